@@ -1,0 +1,35 @@
+// Address classification: purely textual tests over the network lists.
+#include "core/Data.h"
+
+namespace {
+// True when address begins with subnet followed by ".".
+bool InSubnet(QByteArrayView address, QByteArrayView subnet)
+{
+    return address.size() > subnet.size() && address[subnet.size()] == '.' &&
+           address.startsWith(subnet);
+}
+} // namespace
+
+bool IsListedAddress(const QList<QByteArray>& subnets, const QList<QByteArray>& addresses,
+                     QByteArrayView address)
+{
+    for (const QByteArray& subnet : subnets) {
+        if (InSubnet(address, subnet))
+            return true;
+    }
+    for (const QByteArray& entry : addresses) {
+        if (entry == address)
+            return true;
+    }
+    return false;
+}
+
+bool TDaten::IsLocalAddress(QByteArrayView address) const
+{
+    return IsListedAddress(NetworkLists.LocalSubnets, NetworkLists.LocalAddresses, address);
+}
+
+bool TDaten::IsIgnoredAddress(QByteArrayView address) const
+{
+    return IsListedAddress(NetworkLists.IgnoredSubnets, NetworkLists.IgnoredAddresses, address);
+}

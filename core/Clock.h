@@ -1,0 +1,30 @@
+// Times of day as the tables keep them: day fractions, clock texts, and ages.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QTime>
+
+#include <functional>
+#include <optional>
+
+// A time of day as a fraction of a day (0 <= t < 1, no date).
+double DayFraction(QTime time);
+
+// The text a day fraction is stored as: up to 15 significant digits, "." as the
+// decimal separator whatever the locale, so that it always reads back.
+QByteArray DayFractionText(double fraction);
+
+// Reads a stored day fraction; nothing when the text is not a number.
+std::optional<double> ParseDayFraction(QByteArrayView text);
+
+// Age of a stored day fraction in age units of 1.152 s: (now - stored) x 75,000.
+// A value stored before the last midnight gives a negative age.
+inline double AgeOf(double now, double stored) { return (now - stored) * 75000.0; }
+
+// The clock text of a time of day ("14:05:09"), for display only.
+QByteArray ClockText(QTime time);
+
+// Source of the current time of day. Tests set a fixed time; the program uses the system clock.
+using TimeSource = std::function<QTime()>;
+TimeSource SystemTimeSource();

@@ -1,0 +1,269 @@
+// The configuration file "tarvik.cfg": settings, hosts, network lists and clients.
+#include "core/Config.h"
+
+#include "core/Data.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <charconv>
+
+QByteArray ScrambleText(QByteArray text)
+{
+    char* bytes = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qint64 position = i + 1;
+        bytes[i] = char(bytes[i] ^ char(position * kScrambleMultiplier % kScrambleModulus));
+    }
+    return text;
+}
+
+QList<QByteArray> SplitConfigLines(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.append(text.mid(start, i - start));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QByteArray ConfigValue(const QByteArray& value)
+{
+    QByteArray plain = value;
+    for (char& c : plain) {
+        if (uchar(c) < 32)
+            c = ' ';
+    }
+    return plain;
+}
+
+namespace {
+QByteArray BooleanLine(bool value)
+{
+    return value ? QByteArray("-1") : QByteArray("0");
+}
+
+void AppendList(QList<QByteArray>& lines, const QList<QByteArray>& list)
+{
+    lines.append(QByteArray::number(list.size()));
+    for (const QByteArray& entry : list)
+        lines.append(ConfigValue(entry));
+}
+
+// Reading stops at the first line that is missing or malformed.
+struct StopReading {};
+
+class ConfigReader {
+public:
+    explicit ConfigReader(QList<QByteArray> lines)
+        : m_lines(std::move(lines))
+    {
+    }
+
+    bool Has(int count) const { return m_next + count <= m_lines.size(); }
+
+    QByteArray Text()
+    {
+        if (!Has(1))
+            throw StopReading{};
+        return m_lines[m_next++];
+    }
+
+    qint32 Number()
+    {
+        const QByteArray line = Text();
+        qint32 value = 0;
+        const char* first = line.constData();
+        const char* end = first + line.size();
+        if (first != end && *first == '+')
+            ++first;
+        const auto [last, error] = std::from_chars(first, end, value);
+        if (first == end || error != std::errc() || last != end)
+            throw StopReading{};
+        return value;
+    }
+
+    // A number (zero is off) or True / False in any letter case.
+    bool Boolean()
+    {
+        const QByteArray word = Text();
+        if (word.compare("true", Qt::CaseInsensitive) == 0)
+            return true;
+        if (word.compare("false", Qt::CaseInsensitive) == 0)
+            return false;
+        --m_next;
+        return Number() != 0;
+    }
+
+    // count rows of width lines each; a row cut off by the end of the file is dropped
+    // whole and ends the reading.
+    template <typename Row, typename MakeRow>
+    void Rows(qint32 count, int width, QList<Row>& table, MakeRow makeRow)
+    {
+        table.clear();
+        for (qint32 i = 0; i < count; ++i) {
+            if (!Has(width))
+                throw StopReading{};
+            table.append(makeRow(*this));
+        }
+    }
+
+    QList<QByteArray> List()
+    {
+        QList<QByteArray> list;
+        Rows(Number(), 1, list, [](ConfigReader& r) { return r.Text(); });
+        return list;
+    }
+
+private:
+    QList<QByteArray> m_lines;
+    qsizetype m_next = 0;
+};
+
+QList<QByteArray> PlainLines(const TDaten& daten)
+{
+    const TSettings& s = daten.Settings;
+    QList<QByteArray> lines;
+    for (const QByteArray* value : {&s.MacNameUrl, &s.MacNameHttpUser, &s.MacNameHttpPassword,
+                                    &s.DbHost, &s.DbUser, &s.DbPassword, &s.DbName, &s.DbPort})
+        lines.append(ConfigValue(*value));
+    const QList<THostRow>& hosts = daten.HostTable();
+    lines.append(QByteArray::number(hosts.size()));
+    for (const THostRow& h : hosts) {
+        for (const QByteArray* value : {&h.HostMac, &h.HostIp, &h.HostLastTraffic, &h.HostName,
+                                        &h.HostDownBytes, &h.HostUpBytes, &h.HostDevice})
+            lines.append(ConfigValue(*value));
+    }
+    const TNetworkLists& n = daten.NetworkLists;
+    for (const QList<QByteArray>* list :
+         {&n.IgnoredSubnets, &n.IgnoredAddresses, &n.LocalSubnets, &n.LocalAddresses})
+        AppendList(lines, *list);
+    lines.append(QByteArray::number(s.ExportIntervalSec));
+    lines.append(ConfigValue(s.FlowPort));
+    lines.append(ConfigValue(s.StationPort));
+    lines.append(BooleanLine(s.ExportEnabled));
+    lines.append(BooleanLine(s.ExportDetailed));
+    lines.append(QByteArray::number(daten.ClientTable.size()));
+    for (const TClientRow& c : daten.ClientTable) {
+        for (const QByteArray* value : {&c.ClientRssi, &c.ClientApIp, &c.ClientMac, &c.ClientName,
+                                        &c.ClientLastSeen, &c.ClientLocation})
+            lines.append(ConfigValue(*value));
+    }
+    lines.append(BooleanLine(s.MacNameEnabled));
+    lines.append(BooleanLine(s.MacNameViaHttp));
+    lines.append(BooleanLine(s.MacNameViaFile));
+    lines.append(ConfigValue(s.MacNameFile));
+    lines.append("Ende Config File");
+    return lines;
+}
+
+THostRow ReadHost(ConfigReader& r)
+{
+    THostRow h;
+    h.HostMac = r.Text();
+    h.HostIp = r.Text();
+    r.Text(); // the stored last-traffic time is not restored
+    h.HostLastTraffic = "0";
+    h.HostName = r.Text();
+    h.HostDownBytes = r.Text();
+    h.HostUpBytes = r.Text();
+    h.HostDevice = r.Text();
+    h.HostOnline = "0";
+    h.HostLastSeen = "0";
+    return h;
+}
+
+TClientRow ReadClient(ConfigReader& r)
+{
+    TClientRow c;
+    c.ClientRssi = r.Text();
+    c.ClientApIp = r.Text();
+    c.ClientMac = r.Text();
+    c.ClientName = r.Text();
+    r.Text(); // the stored last-seen time is not restored
+    c.ClientLastSeen = "0";
+    c.ClientLocation = r.Text();
+    return c;
+}
+
+// Assigns as it reads, so that everything before a failure stays.
+void ReadInto(TDaten& daten, ConfigReader& r)
+{
+    TSettings& s = daten.Settings;
+    for (QByteArray* value : {&s.MacNameUrl, &s.MacNameHttpUser, &s.MacNameHttpPassword,
+                              &s.DbHost, &s.DbUser, &s.DbPassword, &s.DbName, &s.DbPort})
+        *value = r.Text();
+    const qint32 hostCount = r.Number();
+    QList<THostRow> hosts;
+    try {
+        r.Rows(hostCount, 7, hosts, ReadHost);
+    } catch (const StopReading&) {
+        daten.ReplaceHostTable(std::move(hosts));
+        throw;
+    }
+    daten.ReplaceHostTable(std::move(hosts));
+    TNetworkLists& n = daten.NetworkLists;
+    for (QList<QByteArray>* list :
+         {&n.IgnoredSubnets, &n.IgnoredAddresses, &n.LocalSubnets, &n.LocalAddresses})
+        *list = r.List();
+    s.ExportIntervalSec = r.Number();
+    s.FlowPort = r.Text();
+    s.StationPort = r.Text();
+    s.ExportEnabled = r.Boolean();
+    s.ExportDetailed = r.Boolean();
+    const qint32 clientCount = r.Number();
+    r.Rows(clientCount, 6, daten.ClientTable, ReadClient);
+    s.MacNameEnabled = r.Boolean();
+    s.MacNameViaHttp = r.Boolean();
+    s.MacNameViaFile = r.Boolean();
+    s.MacNameFile = r.Text();
+}
+} // namespace
+
+bool TDaten::SaveConfig(const QString& path) const
+{
+    QByteArray plain;
+    {
+        const auto guard = Lock();
+        plain = PlainLines(*this).join('\n');
+    }
+    QByteArray file;
+    file.reserve(plain.size() + plain.size() / 8);
+    for (const QByteArray& line : SplitConfigLines(ScrambleText(std::move(plain))))
+        file.append(line).append("\r\n");
+
+    // A new file replaces the old one in one step, so a crash or a full disk never
+    // leaves a cut-off file; it holds passwords, so only its owner may read it.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (out.write(file) != file.size())
+        return false;
+    return out.commit();
+}
+
+void TDaten::LoadConfig(const QString& path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray plain = ScrambleText(SplitConfigLines(in.readAll()).join('\n'));
+    ConfigReader reader(SplitConfigLines(plain));
+    const auto guard = Lock();
+    try {
+        ReadInto(*this, reader);
+    } catch (const StopReading&) {
+    }
+}

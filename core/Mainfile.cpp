@@ -1,0 +1,463 @@
+// The main window: its layout, its first showing (which puts the collector into service),
+// its timers, the two UDP listeners, and closing.
+#include "core/Mainfile.h"
+
+#include "core/DisplayText.h"
+#include "core/LibraryCheck.h"
+#include "intake/FlowIntake.h"
+#include "intake/StationIntake.h"
+#include "view/BarChart.h"
+#include "view/Grid.h"
+#include "view/Icons.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+namespace {
+constexpr quint16 kFlowPort = 2055;
+constexpr quint16 kStationPort = 2056;
+
+const QColor kGridColour(144, 168, 204);
+const QColor kSelectionColour(100, 137, 198);
+const QColor kStatusBoxColour(122, 151, 194);
+
+std::vector<GridColumn> RouterColumns()
+{
+    return {{QStringLiteral("IP Router"), 100, false}, {QStringLiteral("FlowSeq."), 60, false},
+            {QStringLiteral("l.Time"), 70, true},      {QStringLiteral("C"), 55, true},
+            {QStringLiteral("UP"), 80, true},          {QStringLiteral("DOWN"), 80, true},
+            {QStringLiteral("P. Loss"), 75, true}};
+}
+
+std::vector<GridColumn> HostColumns()
+{
+    return {{QStringLiteral("IP"), 100, false},  {QStringLiteral("MAC"), 110, true},
+            {QStringLiteral("UL"), 80, true},    {QStringLiteral("DL"), 80, true},
+            {QStringLiteral("CUL"), 70, true},   {QStringLiteral("CDL"), 70, true},
+            {QStringLiteral("CPort"), 0, false}, {QStringLiteral("NIC"), 40, true},
+            {QString(), 0, false},               {QString(), 0, false},
+            {QStringLiteral("Name"), 120, true}};
+}
+
+std::vector<GridColumn> ClientColumns()
+{
+    // Only the headers of columns 0 to 3 are bold; 4 and 5 have no header text.
+    return {{QString(), 10, false},
+            {QStringLiteral("MAC"), 110, false},
+            {QStringLiteral("RSSI"), 50, true},
+            {QStringLiteral("AP IP"), 100, true},
+            {QString(), 0, false, false},
+            {QString(), 0, false, false}};
+}
+
+void Colourise(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+TProfGrid* MakeGrid(std::vector<GridColumn> columns, QWidget* parent)
+{
+    auto* grid = new TProfGrid(std::move(columns), parent);
+    Colourise(grid, QPalette::Base, kGridColour);
+    Colourise(grid, QPalette::Highlight, kSelectionColour);
+    return grid;
+}
+
+QPlainTextEdit* MakeStatusBox(QWidget* parent)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setReadOnly(true);
+    box->setMaximumHeight(56);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Colourise(box, QPalette::Base, kStatusBoxColour);
+    return box;
+}
+
+// A lit picture over a dark one in the same place; the lit one is shown while data arrives.
+QLabel* AddIndicator(QGridLayout* layout, int row, int column, QWidget* parent)
+{
+    auto* dark = new QLabel(parent);
+    dark->setPixmap(Icons::Indicator(false));
+    auto* lit = new QLabel(parent);
+    lit->setPixmap(Icons::Indicator(true));
+    lit->hide();
+    layout->addWidget(dark, row, column);
+    layout->addWidget(lit, row, column);
+    return lit;
+}
+} // namespace
+
+TMainForm::TMainForm(TDaten& daten, QWidget* parent)
+    : QWidget(parent)
+    , Daten(daten)
+    , NMUDP1([this](QByteArrayView payload, QByteArrayView from,
+                    quint16) { NMUDP1DataReceived(payload, from); })
+    , NMUDP2([this](QByteArrayView payload, QByteArrayView from,
+                    quint16) { NMUDP2DataReceived(payload, from); })
+{
+    setWindowTitle(Caption);
+    setWindowIcon(Icons::Application());
+    setMinimumSize(850, 650);
+    resize(1031, 747);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    BuildLayout();
+    SetUpTimers();
+    SetUpTrayIcon();
+}
+
+void TMainForm::BuildLayout()
+{
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(BuildTopBar(), 0, 0, 1, 2);
+    layout->addWidget(BuildHostArea(), 1, 0, 2, 1);
+    layout->addWidget(BuildClientPanel(), 1, 1);
+    layout->addWidget(BuildStatusPanel(), 2, 1);
+    layout->addWidget(BuildRouterArea(), 3, 0, 1, 2);
+    layout->addWidget(BuildButtonRow(), 4, 0, 1, 2);
+    layout->setColumnStretch(0, 3);
+    layout->setColumnStretch(1, 2);
+    layout->setRowStretch(1, 3);
+    layout->setRowStretch(3, 2);
+}
+
+QWidget* TMainForm::BuildTopBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("CoolPanel1"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    CoolLabel5 = new QLabel(QStringLiteral("Tarvik Collector"), bar);
+    QFont title = CoolLabel5->font();
+    title.setPointSize(title.pointSize() + 6);
+    title.setBold(true);
+    CoolLabel5->setFont(title);
+    CoolLabel13 = new QLabel(bar);
+    Label2 = new QLabel(bar);
+    QFont error = Label2->font();
+    error.setPointSize(error.pointSize() + 4);
+    error.setBold(true);
+    Label2->setFont(error);
+    Colourise(Label2, QPalette::WindowText, QColor(128, 0, 0));
+    row->addWidget(CoolLabel5);
+    row->addWidget(CoolLabel13);
+    row->addStretch(1);
+    row->addWidget(Label2);
+    return bar;
+}
+
+QWidget* TMainForm::BuildHostArea()
+{
+    auto* area = new QWidget(this);
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* options = new QHBoxLayout;
+    CoolCheckRadioBox1 = new QCheckBox(QStringLiteral("only Online User"), area);
+    CoolCheckRadioBox1->setChecked(true);
+    CoolCheckRadioBox4 = new QCheckBox(QStringLiteral("Device"), area);
+    CoolLabel7 = new QLabel(area);
+    options->addWidget(CoolCheckRadioBox1);
+    options->addWidget(CoolCheckRadioBox4);
+    options->addStretch(1);
+    options->addWidget(CoolLabel7);
+    column->addLayout(options);
+    ProfGrid2 = MakeGrid(HostColumns(), area);
+    ProfGrid2->EnableSorting(3, Qt::DescendingOrder);
+    column->addWidget(ProfGrid2);
+    return area;
+}
+
+QWidget* TMainForm::BuildClientPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("CoolPanel4"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* options = new QHBoxLayout;
+    CoolCheckRadioBox2 = new QCheckBox(QStringLiteral("only Online WLan Clients"), panel);
+    CoolCheckRadioBox2->setChecked(true);
+    CoolCheckRadioBox3 = new QCheckBox(QStringLiteral("Device"), panel);
+    CoolLabel14 = new QLabel(panel);
+    options->addWidget(CoolCheckRadioBox2);
+    options->addWidget(CoolCheckRadioBox3);
+    options->addStretch(1);
+    options->addWidget(CoolLabel14);
+    column->addLayout(options);
+    ProfGrid3 = MakeGrid(ClientColumns(), panel);
+    column->addWidget(ProfGrid3);
+    return panel;
+}
+
+QWidget* TMainForm::BuildStatusPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("CoolPanel2"));
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    CoolLabel11 = new QLabel(QStringLiteral("HTTP Username Import"), panel);
+    ProgressBar2 = new QProgressBar(panel);
+    ProgressBar2->setToolTip(QStringLiteral("HTTP Usernames Import"));
+    ProgressBar2->setRange(0, 31000);
+    ProgressBar2->setValue(0);
+    ProgressBar2->setTextVisible(false);
+    CoolLabel10 = new QLabel(QStringLiteral("mySQL Traffic Export"), panel);
+    ProgressBar3 = new QProgressBar(panel);
+    ProgressBar3->setToolTip(QStringLiteral("MySQL Export Aufruf"));
+    ProgressBar3->setRange(0, 1000);
+    ProgressBar3->setValue(0);
+    ProgressBar3->setTextVisible(false);
+    CoolMemo1 = MakeStatusBox(panel);
+    CoolMemo2 = MakeStatusBox(panel);
+    grid->addWidget(CoolLabel11, 0, 0, 1, 2);
+    grid->addWidget(ProgressBar2, 0, 2, 1, 2);
+    grid->addWidget(CoolLabel10, 1, 0, 1, 2);
+    grid->addWidget(ProgressBar3, 1, 2, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Tarvik In"), panel), 2, 0);
+    Image7 = AddIndicator(grid, 2, 1, panel);
+    grid->addWidget(new QLabel(QStringLiteral("Pemlo In"), panel), 2, 2);
+    Image9 = AddIndicator(grid, 2, 3, panel);
+    grid->addWidget(CoolMemo1, 3, 0, 1, 2);
+    grid->addWidget(CoolMemo2, 3, 2, 1, 2);
+    return panel;
+}
+
+QWidget* TMainForm::BuildRouterArea()
+{
+    auto* area = new QWidget(this);
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* Label3 = new QLabel(QStringLiteral("Traffic about all connected routers:"), area);
+    CoolLabel2 = new QLabel(area);
+    Chart1 = new TBarChart(area);
+    CoolLabel15 = new QLabel(area);
+    ProfGrid1 = MakeGrid(RouterColumns(), area);
+    grid->addWidget(Label3, 0, 0);
+    grid->addWidget(CoolLabel2, 1, 0);
+    grid->addWidget(Chart1, 2, 0);
+    grid->addWidget(CoolLabel15, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignBottom);
+    grid->addWidget(ProfGrid1, 2, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    return area;
+}
+
+QWidget* TMainForm::BuildButtonRow()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    CoolBtn4 = new QPushButton(QStringLiteral("Network"), bar);
+    CoolBtn2 = new QPushButton(QStringLiteral("Option"), bar);
+    CoolBtn3 = new QPushButton(QStringLiteral("Protokol"), bar);
+    CoolPopupButton1 = new QToolButton(bar);
+    CoolPopupButton1->setText(QStringLiteral("special functions"));
+    CoolPopupButton1->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(CoolPopupButton1);
+    menu->addAction(QStringLiteral("delete IPs with <100 kB"));
+    menu->addAction(QStringLiteral("restart counting ( 0 )"));
+    menu->addAction(QStringLiteral("delete all clients"));
+    CoolPopupButton1->setMenu(menu);
+    CoolBtn5 = new QPushButton(QStringLiteral("B/W Mode"), bar);
+    CoolBtn1 = new QPushButton(QStringLiteral("Exit"), bar);
+    connect(CoolBtn1, &QPushButton::clicked, this, &QWidget::close);
+    for (QWidget* button : std::initializer_list<QWidget*>{CoolBtn4, CoolBtn2, CoolBtn3,
+                                                            CoolPopupButton1, CoolBtn5})
+        row->addWidget(button);
+    row->addStretch(1);
+    row->addWidget(CoolBtn1);
+    return bar;
+}
+
+void TMainForm::SetUpTimers()
+{
+    TimerShowing.setInterval(1000);
+    TimerSave.setInterval(57254);
+    TimerClearErrorMSG.setInterval(10000);
+    FlowIndicatorTimer.setInterval(100);
+    StationIndicatorTimer.setInterval(100);
+    connect(&TimerShowing, &QTimer::timeout, this, &TMainForm::TimerShowingTimer);
+    connect(&TimerSave, &QTimer::timeout, this, &TMainForm::TimerSaveTimer);
+    connect(&TimerClearErrorMSG, &QTimer::timeout, this, &TMainForm::TimerClearErrorMSGTimer);
+    connect(&FlowIndicatorTimer, &QTimer::timeout, this, [this] {
+        FlowIndicatorTimer.stop();
+        Image7->hide();
+    });
+    connect(&StationIndicatorTimer, &QTimer::timeout, this, [this] {
+        StationIndicatorTimer.stop();
+        Image9->hide();
+    });
+}
+
+void TMainForm::SetUpTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    TrayIcon1 = new QSystemTrayIcon(Icons::Application(), this);
+    TrayIcon1->setToolTip(QStringLiteral("Tarvik Collector"));
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick)
+                    BringToFront();
+            });
+    TrayIcon1->show();
+}
+
+void TMainForm::BringToFront()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // Runs once the event loop has started, after the window is on screen.
+    QTimer::singleShot(0, this, &TMainForm::FormShow);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Minimised, the window leaves the task bar; the tray icon brings it back.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon1)
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+bool TMainForm::CheckLibraries()
+{
+    bool complete = true;
+    const auto require = [&](bool present, const QString& message) {
+        if (present)
+            return;
+        // Once the end is requested, a further message closes at once.
+        if (complete)
+            QMessageBox::critical(this, Caption, message);
+        complete = false;
+    };
+    require(MySqlClientLibraryPresent(), QStringLiteral("libmySQL.dll needed!"));
+    require(MySqlDriverPresent(), QStringLiteral("dbexpmysql.dll needed!"));
+    return complete;
+}
+
+void TMainForm::FormShow()
+{
+    if (!CheckLibraries()) {
+        // The program ends without handling a datagram and without writing its file.
+        QCoreApplication::exit(0);
+        return;
+    }
+    CoolLabel13->setText(DisplayText(TDaten::VersionText));
+    Daten.FillVendorList();
+    Daten.LoadConfig();
+    ProgressBar3->setRange(0, qBound(1, Daten.Settings.ExportIntervalSec, 2'000'000) * 1000);
+    ProgressBar3->setValue(0);
+    TimerSave.start();
+    TimerShowing.start();
+    TimerClearErrorMSG.start();
+    m_intakeEnabled = true;
+    OpenListeners();
+}
+
+void TMainForm::OpenListeners()
+{
+    QStringList failures;
+    for (const auto& [listener, port] : {std::pair{&NMUDP1, kFlowPort}, {&NMUDP2, kStationPort}}) {
+        QString reason;
+        if (!listener->Open(port, reason))
+            failures << QStringLiteral("UDP port %1 cannot be opened: %2").arg(port).arg(reason);
+    }
+    m_listenerError = failures.join(QStringLiteral("; "));
+    ShowError(m_listenerError);
+    if (!m_listenerError.isEmpty())
+        qWarning("%s", qPrintable(m_listenerError));
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TMainForm::FormClose()
+{
+    Daten.SaveConfig();
+}
+
+void TMainForm::TimerSaveTimer()
+{
+    Daten.SaveConfig();
+}
+
+void TMainForm::TimerClearErrorMSGTimer()
+{
+    ShowError(m_listenerError);
+}
+
+void TMainForm::ShowError(const QString& text)
+{
+    Label2->setText(text);
+}
+
+void TMainForm::ShowFlowArrival()
+{
+    Image7->show();
+    if (!FlowIndicatorTimer.isActive())
+        FlowIndicatorTimer.start();
+}
+
+void TMainForm::ShowStationArrival()
+{
+    Image9->show();
+    if (!StationIndicatorTimer.isActive())
+        StationIndicatorTimer.start();
+}
+
+void TMainForm::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp)
+{
+    if (!m_intakeEnabled)
+        return;
+    ShowFlowArrival();
+    const QStringList status = HandleFlowDatagram(Daten, payload, fromIp);
+    if (!status.isEmpty())
+        CoolMemo1->setPlainText(status.join(QLatin1Char('\n')));
+}
+
+void TMainForm::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp)
+{
+    if (!m_intakeEnabled)
+        return;
+    ShowStationArrival();
+    const QStringList status =
+        HandleStationDatagram(Daten, payload.toByteArray(), fromIp, m_stationDatagramCount);
+    CoolMemo2->setPlainText(status.join(QLatin1Char('\n')));
+}
+
+ViewOptions TMainForm::CurrentViewOptions() const
+{
+    ViewOptions options;
+    options.OnlyOnlineUsers = CoolCheckRadioBox1->isChecked();
+    options.HostDevice = CoolCheckRadioBox4->isChecked();
+    options.OnlyOnlineClients = CoolCheckRadioBox2->isChecked();
+    options.ClientDevice = CoolCheckRadioBox3->isChecked();
+    options.BlackAndWhite = CoolBtn5->text() == QStringLiteral("Color Mode");
+    return options;
+}

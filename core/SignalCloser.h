@@ -1,0 +1,18 @@
+// Turns SIGTERM and SIGINT into a Qt signal, so that the program closes its window (and
+// saves its configuration) when it is stopped from a terminal, at log-out or at shutdown.
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+
+class TSignalCloser : public QObject {
+    Q_OBJECT
+public:
+    explicit TSignalCloser(QObject* parent = nullptr);
+
+signals:
+    void CloseRequested();
+
+private:
+    QSocketNotifier* m_notifier = nullptr;
+};

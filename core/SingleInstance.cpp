@@ -1,0 +1,52 @@
+// One running collector at a time: a lock file decides, a local socket carries "raise".
+#include "core/SingleInstance.h"
+
+#include <QDir>
+#include <QLocalSocket>
+
+namespace {
+const QByteArray kRaise = "raise";
+}
+
+TSingleInstance::TSingleInstance(const QString& name, QObject* parent)
+    : QObject(parent)
+    , m_name(name)
+    , m_lock(QDir::temp().filePath(name + QStringLiteral(".lock")))
+{
+    // Only a lock whose process is gone counts as stale, however old it is.
+    m_lock.setStaleLockTime(0);
+    connect(&m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* client = m_server.nextPendingConnection()) {
+            connect(client, &QLocalSocket::readyRead, this, &TSingleInstance::ReadRequest);
+            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        }
+    });
+}
+
+bool TSingleInstance::TryBecomePrimary()
+{
+    if (!m_lock.tryLock(0))
+        return false;
+    QLocalServer::removeServer(m_name); // a socket left by a crashed instance
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.listen(m_name);
+    return true;
+}
+
+void TSingleInstance::AskPrimaryToRaise() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(2000))
+        return;
+    socket.write(kRaise);
+    socket.waitForBytesWritten(2000);
+    socket.disconnectFromServer();
+}
+
+void TSingleInstance::ReadRequest()
+{
+    auto* client = qobject_cast<QLocalSocket*>(sender());
+    if (client && client->readAll().contains(kRaise))
+        emit RaiseRequested();
+}

@@ -1,0 +1,28 @@
+// One running collector at a time: a lock file decides, a local socket carries "raise".
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+
+class TSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit TSingleInstance(const QString& name, QObject* parent = nullptr);
+
+    // Takes the lock and starts listening for other starts. False when another instance
+    // holds it. A lock left behind by a crashed instance is taken over.
+    bool TryBecomePrimary();
+    // Asks the running instance to bring its window to the front.
+    void AskPrimaryToRaise() const;
+
+signals:
+    void RaiseRequested();
+
+private:
+    void ReadRequest();
+
+    QString m_name;
+    QLockFile m_lock;
+    QLocalServer m_server;
+};

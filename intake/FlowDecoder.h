@@ -1,0 +1,24 @@
+// NetFlow v5 decoding: datagram bytes to header values and FlowRecords. Knows no table.
+#pragma once
+
+#include "core/FlowRecord.h"
+
+#include <QByteArrayView>
+
+struct FlowHeader {
+    quint16 Count = 0;    // records the header announces
+    quint32 Sequence = 0; // flow_sequence
+};
+
+constexpr int kFlowHeaderBytes = 24;
+constexpr int kFlowRecordBytes = 48;
+// The fields read from a record lie in its first 36 bytes.
+constexpr int kFlowRecordUsedBytes = 36;
+
+// Reads count and flow_sequence. Returns false when the datagram is shorter than the
+// 22 header bytes that are read (the version field is not examined).
+bool DecodeFlowHeader(QByteArrayView datagram, FlowHeader& header);
+
+// Reads record index. Returns false, leaving record unchanged, when the first 36 bytes
+// of that record are not all inside the datagram.
+bool DecodeFlowRecord(QByteArrayView datagram, int index, FlowRecord& record);

@@ -1,0 +1,58 @@
+// A UDP listener on one local port that hands each datagram to a handler.
+#include "intake/UdpListener.h"
+
+#include "core/FlowRecord.h"
+
+#include <QVariant>
+
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+#endif
+
+TUdpListener::TUdpListener(Handler handler, QObject* parent)
+    : QObject(parent)
+    , m_handler(std::move(handler))
+{
+    connect(&m_socket, &QUdpSocket::readyRead, this, &TUdpListener::ReadPending);
+}
+
+bool TUdpListener::Open(quint16 port, QString& error)
+{
+    if (!m_socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+        error = m_socket.errorString();
+        return false;
+    }
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBuffer);
+#ifdef Q_OS_LINUX
+    // The kernel caps the buffer at net.core.rmem_max; a privileged process may go beyond.
+    if (ReceiveBufferSize() < kReceiveBuffer) {
+        const int size = kReceiveBuffer;
+        setsockopt(int(m_socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &size,
+                   sizeof size);
+    }
+#endif
+    return true;
+}
+
+int TUdpListener::ReceiveBufferSize()
+{
+    return m_socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+}
+
+void TUdpListener::ReadPending()
+{
+    // One buffer for the life of the listener: reading costs no allocation. It is larger
+    // than kMaxDatagram so that a longer datagram is recognised rather than cut.
+    static thread_local char buffer[65536];
+    QHostAddress sender;
+    quint16 port = 0;
+    for (;;) {
+        const qint64 size = m_socket.readDatagram(buffer, sizeof buffer, &sender, &port);
+        if (size < 0)
+            return;
+        char from[kDottedMax];
+        const int fromLength = FormatDotted(sender.toIPv4Address(), from);
+        const QByteArrayView payload(buffer, size <= kMaxDatagram ? size : 0);
+        m_handler(payload, QByteArrayView(from, fromLength), port);
+    }
+}

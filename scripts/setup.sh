@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building the collector needs (and, with --tests, what its tests and
+# benchmarks need) on Debian 12, as root. Safe to run again.
+set -euo pipefail
+
+packages=(g++ cmake make pkg-config
+          qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-mysql
+          fonts-dejavu-core ieee-data)
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=(mariadb-server mariadb-client softflowd nfdump xvfb xauth)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+fi

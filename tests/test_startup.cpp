@@ -1,0 +1,74 @@
+// The program as a whole: one instance at a time, listening, stopping, a busy port.
+#include "Collector.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void listensAndSavesOnSigterm();
+    void secondStartEndsAndLeavesOneInstance();
+    void lockOfAKilledInstanceDoesNotBlock();
+    void busyPortIsReportedAndTheOtherStillOpens();
+};
+
+void TestStartup::listensAndSavesOnSigterm()
+{
+    Collector collector;
+    QVERIFY(collector.StartAndWait());
+    QCOMPARE(collector.Terminate(), 0);
+    QFile config(collector.Folder() + QStringLiteral("/tarvik.cfg"));
+    QVERIFY(config.exists());
+    QCOMPARE(config.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                     QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    QVERIFY(!PortIsTaken(2055));
+}
+
+void TestStartup::secondStartEndsAndLeavesOneInstance()
+{
+    Collector first;
+    QVERIFY(first.StartAndWait());
+    Collector second;
+    QVERIFY(second.Start());
+    QVERIFY(second.Process().waitForFinished(10000));
+    QCOMPARE(second.Process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.Process().exitCode(), 0);
+    // The second start created nothing in its folder; the first still serves.
+    QVERIFY(!QFile::exists(second.Folder() + QStringLiteral("/tarvik.cfg")));
+    QCOMPARE(first.Process().state(), QProcess::Running);
+    QVERIFY(PortIsTaken(2055));
+    QCOMPARE(first.Terminate(), 0);
+}
+
+void TestStartup::lockOfAKilledInstanceDoesNotBlock()
+{
+    {
+        Collector crashed;
+        QVERIFY(crashed.StartAndWait());
+        crashed.Signal(SIGKILL);
+        QVERIFY(crashed.Process().waitForFinished(5000));
+    }
+    Collector next;
+    QVERIFY(next.StartAndWait());
+    QCOMPARE(next.Terminate(), 0);
+}
+
+void TestStartup::busyPortIsReportedAndTheOtherStillOpens()
+{
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 2055, QAbstractSocket::DontShareAddress));
+    Collector collector;
+    QVERIFY(collector.Start());
+    for (int waited = 0; waited < 15000 && !PortIsTaken(2056); waited += 50)
+        QTest::qWait(50);
+    QVERIFY(PortIsTaken(2056));
+    QCOMPARE(collector.Process().state(), QProcess::Running);
+    QCOMPARE(collector.Terminate(), 0);
+    const QByteArray messages = collector.Process().readAllStandardError();
+    QVERIFY2(messages.contains("UDP port 2055 cannot be opened"), messages.constData());
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"

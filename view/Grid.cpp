@@ -1,0 +1,168 @@
+// The grids of the main window.
+#include "view/Grid.h"
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+#include <QSet>
+
+namespace {
+// Icons at the right edge of a cell, and a cell colour that stays when its row is selected.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationPosition = QStyleOptionViewItem::Right;
+        const QVariant selected = index.data(TGridModel::SelectedForegroundRole);
+        if (selected.isValid())
+            option->palette.setColor(QPalette::HighlightedText, selected.value<QColor>());
+    }
+};
+} // namespace
+
+void TGridModel::SetColumns(std::vector<GridColumn> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    endResetModel();
+}
+
+void TGridModel::UpdateRows(std::vector<GridRow> rows, int rowCount)
+{
+    const int before = int(m_rows.size());
+    if (rowCount < before) {
+        beginRemoveRows({}, rowCount, before - 1);
+        m_rows.resize(size_t(rowCount));
+        endRemoveRows();
+    }
+    const int kept = std::min(before, rowCount);
+    for (size_t i = 0; i < rows.size() && int(i) < kept; ++i)
+        m_rows[i] = std::move(rows[i]);
+    if (kept > 0 && !rows.empty())
+        emit dataChanged(index(0, 0), index(std::min(kept, int(rows.size())) - 1,
+                                            columnCount() - 1));
+    if (rowCount > before) {
+        beginInsertRows({}, before, rowCount - 1);
+        for (int i = before; i < rowCount; ++i)
+            m_rows.push_back(size_t(i) < rows.size() ? std::move(rows[size_t(i)]) : GridRow{});
+        endInsertRows();
+    }
+}
+
+int TGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TGridModel::data(const QModelIndex& index, int role) const
+{
+    const GridRow& row = m_rows[size_t(index.row())];
+    if (role == KeyRole)
+        return row.Key;
+    if (size_t(index.column()) >= row.Cells.size())
+        return {};
+    const GridCell& cell = row.Cells[size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell.Text;
+    case SortRole:
+        return cell.SortValue ? QVariant(*cell.SortValue) : QVariant(cell.Text);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(cell.Alignment | Qt::AlignVCenter);
+    case Qt::FontRole: {
+        QFont font;
+        font.setWeight(cell.Weight);
+        font.setItalic(cell.Italic);
+        return font;
+    }
+    case Qt::ForegroundRole:
+        return cell.Foreground ? QVariant(*cell.Foreground) : QVariant();
+    case SelectedForegroundRole:
+        return cell.KeepForegroundWhenSelected && cell.Foreground ? QVariant(*cell.Foreground)
+                                                                  : QVariant();
+    case Qt::BackgroundRole:
+        return cell.Background ? QVariant(*cell.Background) : QVariant();
+    case Qt::DecorationRole:
+        return cell.Icon.isNull() ? QVariant() : QVariant(cell.Icon);
+    default:
+        return {};
+    }
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= m_columns.size())
+        return {};
+    const GridColumn& column = m_columns[size_t(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return column.Header;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue((column.HeaderRight ? Qt::AlignRight : Qt::AlignLeft) |
+                                   Qt::AlignVCenter);
+    case Qt::FontRole: {
+        QFont font;
+        font.setBold(column.HeaderBold);
+        return font;
+    }
+    default:
+        return {};
+    }
+}
+
+TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
+    : QTableView(parent)
+{
+    m_model.SetColumns(std::move(columns));
+    m_sorter.setSourceModel(&m_model);
+    m_sorter.setSortRole(TGridModel::SortRole);
+    setModel(&m_sorter);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setShowGrid(true);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setHighlightSections(false);
+    const std::vector<GridColumn>& shown = m_model.Columns();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        setColumnWidth(int(i), shown[i].Width);
+        setColumnHidden(int(i), shown[i].Width == 0);
+    }
+}
+
+void TProfGrid::EnableSorting(int column, Qt::SortOrder order)
+{
+    setSortingEnabled(true);
+    sortByColumn(column, order);
+}
+
+void TProfGrid::UpdateRows(std::vector<GridRow> rows, int rowCount)
+{
+    QSet<QByteArray> selected;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        selected.insert(index.data(TGridModel::KeyRole).toByteArray());
+
+    m_model.UpdateRows(std::move(rows), rowCount);
+
+    if (selected.isEmpty())
+        return;
+    QItemSelection keep;
+    for (int row = 0; row < m_sorter.rowCount(); ++row) {
+        const QModelIndex index = m_sorter.index(row, 0);
+        if (selected.contains(index.data(TGridModel::KeyRole).toByteArray()))
+            keep.select(index, m_sorter.index(row, m_sorter.columnCount() - 1));
+    }
+    selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect);
+}

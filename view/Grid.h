@@ -1,0 +1,77 @@
+// The grids of the main window: a table view over a model that holds what is shown,
+// replaced row by row in one step per refresh.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QPixmap>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+#include <optional>
+#include <vector>
+
+struct GridColumn {
+    QString Header;
+    int Width = 0; // 0 hides the column
+    bool HeaderRight = false;
+    bool HeaderBold = true;
+};
+
+struct GridCell {
+    QString Text;
+    std::optional<double> SortValue; // numbers sort as numbers
+    QFont::Weight Weight = QFont::Normal;
+    bool Italic = false;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    std::optional<QColor> Foreground;
+    bool KeepForegroundWhenSelected = false;
+    std::optional<QColor> Background;
+    QPixmap Icon; // drawn at the cell's right edge
+};
+
+struct GridRow {
+    QByteArray Key; // what the row shows (an address, a MAC), to keep the selection on it
+    std::vector<GridCell> Cells;
+};
+
+class TGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int KeyRole = Qt::UserRole;
+    static constexpr int SortRole = Qt::UserRole + 1;
+    static constexpr int SelectedForegroundRole = Qt::UserRole + 2;
+
+    void SetColumns(std::vector<GridColumn> columns);
+    const std::vector<GridColumn>& Columns() const { return m_columns; }
+    // Rows 0 .. rows.size()-1 take the given rows; rows up to rowCount that are not given
+    // keep what they showed; rows beyond rowCount go.
+    void UpdateRows(std::vector<GridRow> rows, int rowCount);
+    const GridRow& Row(int row) const { return m_rows[size_t(row)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<GridColumn> m_columns;
+    std::vector<GridRow> m_rows;
+};
+
+class TProfGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TProfGrid(std::vector<GridColumn> columns, QWidget* parent = nullptr);
+
+    // Sorting by a click on a column header, starting on column, in order.
+    void EnableSorting(int column, Qt::SortOrder order);
+    // Shows the rows, keeping the selected row on the host or client it showed.
+    void UpdateRows(std::vector<GridRow> rows, int rowCount);
+    int RowCount() const { return m_model.rowCount(); }
+    TGridModel& Model() { return m_model; }
+
+private:
+    TGridModel m_model;
+    QSortFilterProxyModel m_sorter;
+};

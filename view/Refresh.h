@@ -1,0 +1,108 @@
+// What the once-a-second refresh shows, computed from the tables without any window.
+#pragma once
+
+#include "core/Data.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+using Rgb = quint32; // 0xRRGGBB
+
+namespace Colours {
+constexpr Rgb Grid = 0x90A8CC;
+constexpr Rgb FreshBelow600 = 0x90B0BC;
+constexpr Rgb FreshBelow60 = 0x90B5BC;
+constexpr Rgb FreshBelow30 = 0x90C0AC;
+constexpr Rgb FreshBelow10 = 0x90C8AC;
+constexpr Rgb Silver = 0xC0C0C0;
+constexpr Rgb Blue = 0x0000FF;
+constexpr Rgb Black = 0x000000;
+constexpr Rgb Green = 0x008000;
+constexpr Rgb DarkRed = 0xAA0000;
+constexpr Rgb Yellow = 0xFFFF00;
+constexpr Rgb DarkGreen = 0x007700;
+} // namespace Colours
+
+// The four check boxes above the grids and the colour mode.
+struct ViewOptions {
+    bool OnlyOnlineUsers = true;   // "only Online User"
+    bool HostDevice = false;       // "Device" above the host grid
+    bool OnlyOnlineClients = true; // "only Online WLan Clients"
+    bool ClientDevice = false;     // "Device" in the client panel
+    bool BlackAndWhite = false;
+};
+
+struct ChartBar {
+    double Value = 0;
+    QString Label;
+    Rgb Colour = 0;
+};
+
+struct RouterSection {
+    int RowCount = 0;                      // rows under the header
+    std::vector<std::array<QString, 7>> Rows; // the rows written, in table order
+    std::vector<ChartBar> Bars;
+    bool Complete = false; // false: the labels below keep their previous texts
+    QString Totals;        // "Upload = 1.500 MB Download = 5.245 MB"
+    QString Count;         // "1 routers"
+};
+
+struct HostView {
+    QByteArray Key; // HostIp, to keep a selection on its host
+    std::array<QString, 11> Cells;
+    std::array<double, 11> SortValues{}; // numbers sort as numbers
+    bool Online = false;
+    Rgb Background = Colours::Grid;
+    Rgb TrafficColour = Colours::Black;
+};
+
+struct HostSection {
+    std::vector<HostView> Rows; // the shown hosts, in table order
+    bool Complete = false;      // false: neither trim the grid nor change the count label
+    QString Count;              // "5/12 User"
+    // HostOnline for rows 0 .. size-1; rows after a failure keep their flag.
+    std::vector<QByteArray> OnlineFlags;
+};
+
+struct ClientView {
+    QByteArray Key; // ClientMac
+    QString Mac;    // name, MAC or manufacturer
+    QString Rssi;
+    QString ApIp;
+    bool Online = false; // online icon in the RSSI cell
+    bool Wds = false;    // WDS icon in the "AP IP" cell
+    std::optional<Rgb> RssiColour; // none: the cell keeps its colours
+};
+
+struct ClientSection {
+    std::vector<ClientView> Rows;
+    bool Complete = false;
+    QString Count; // "3/7"
+};
+
+struct RefreshView {
+    RouterSection Routers;
+    HostSection Hosts;
+    ClientSection Clients;
+    QString Error; // the last failing section's text, or empty
+};
+
+// Computes one tick at the time of day now (a day fraction). Reads the tables under the
+// data module's lock only as long as it takes to copy them; writes nothing.
+RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, double now);
+
+// Writes the HostOnline flags the tick computed, under the data module's lock.
+void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags);
+
+// The colour of an RSSI value: -86 and below dark red, to -79 yellow, to -30 dark green,
+// -29 and above blue.
+Rgb RssiColour(qint32 rssi);
+
+// The position of a countdown bar one tick later.
+inline int AdvanceCountdown(int position, int maximum)
+{
+    return position + 1000 > maximum ? maximum : position + 1000;
+}
