@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QTime>
-
 #include <functional>
 #include <optional>
 
@@ -20,7 +19,9 @@ std::optional<double> ParseDayFraction(QByteArrayView text);
 
 // Age of a stored day fraction in age units of 1.152 s: (now - stored) x 75,000.
 // A value stored before the last midnight gives a negative age.
-inline double AgeOf(double now, double stored) { return (now - stored) * 75000.0; }
+inline double AgeOf(double now, double stored) {
+    return (now - stored) * 75000.0;
+}
 
 // The clock text of a time of day ("14:05:09"), for display only.
 QByteArray ClockText(QTime time);

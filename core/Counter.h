@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-
 #include <optional>
 
 // Parses a counter text: an optional sign and decimal digits that fit a signed 64-bit

@@ -9,7 +9,6 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
-
 #include <array>
 #include <deque>
 #include <mutex>

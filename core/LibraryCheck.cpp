@@ -5,8 +5,7 @@
 #include <QLibrary>
 #include <QSqlDatabase>
 
-bool MySqlClientLibraryPresent()
-{
+bool MySqlClientLibraryPresent() {
     const struct {
         const char* name;
         int version;
@@ -19,7 +18,6 @@ bool MySqlClientLibraryPresent()
     return false;
 }
 
-bool MySqlDriverPresent()
-{
+bool MySqlDriverPresent() {
     return QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL"));
 }

@@ -32,26 +32,28 @@ const QColor kGridColour(144, 168, 204);
 const QColor kSelectionColour(100, 137, 198);
 const QColor kStatusBoxColour(122, 151, 194);
 
-std::vector<GridColumn> RouterColumns()
-{
+std::vector<GridColumn> RouterColumns() {
     return {{QStringLiteral("IP Router"), 100, false}, {QStringLiteral("FlowSeq."), 60, false},
             {QStringLiteral("l.Time"), 70, true},      {QStringLiteral("C"), 55, true},
             {QStringLiteral("UP"), 80, true},          {QStringLiteral("DOWN"), 80, true},
             {QStringLiteral("P. Loss"), 75, true}};
 }
 
-std::vector<GridColumn> HostColumns()
-{
-    return {{QStringLiteral("IP"), 100, false},  {QStringLiteral("MAC"), 110, true},
-            {QStringLiteral("UL"), 80, true},    {QStringLiteral("DL"), 80, true},
-            {QStringLiteral("CUL"), 70, true},   {QStringLiteral("CDL"), 70, true},
-            {QStringLiteral("CPort"), 0, false}, {QStringLiteral("NIC"), 40, true},
-            {QString(), 0, false},               {QString(), 0, false},
+std::vector<GridColumn> HostColumns() {
+    return {{QStringLiteral("IP"), 100, false},
+            {QStringLiteral("MAC"), 110, true},
+            {QStringLiteral("UL"), 80, true},
+            {QStringLiteral("DL"), 80, true},
+            {QStringLiteral("CUL"), 70, true},
+            {QStringLiteral("CDL"), 70, true},
+            {QStringLiteral("CPort"), 0, false},
+            {QStringLiteral("NIC"), 40, true},
+            {QString(), 0, false},
+            {QString(), 0, false},
             {QStringLiteral("Name"), 120, true}};
 }
 
-std::vector<GridColumn> ClientColumns()
-{
+std::vector<GridColumn> ClientColumns() {
     // Only the headers of columns 0 to 3 are bold; 4 and 5 have no header text.
     return {{QString(), 10, false},
             {QStringLiteral("MAC"), 110, false},
@@ -61,23 +63,20 @@ std::vector<GridColumn> ClientColumns()
             {QString(), 0, false, false}};
 }
 
-void Colourise(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
-{
+void Colourise(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
 }
 
-TProfGrid* MakeGrid(std::vector<GridColumn> columns, QWidget* parent)
-{
+TProfGrid* MakeGrid(std::vector<GridColumn> columns, QWidget* parent) {
     auto* grid = new TProfGrid(std::move(columns), parent);
     Colourise(grid, QPalette::Base, kGridColour);
     Colourise(grid, QPalette::Highlight, kSelectionColour);
     return grid;
 }
 
-QPlainTextEdit* MakeStatusBox(QWidget* parent)
-{
+QPlainTextEdit* MakeStatusBox(QWidget* parent) {
     auto* box = new QPlainTextEdit(parent);
     box->setReadOnly(true);
     box->setMaximumHeight(56);
@@ -87,8 +86,7 @@ QPlainTextEdit* MakeStatusBox(QWidget* parent)
 }
 
 // A lit picture over a dark one in the same place; the lit one is shown while data arrives.
-QLabel* AddIndicator(QGridLayout* layout, int row, int column, QWidget* parent)
-{
+QLabel* AddIndicator(QGridLayout* layout, int row, int column, QWidget* parent) {
     auto* dark = new QLabel(parent);
     dark->setPixmap(Icons::Indicator(false));
     auto* lit = new QLabel(parent);
@@ -103,11 +101,12 @@ QLabel* AddIndicator(QGridLayout* layout, int row, int column, QWidget* parent)
 TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     : QWidget(parent)
     , Daten(daten)
-    , NMUDP1([this](QByteArrayView payload, QByteArrayView from,
-                    quint16) { NMUDP1DataReceived(payload, from); })
-    , NMUDP2([this](QByteArrayView payload, QByteArrayView from,
-                    quint16) { NMUDP2DataReceived(payload, from); })
-{
+    , NMUDP1([this](QByteArrayView payload, QByteArrayView from, quint16) {
+        NMUDP1DataReceived(payload, from);
+    })
+    , NMUDP2([this](QByteArrayView payload, QByteArrayView from, quint16) {
+        NMUDP2DataReceived(payload, from);
+    }) {
     setWindowTitle(Caption);
     setWindowIcon(Icons::Application());
     setMinimumSize(850, 650);
@@ -119,8 +118,7 @@ TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     SetUpTrayIcon();
 }
 
-void TMainForm::BuildLayout()
-{
+void TMainForm::BuildLayout() {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(BuildTopBar(), 0, 0, 1, 2);
@@ -135,8 +133,7 @@ void TMainForm::BuildLayout()
     layout->setRowStretch(3, 2);
 }
 
-QWidget* TMainForm::BuildTopBar()
-{
+QWidget* TMainForm::BuildTopBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("CoolPanel1"));
     auto* row = new QHBoxLayout(bar);
@@ -160,8 +157,7 @@ QWidget* TMainForm::BuildTopBar()
     return bar;
 }
 
-QWidget* TMainForm::BuildHostArea()
-{
+QWidget* TMainForm::BuildHostArea() {
     auto* area = new QWidget(this);
     auto* column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
@@ -181,8 +177,7 @@ QWidget* TMainForm::BuildHostArea()
     return area;
 }
 
-QWidget* TMainForm::BuildClientPanel()
-{
+QWidget* TMainForm::BuildClientPanel() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("CoolPanel4"));
     auto* column = new QVBoxLayout(panel);
@@ -202,8 +197,7 @@ QWidget* TMainForm::BuildClientPanel()
     return panel;
 }
 
-QWidget* TMainForm::BuildStatusPanel()
-{
+QWidget* TMainForm::BuildStatusPanel() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("CoolPanel2"));
     auto* grid = new QGridLayout(panel);
@@ -235,8 +229,7 @@ QWidget* TMainForm::BuildStatusPanel()
     return panel;
 }
 
-QWidget* TMainForm::BuildRouterArea()
-{
+QWidget* TMainForm::BuildRouterArea() {
     auto* area = new QWidget(this);
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -255,8 +248,7 @@ QWidget* TMainForm::BuildRouterArea()
     return area;
 }
 
-QWidget* TMainForm::BuildButtonRow()
-{
+QWidget* TMainForm::BuildButtonRow() {
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -274,16 +266,15 @@ QWidget* TMainForm::BuildButtonRow()
     CoolBtn5 = new QPushButton(QStringLiteral("B/W Mode"), bar);
     CoolBtn1 = new QPushButton(QStringLiteral("Exit"), bar);
     connect(CoolBtn1, &QPushButton::clicked, this, &QWidget::close);
-    for (QWidget* button : std::initializer_list<QWidget*>{CoolBtn4, CoolBtn2, CoolBtn3,
-                                                            CoolPopupButton1, CoolBtn5})
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{CoolBtn4, CoolBtn2, CoolBtn3, CoolPopupButton1, CoolBtn5})
         row->addWidget(button);
     row->addStretch(1);
     row->addWidget(CoolBtn1);
     return bar;
 }
 
-void TMainForm::SetUpTimers()
-{
+void TMainForm::SetUpTimers() {
     TimerShowing.setInterval(1000);
     TimerSave.setInterval(57254);
     TimerClearErrorMSG.setInterval(10000);
@@ -302,8 +293,7 @@ void TMainForm::SetUpTimers()
     });
 }
 
-void TMainForm::SetUpTrayIcon()
-{
+void TMainForm::SetUpTrayIcon() {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     TrayIcon1 = new QSystemTrayIcon(Icons::Application(), this);
@@ -316,15 +306,13 @@ void TMainForm::SetUpTrayIcon()
     TrayIcon1->show();
 }
 
-void TMainForm::BringToFront()
-{
+void TMainForm::BringToFront() {
     showNormal();
     raise();
     activateWindow();
 }
 
-void TMainForm::showEvent(QShowEvent* event)
-{
+void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_shown)
         return;
@@ -333,16 +321,14 @@ void TMainForm::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, &TMainForm::FormShow);
 }
 
-void TMainForm::changeEvent(QEvent* event)
-{
+void TMainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Minimised, the window leaves the task bar; the tray icon brings it back.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon1)
         QTimer::singleShot(0, this, &QWidget::hide);
 }
 
-bool TMainForm::CheckLibraries()
-{
+bool TMainForm::CheckLibraries() {
     bool complete = true;
     const auto require = [&](bool present, const QString& message) {
         if (present)
@@ -357,8 +343,7 @@ bool TMainForm::CheckLibraries()
     return complete;
 }
 
-void TMainForm::FormShow()
-{
+void TMainForm::FormShow() {
     if (!CheckLibraries()) {
         // The program ends without handling a datagram and without writing its file.
         QCoreApplication::exit(0);
@@ -376,8 +361,7 @@ void TMainForm::FormShow()
     OpenListeners();
 }
 
-void TMainForm::OpenListeners()
-{
+void TMainForm::OpenListeners() {
     QStringList failures;
     for (const auto& [listener, port] : {std::pair{&NMUDP1, kFlowPort}, {&NMUDP2, kStationPort}}) {
         QString reason;
@@ -390,49 +374,41 @@ void TMainForm::OpenListeners()
         qWarning("%s", qPrintable(m_listenerError));
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
-{
+void TMainForm::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
     QCoreApplication::quit();
 }
 
-void TMainForm::FormClose()
-{
+void TMainForm::FormClose() {
     Daten.SaveConfig();
 }
 
-void TMainForm::TimerSaveTimer()
-{
+void TMainForm::TimerSaveTimer() {
     Daten.SaveConfig();
 }
 
-void TMainForm::TimerClearErrorMSGTimer()
-{
+void TMainForm::TimerClearErrorMSGTimer() {
     ShowError(m_listenerError);
 }
 
-void TMainForm::ShowError(const QString& text)
-{
+void TMainForm::ShowError(const QString& text) {
     Label2->setText(text);
 }
 
-void TMainForm::ShowFlowArrival()
-{
+void TMainForm::ShowFlowArrival() {
     Image7->show();
     if (!FlowIndicatorTimer.isActive())
         FlowIndicatorTimer.start();
 }
 
-void TMainForm::ShowStationArrival()
-{
+void TMainForm::ShowStationArrival() {
     Image9->show();
     if (!StationIndicatorTimer.isActive())
         StationIndicatorTimer.start();
 }
 
-void TMainForm::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp)
-{
+void TMainForm::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp) {
     if (!m_intakeEnabled)
         return;
     ShowFlowArrival();
@@ -441,8 +417,7 @@ void TMainForm::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp
         CoolMemo1->setPlainText(status.join(QLatin1Char('\n')));
 }
 
-void TMainForm::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp)
-{
+void TMainForm::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp) {
     if (!m_intakeEnabled)
         return;
     ShowStationArrival();
@@ -451,8 +426,7 @@ void TMainForm::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp
     CoolMemo2->setPlainText(status.join(QLatin1Char('\n')));
 }
 
-ViewOptions TMainForm::CurrentViewOptions() const
-{
+ViewOptions TMainForm::CurrentViewOptions() const {
     ViewOptions options;
     options.OnlyOnlineUsers = CoolCheckRadioBox1->isChecked();
     options.HostDevice = CoolCheckRadioBox4->isChecked();

@@ -6,11 +6,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
-
 #include <exception>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik Collector"));
     QApplication::setQuitOnLastWindowClosed(true);

@@ -8,9 +8,7 @@
 class TrafficMoment {
 public:
     explicit TrafficMoment(const TDaten& daten)
-        : m_daten(daten)
-    {
-    }
+        : m_daten(daten) {}
     const QByteArray& Text();
 
 private:

@@ -9,5 +9,5 @@
 // station datagrams, which this call advances. Returns the new content of the station
 // status box: the arrival line, and for an address report the MAC and "IP [count]" lines.
 // Table changes take the data module's lock.
-QStringList HandleStationDatagram(TDaten& daten, const QByteArray& datagram,
-                                  QByteArrayView fromIp, qint32& stationCount);
+QStringList HandleStationDatagram(TDaten& daten, const QByteArray& datagram, QByteArrayView fromIp,
+                                  qint32& stationCount);

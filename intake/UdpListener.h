@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 #include <QObject>
 #include <QUdpSocket>
-
 #include <functional>
 
 class TUdpListener : public QObject {

@@ -12,48 +12,45 @@ private slots:
     void emptyListsMakeNothingLocal();
 };
 
-void TestAddress::localAddress_data()
-{
+void TestAddress::localAddress_data() {
     QTest::addColumn<QByteArrayList>("subnets");
     QTest::addColumn<QByteArrayList>("addresses");
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<bool>("local");
 
     const QByteArrayList none;
-    QTest::newRow("subnet two parts, host 0.5") << QByteArrayList{"192.168"} << none
-                                                << QByteArray("192.168.0.5") << true;
-    QTest::newRow("subnet two parts, host 77.1") << QByteArrayList{"192.168"} << none
-                                                 << QByteArray("192.168.77.1") << true;
-    QTest::newRow("subnet is no prefix of 1680") << QByteArrayList{"192.168"} << none
-                                                 << QByteArray("192.1680.1.1") << false;
-    QTest::newRow("subnet three parts") << QByteArrayList{"192.168.1"} << none
-                                        << QByteArray("192.168.1.7") << true;
-    QTest::newRow("three parts, not .10") << QByteArrayList{"192.168.1"} << none
-                                          << QByteArray("192.168.10.7") << false;
-    QTest::newRow("three parts, not .100") << QByteArrayList{"192.168.1"} << none
-                                           << QByteArray("192.168.100.7") << false;
-    QTest::newRow("subnet with final point") << QByteArrayList{"192.168."} << none
-                                             << QByteArray("192.168.1.7") << false;
-    QTest::newRow("subnet 10") << QByteArrayList{"10"} << none << QByteArray("10.200.3.4")
-                               << true;
-    QTest::newRow("empty subnet line") << QByteArrayList{""} << none << QByteArray("10.0.0.1")
-                                       << false;
+    QTest::newRow("subnet two parts, host 0.5")
+        << QByteArrayList{"192.168"} << none << QByteArray("192.168.0.5") << true;
+    QTest::newRow("subnet two parts, host 77.1")
+        << QByteArrayList{"192.168"} << none << QByteArray("192.168.77.1") << true;
+    QTest::newRow("subnet is no prefix of 1680")
+        << QByteArrayList{"192.168"} << none << QByteArray("192.1680.1.1") << false;
+    QTest::newRow("subnet three parts")
+        << QByteArrayList{"192.168.1"} << none << QByteArray("192.168.1.7") << true;
+    QTest::newRow("three parts, not .10")
+        << QByteArrayList{"192.168.1"} << none << QByteArray("192.168.10.7") << false;
+    QTest::newRow("three parts, not .100")
+        << QByteArrayList{"192.168.1"} << none << QByteArray("192.168.100.7") << false;
+    QTest::newRow("subnet with final point")
+        << QByteArrayList{"192.168."} << none << QByteArray("192.168.1.7") << false;
+    QTest::newRow("subnet 10") << QByteArrayList{"10"} << none << QByteArray("10.200.3.4") << true;
+    QTest::newRow("empty subnet line")
+        << QByteArrayList{""} << none << QByteArray("10.0.0.1") << false;
     QTest::newRow("empty address line, empty text")
         << none << QByteArrayList{""} << QByteArray("") << true;
     QTest::newRow("empty address line, an address")
         << none << QByteArrayList{""} << QByteArray("10.0.0.1") << false;
     QTest::newRow("address entry with a blank")
         << none << QByteArrayList{"10.0.0.1 "} << QByteArray("10.0.0.1") << false;
-    QTest::newRow("address entry exact") << none << QByteArrayList{"10.0.0.1"}
-                                         << QByteArray("10.0.0.1") << true;
-    QTest::newRow("leading zeros") << QByteArrayList{"192.168.1"} << none
-                                   << QByteArray("192.168.001.5") << false;
-    QTest::newRow("second entry matches") << QByteArrayList{"172.16", "10"} << none
-                                          << QByteArray("10.1.1.1") << true;
+    QTest::newRow("address entry exact")
+        << none << QByteArrayList{"10.0.0.1"} << QByteArray("10.0.0.1") << true;
+    QTest::newRow("leading zeros")
+        << QByteArrayList{"192.168.1"} << none << QByteArray("192.168.001.5") << false;
+    QTest::newRow("second entry matches")
+        << QByteArrayList{"172.16", "10"} << none << QByteArray("10.1.1.1") << true;
 }
 
-void TestAddress::localAddress()
-{
+void TestAddress::localAddress() {
     QFETCH(QByteArrayList, subnets);
     QFETCH(QByteArrayList, addresses);
     QFETCH(QByteArray, address);
@@ -73,8 +70,7 @@ void TestAddress::localAddress()
     QVERIFY(!ignoring.IsLocalAddress(address));
 }
 
-void TestAddress::localAndIgnoredAreIndependent()
-{
+void TestAddress::localAndIgnoredAreIndependent() {
     TDaten daten;
     daten.NetworkLists.LocalSubnets = {"10.0"};
     daten.NetworkLists.IgnoredAddresses = {"10.0.0.1"};
@@ -84,8 +80,7 @@ void TestAddress::localAndIgnoredAreIndependent()
     QVERIFY(!daten.IsIgnoredAddress("10.0.0.2"));
 }
 
-void TestAddress::emptyListsMakeNothingLocal()
-{
+void TestAddress::emptyListsMakeNothingLocal() {
     const TDaten daten;
     for (const char* address : {"10.0.0.1", "192.168.1.1", "", "1.2.3.4"}) {
         QVERIFY(!daten.IsLocalAddress(address));

@@ -1,5 +1,6 @@
 // The program as a whole: one instance at a time, listening, stopping, a busy port.
 #include "Collector.h"
+#include "core/Data.h"
 
 #include <QFile>
 #include <QTest>
@@ -11,10 +12,10 @@ private slots:
     void secondStartEndsAndLeavesOneInstance();
     void lockOfAKilledInstanceDoesNotBlock();
     void busyPortIsReportedAndTheOtherStillOpens();
+    void configurationSurvivesARestart();
 };
 
-void TestStartup::listensAndSavesOnSigterm()
-{
+void TestStartup::listensAndSavesOnSigterm() {
     Collector collector;
     QVERIFY(collector.StartAndWait());
     QCOMPARE(collector.Terminate(), 0);
@@ -26,8 +27,7 @@ void TestStartup::listensAndSavesOnSigterm()
     QVERIFY(!PortIsTaken(2055));
 }
 
-void TestStartup::secondStartEndsAndLeavesOneInstance()
-{
+void TestStartup::secondStartEndsAndLeavesOneInstance() {
     Collector first;
     QVERIFY(first.StartAndWait());
     Collector second;
@@ -42,8 +42,7 @@ void TestStartup::secondStartEndsAndLeavesOneInstance()
     QCOMPARE(first.Terminate(), 0);
 }
 
-void TestStartup::lockOfAKilledInstanceDoesNotBlock()
-{
+void TestStartup::lockOfAKilledInstanceDoesNotBlock() {
     {
         Collector crashed;
         QVERIFY(crashed.StartAndWait());
@@ -55,8 +54,7 @@ void TestStartup::lockOfAKilledInstanceDoesNotBlock()
     QCOMPARE(next.Terminate(), 0);
 }
 
-void TestStartup::busyPortIsReportedAndTheOtherStillOpens()
-{
+void TestStartup::busyPortIsReportedAndTheOtherStillOpens() {
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress::AnyIPv4, 2055, QAbstractSocket::DontShareAddress));
     Collector collector;
@@ -68,6 +66,36 @@ void TestStartup::busyPortIsReportedAndTheOtherStillOpens()
     QCOMPARE(collector.Terminate(), 0);
     const QByteArray messages = collector.Process().readAllStandardError();
     QVERIFY2(messages.contains("UDP port 2055 cannot be opened"), messages.constData());
+}
+
+void TestStartup::configurationSurvivesARestart() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
+    TDaten before;
+    before.Settings.DbHost = "127.0.0.1";
+    before.Settings.ExportIntervalSec = 90;
+    before.NetworkLists.LocalSubnets = {"10.0"};
+    before.AddHostRow("10.0.0.7", "00:11:22:33:44:55", "eth1");
+    before.HostRowAt(0).HostDownBytes = "123456";
+    before.HostRowAt(0).HostName = "Zo\xc3\xab";
+    before.AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-61", "10.0.0.1", "wds");
+    QVERIFY(before.SaveConfig(path));
+
+    for (int run = 0; run < 2; ++run) { // each run reads the file the one before wrote
+        Collector collector(folder.path());
+        QVERIFY(collector.StartAndWait());
+        QCOMPARE(collector.Terminate(), 0);
+    }
+    TDaten after;
+    after.LoadConfig(path);
+    QCOMPARE(after.Settings.DbHost, QByteArray("127.0.0.1"));
+    QCOMPARE(after.Settings.ExportIntervalSec, 90);
+    QCOMPARE(after.NetworkLists.LocalSubnets, QByteArrayList{"10.0"});
+    QCOMPARE(after.HostCount(), 1);
+    QCOMPARE(after.HostTable()[0].HostDownBytes, QByteArray("123456"));
+    QCOMPARE(after.HostTable()[0].HostName, QByteArray("Zo\xc3\xab"));
+    QCOMPARE(after.ClientTable.size(), 1);
+    QCOMPARE(after.ClientTable[0].ClientLocation, QByteArray("wds"));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -2,9 +2,8 @@
 #include "view/Grid.h"
 
 #include <QHeaderView>
-#include <QStyledItemDelegate>
-
 #include <QSet>
+#include <QStyledItemDelegate>
 
 namespace {
 // Icons at the right edge of a cell, and a cell colour that stays when its row is selected.
@@ -13,8 +12,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
 protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         option->decorationPosition = QStyleOptionViewItem::Right;
         const QVariant selected = index.data(TGridModel::SelectedForegroundRole);
@@ -24,15 +22,13 @@ protected:
 };
 } // namespace
 
-void TGridModel::SetColumns(std::vector<GridColumn> columns)
-{
+void TGridModel::SetColumns(std::vector<GridColumn> columns) {
     beginResetModel();
     m_columns = std::move(columns);
     endResetModel();
 }
 
-void TGridModel::UpdateRows(std::vector<GridRow> rows, int rowCount)
-{
+void TGridModel::UpdateRows(std::vector<GridRow> rows, int rowCount) {
     const int before = int(m_rows.size());
     if (rowCount < before) {
         beginRemoveRows({}, rowCount, before - 1);
@@ -43,8 +39,8 @@ void TGridModel::UpdateRows(std::vector<GridRow> rows, int rowCount)
     for (size_t i = 0; i < rows.size() && int(i) < kept; ++i)
         m_rows[i] = std::move(rows[i]);
     if (kept > 0 && !rows.empty())
-        emit dataChanged(index(0, 0), index(std::min(kept, int(rows.size())) - 1,
-                                            columnCount() - 1));
+        emit dataChanged(index(0, 0),
+                         index(std::min(kept, int(rows.size())) - 1, columnCount() - 1));
     if (rowCount > before) {
         beginInsertRows({}, before, rowCount - 1);
         for (int i = before; i < rowCount; ++i)
@@ -53,18 +49,15 @@ void TGridModel::UpdateRows(std::vector<GridRow> rows, int rowCount)
     }
 }
 
-int TGridModel::rowCount(const QModelIndex& parent) const
-{
+int TGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int TGridModel::columnCount(const QModelIndex& parent) const
-{
+int TGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
-QVariant TGridModel::data(const QModelIndex& index, int role) const
-{
+QVariant TGridModel::data(const QModelIndex& index, int role) const {
     const GridRow& row = m_rows[size_t(index.row())];
     if (role == KeyRole)
         return row.Key;
@@ -98,8 +91,7 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= m_columns.size())
         return {};
     const GridColumn& column = m_columns[size_t(section)];
@@ -120,8 +112,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
-    : QTableView(parent)
-{
+    : QTableView(parent) {
     m_model.SetColumns(std::move(columns));
     m_sorter.setSourceModel(&m_model);
     m_sorter.setSortRole(TGridModel::SortRole);
@@ -142,14 +133,12 @@ TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
     }
 }
 
-void TProfGrid::EnableSorting(int column, Qt::SortOrder order)
-{
+void TProfGrid::EnableSorting(int column, Qt::SortOrder order) {
     setSortingEnabled(true);
     sortByColumn(column, order);
 }
 
-void TProfGrid::UpdateRows(std::vector<GridRow> rows, int rowCount)
-{
+void TProfGrid::UpdateRows(std::vector<GridRow> rows, int rowCount) {
     QSet<QByteArray> selected;
     for (const QModelIndex& index : selectionModel()->selectedRows())
         selected.insert(index.data(TGridModel::KeyRole).toByteArray());

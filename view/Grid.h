@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-
 #include <optional>
 #include <vector>
 

@@ -3,14 +3,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <functional>
 
 namespace {
 constexpr int kSize = 18;
 
-QPixmap Badge(const QColor& fill, const std::function<void(QPainter&)>& drawOn)
-{
+QPixmap Badge(const QColor& fill, const std::function<void(QPainter&)>& drawOn) {
     QPixmap pixmap(kSize, kSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -24,8 +22,7 @@ QPixmap Badge(const QColor& fill, const std::function<void(QPainter&)>& drawOn)
 } // namespace
 
 namespace Icons {
-QPixmap Online()
-{
+QPixmap Online() {
     static const QPixmap icon = Badge(QColor(40, 170, 60), [](QPainter& p) {
         p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPainterPath tick;
@@ -38,8 +35,7 @@ QPixmap Online()
     return icon;
 }
 
-QPixmap Offline()
-{
+QPixmap Offline() {
     static const QPixmap icon = Badge(QColor(200, 200, 200, 160), [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(210, 30, 30));
@@ -50,8 +46,7 @@ QPixmap Offline()
     return icon;
 }
 
-QPixmap Wds()
-{
+QPixmap Wds() {
     static const QPixmap icon = Badge(QColor(40, 90, 200), [](QPainter& p) {
         QFont font = p.font();
         font.setPixelSize(7);
@@ -63,13 +58,11 @@ QPixmap Wds()
     return icon;
 }
 
-QPixmap Indicator(bool lit)
-{
+QPixmap Indicator(bool lit) {
     return Badge(lit ? QColor(60, 230, 60) : QColor(40, 70, 40), [](QPainter&) {});
 }
 
-QPixmap Application()
-{
+QPixmap Application() {
     return Badge(QColor(100, 137, 198), [](QPainter& p) {
         p.setPen(QPen(Qt::white, 1.6));
         p.drawLine(QPointF(5, 13), QPointF(5, 9));

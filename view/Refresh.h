@@ -4,7 +4,6 @@
 #include "core/Data.h"
 
 #include <QString>
-
 #include <array>
 #include <optional>
 #include <vector>
@@ -42,7 +41,7 @@ struct ChartBar {
 };
 
 struct RouterSection {
-    int RowCount = 0;                      // rows under the header
+    int RowCount = 0;                         // rows under the header
     std::vector<std::array<QString, 7>> Rows; // the rows written, in table order
     std::vector<ChartBar> Bars;
     bool Complete = false; // false: the labels below keep their previous texts
@@ -72,8 +71,8 @@ struct ClientView {
     QString Mac;    // name, MAC or manufacturer
     QString Rssi;
     QString ApIp;
-    bool Online = false; // online icon in the RSSI cell
-    bool Wds = false;    // WDS icon in the "AP IP" cell
+    bool Online = false;           // online icon in the RSSI cell
+    bool Wds = false;              // WDS icon in the "AP IP" cell
     std::optional<Rgb> RssiColour; // none: the cell keeps its colours
 };
 
@@ -102,7 +101,6 @@ void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags);
 Rgb RssiColour(qint32 rssi);
 
 // The position of a countdown bar one tick later.
-inline int AdvanceCountdown(int position, int maximum)
-{
+inline int AdvanceCountdown(int position, int maximum) {
     return position + 1000 > maximum ? maximum : position + 1000;
 }

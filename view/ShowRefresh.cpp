@@ -1,7 +1,6 @@
 // The once-a-second refresh of the main window: computes the view from the tables
 // (view/Refresh.cpp) and puts it into the grids, the chart, the labels and the bars.
 #include "core/Mainfile.h"
-
 #include "view/BarChart.h"
 #include "view/Grid.h"
 #include "view/Icons.h"
@@ -12,13 +11,11 @@
 #include <QPushButton>
 
 namespace {
-QColor ColourOf(Rgb rgb)
-{
+QColor ColourOf(Rgb rgb) {
     return QColor::fromRgb(QRgb(rgb));
 }
 
-GridCell Cell(QString text, Qt::Alignment alignment, QFont::Weight weight = QFont::Normal)
-{
+GridCell Cell(QString text, Qt::Alignment alignment, QFont::Weight weight = QFont::Normal) {
     GridCell cell;
     cell.Text = std::move(text);
     cell.Alignment = alignment;
@@ -26,8 +23,7 @@ GridCell Cell(QString text, Qt::Alignment alignment, QFont::Weight weight = QFon
     return cell;
 }
 
-std::vector<GridRow> RouterRows(const RouterSection& section)
-{
+std::vector<GridRow> RouterRows(const RouterSection& section) {
     std::vector<GridRow> rows;
     rows.reserve(section.Rows.size());
     for (const auto& texts : section.Rows) {
@@ -41,8 +37,7 @@ std::vector<GridRow> RouterRows(const RouterSection& section)
     return rows;
 }
 
-GridRow HostRow(const HostView& host)
-{
+GridRow HostRow(const HostView& host) {
     const QColor background = ColourOf(host.Background);
     GridRow row;
     row.Key = host.Key;
@@ -64,8 +59,7 @@ GridRow HostRow(const HostView& host)
     return row;
 }
 
-GridRow ClientRow(const ClientView& client)
-{
+GridRow ClientRow(const ClientView& client) {
     GridRow row;
     row.Key = client.Key;
     row.Cells.resize(6);
@@ -83,8 +77,7 @@ GridRow ClientRow(const ClientView& client)
 }
 
 // A row whose RSSI could not be read keeps the colours its grid row had.
-void KeepRssiColour(const TProfGrid& grid, size_t row, GridRow& shown)
-{
+void KeepRssiColour(const TProfGrid& grid, size_t row, GridRow& shown) {
     if (int(row) >= const_cast<TProfGrid&>(grid).Model().rowCount())
         return;
     const GridRow& before = const_cast<TProfGrid&>(grid).Model().Row(int(row));
@@ -95,8 +88,7 @@ void KeepRssiColour(const TProfGrid& grid, size_t row, GridRow& shown)
 }
 } // namespace
 
-void TMainForm::TimerShowingTimer()
-{
+void TMainForm::TimerShowingTimer() {
     if (Daten.Settings.MacNameEnabled)
         ProgressBar2->setValue(AdvanceCountdown(ProgressBar2->value(), ProgressBar2->maximum()));
     if (Daten.Settings.ExportEnabled)

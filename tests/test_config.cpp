@@ -1,0 +1,343 @@
+// The configuration file: scrambling, line order, reading back, and safe writing.
+#include "core/Config.h"
+#include "core/Data.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// Writes plain lines the way the program does: joined, scrambled, one CR LF per line.
+void WritePlain(const QString& path, const QByteArrayList& lines) {
+    QByteArray file;
+    for (const QByteArray& line : SplitConfigLines(ScrambleText(lines.join('\n'))))
+        file += line + "\r\n";
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+}
+
+QByteArrayList ReadPlain(const QString& path) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return SplitConfigLines(ScrambleText(SplitConfigLines(in.readAll()).join('\n')));
+}
+
+// The plain lines of a file with the given host blocks and nothing else.
+QByteArrayList LinesWithHosts(int announced, const QList<QByteArrayList>& hosts) {
+    QByteArrayList lines{"url",    "huser",  "hpass",
+                         "dbhost", "dbuser", "dbpass",
+                         "dbname", "3307",   QByteArray::number(announced)};
+    for (const QByteArrayList& host : hosts)
+        lines += host;
+    return lines;
+}
+
+const QByteArrayList kEmptyTail{"0",    "0",    "0",  "0",        "45",
+                                "2055", "2056", "-1", "0",        "0",
+                                "-1",   "0",    "-1", "list.txt", "Ende Config File"};
+} // namespace
+
+class TestConfig : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void scramblerKeepsLinesIntact();
+    void scramblingTwiceGivesTheTextBack();
+    void emptyStateIsTwentyFourLines();
+    void everyValueSurvivesARoundTrip();
+    void timesAndIntervalCountersAreNotRestored();
+    void booleansReadNumbersAndWords_data();
+    void booleansReadNumbersAndWords();
+    void readingStopsAtAFileCutAfterTheSecondHost();
+    void readingStopsAtACountThatIsNotANumber();
+    void aRowCutByTheEndOfTheFileIsDropped();
+    void negativeCountReadsNoRows();
+    void missingFileKeepsTheDefaults();
+    void controlBytesInValuesAreWrittenAsSpaces();
+    void writeReplacesTheFileForItsOwnerOnly();
+    void failedWriteChangesNothing();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TestConfig::init() {
+    m_path = m_dir.filePath(QStringLiteral("tarvik.cfg"));
+    QFile::remove(m_path);
+}
+
+void TestConfig::scramblerKeepsLinesIntact() {
+    for (qint64 position = 1; position <= 1'000'000; ++position) {
+        const int key = int(position * kScrambleMultiplier % kScrambleModulus);
+        for (int byte = 32; byte < 127; ++byte) // printable bytes stay out of the C0 controls
+            QVERIFY((byte ^ key) >= 32);
+        for (int byte = 128; byte < 256; ++byte) // bytes of UTF-8 or 8-bit names stay above 127
+            QVERIFY((byte ^ key) >= 128);
+        const int lineFeed = '\n' ^ key;
+        QVERIFY(lineFeed != '\r' && lineFeed != 0);
+    }
+    // So no line of a scrambled file can end in a line break it did not have.
+    TDaten daten;
+    QVERIFY(daten.SaveConfig(m_path));
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.endsWith("\r\n"));
+    const char last = bytes.at(bytes.size() - 3);
+    QVERIFY(last != '\n' && last != '\r');
+}
+
+void TestConfig::scramblingTwiceGivesTheTextBack() {
+    QByteArray text;
+    for (int i = 0; i < 5000; ++i)
+        text += char(i % 256);
+    QCOMPARE(ScrambleText(ScrambleText(text)), text);
+    QVERIFY(ScrambleText("Ende Config File") != QByteArray("Ende Config File"));
+}
+
+void TestConfig::emptyStateIsTwentyFourLines() {
+    TDaten daten;
+    QVERIFY(daten.SaveConfig(m_path));
+    const QByteArrayList expected{"",  "",   "",  "",  "user", "kmv", "tarvik", "3306",
+                                  "0", "0",  "0", "0", "0",    "30",  "2055",   "2056",
+                                  "0", "-1", "0", "0", "-1",   "0",   "",       "Ende Config File"};
+    QCOMPARE(ReadPlain(m_path), expected);
+}
+
+void TestConfig::everyValueSurvivesARoundTrip() {
+    TDaten daten;
+    TSettings& s = daten.Settings;
+    s.MacNameUrl = "http://127.0.0.1/macs.txt";
+    s.MacNameHttpUser = "web";
+    s.MacNameHttpPassword = "p\xc3\xa4ss";
+    s.MacNameFile = "/srv/names.txt";
+    s.MacNameEnabled = true;
+    s.MacNameViaHttp = false;
+    s.MacNameViaFile = true;
+    s.DbHost = "127.0.0.1";
+    s.DbUser = "collector";
+    s.DbPassword = "secret";
+    s.DbName = "traffic";
+    s.DbPort = "3307";
+    s.ExportIntervalSec = 45;
+    s.ExportEnabled = true;
+    s.FlowPort = "2055";
+    s.StationPort = "2056";
+    s.ExportDetailed = false;
+    daten.AddHostRow("10.0.0.7", "00:11:22:33:44:55", "eth1");
+    daten.AddHostRow("10.0.0.8", "", "wlan0");
+    daten.HostRowAt(0).HostName = "J\xc3\xbcrgen"; // UTF-8
+    daten.HostRowAt(1).HostName = "Fran\xe7ois";   // 8-bit, older code page
+    daten.HostRowAt(0).HostDownBytes = "4294967296";
+    daten.HostRowAt(0).HostUpBytes = "12";
+    daten.NetworkLists = {{"192.168"}, {"10.0.0.1", "10.0.0.2"}, {}, {"10.0.0.9"}};
+    daten.AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-67", "10.0.0.1", "wds");
+    daten.ClientTable[0].ClientName = "\xc5\x81ukasz";
+    QVERIFY(daten.SaveConfig(m_path));
+
+    TDaten loaded;
+    loaded.LoadConfig(m_path);
+    const TSettings& l = loaded.Settings;
+    QCOMPARE(l.MacNameUrl, s.MacNameUrl);
+    QCOMPARE(l.MacNameHttpUser, s.MacNameHttpUser);
+    QCOMPARE(l.MacNameHttpPassword, s.MacNameHttpPassword);
+    QCOMPARE(l.MacNameFile, s.MacNameFile);
+    QCOMPARE(l.MacNameEnabled, true);
+    QCOMPARE(l.MacNameViaHttp, false);
+    QCOMPARE(l.MacNameViaFile, true);
+    QCOMPARE(l.DbHost, s.DbHost);
+    QCOMPARE(l.DbUser, s.DbUser);
+    QCOMPARE(l.DbPassword, s.DbPassword);
+    QCOMPARE(l.DbName, s.DbName);
+    QCOMPARE(l.DbPort, s.DbPort);
+    QCOMPARE(l.ExportIntervalSec, 45);
+    QCOMPARE(l.ExportEnabled, true);
+    QCOMPARE(l.ExportDetailed, false);
+    QCOMPARE(l.FlowPort, s.FlowPort);
+    QCOMPARE(l.StationPort, s.StationPort);
+    QCOMPARE(loaded.HostCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const THostRow& a = daten.HostTable()[i];
+        const THostRow& b = loaded.HostTable()[i];
+        QCOMPARE(b.HostIp, a.HostIp);
+        QCOMPARE(b.HostMac, a.HostMac);
+        QCOMPARE(b.HostName, a.HostName);
+        QCOMPARE(b.HostDownBytes, a.HostDownBytes);
+        QCOMPARE(b.HostUpBytes, a.HostUpBytes);
+        QCOMPARE(b.HostDevice, a.HostDevice);
+    }
+    QCOMPARE(loaded.FindHost("10.0.0.8"), 1);
+    QCOMPARE(loaded.NetworkLists.IgnoredSubnets, daten.NetworkLists.IgnoredSubnets);
+    QCOMPARE(loaded.NetworkLists.IgnoredAddresses, daten.NetworkLists.IgnoredAddresses);
+    QCOMPARE(loaded.NetworkLists.LocalSubnets, QByteArrayList());
+    QCOMPARE(loaded.NetworkLists.LocalAddresses, daten.NetworkLists.LocalAddresses);
+    QCOMPARE(loaded.ClientTable.size(), 1);
+    const TClientRow& c = loaded.ClientTable[0];
+    QCOMPARE(c.ClientRssi, QByteArray("-67"));
+    QCOMPARE(c.ClientApIp, QByteArray("10.0.0.1"));
+    QCOMPARE(c.ClientMac, QByteArray("AA:BB:CC:DD:EE:FF"));
+    QCOMPARE(c.ClientName, QByteArray("\xc5\x81ukasz"));
+    QCOMPARE(c.ClientLocation, QByteArray("wds"));
+}
+
+void TestConfig::timesAndIntervalCountersAreNotRestored() {
+    TDaten daten;
+    daten.AddHostRow("10.0.0.7", "AA", "eth1");
+    THostRow& host = daten.HostRowAt(0);
+    host.HostLastTraffic = "0.5";
+    host.HostCurrentDownBytes = "1200";
+    host.HostDownBytes = "1200";
+    host.HostPortTraffic = "80:1200";
+    daten.AddOrUpdateClientRow("AA", "-1", "10.0.0.1", "");
+    QVERIFY(daten.SaveConfig(m_path));
+    QVERIFY(ReadPlain(m_path).contains("0.5")); // stored, but not read back
+
+    TDaten loaded;
+    loaded.LoadConfig(m_path);
+    const THostRow& h = loaded.HostTable()[0];
+    QCOMPARE(h.HostLastTraffic, QByteArray("0"));
+    QCOMPARE(h.HostCurrentDownBytes, QByteArray("0"));
+    QCOMPARE(h.HostCurrentUpBytes, QByteArray("0"));
+    QCOMPARE(h.HostPortTraffic, QByteArray(""));
+    QCOMPARE(h.HostOnline, QByteArray("0"));
+    QCOMPARE(h.HostLastSeen, QByteArray("0"));
+    QCOMPARE(h.HostDownBytes, QByteArray("1200"));
+    QCOMPARE(loaded.ClientTable[0].ClientLastSeen, QByteArray("0"));
+}
+
+void TestConfig::booleansReadNumbersAndWords_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("-1") << QByteArray("-1") << true;
+    QTest::newRow("1") << QByteArray("1") << true;
+    QTest::newRow("7") << QByteArray("7") << true;
+    QTest::newRow("0") << QByteArray("0") << false;
+    QTest::newRow("True") << QByteArray("True") << true;
+    QTest::newRow("tRUE") << QByteArray("tRUE") << true;
+    QTest::newRow("false") << QByteArray("false") << false;
+    QTest::newRow("FALSE") << QByteArray("FALSE") << false;
+}
+
+void TestConfig::booleansReadNumbersAndWords() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, on);
+    QByteArrayList lines = LinesWithHosts(0, {}) + kEmptyTail;
+    lines[16] = line; // ExportEnabled
+    lines[17] = line; // ExportDetailed
+    lines[19] = line; // MacNameEnabled
+    WritePlain(m_path, lines);
+    TDaten daten;
+    daten.Settings.ExportDetailed = !on;
+    daten.LoadConfig(m_path);
+    QCOMPARE(daten.Settings.ExportEnabled, on);
+    QCOMPARE(daten.Settings.ExportDetailed, on);
+    QCOMPARE(daten.Settings.MacNameEnabled, on);
+    QCOMPARE(daten.Settings.MacNameFile, QByteArray("list.txt")); // read to the end
+}
+
+void TestConfig::readingStopsAtAFileCutAfterTheSecondHost() {
+    const QByteArrayList a{"AA", "10.0.0.1", "0", "ann", "1", "2", "eth0"};
+    const QByteArrayList b{"BB", "10.0.0.2", "0", "bob", "3", "4", "eth1"};
+    WritePlain(m_path, LinesWithHosts(3, {a, b}));
+    TDaten daten;
+    daten.LoadConfig(m_path);
+    QCOMPARE(daten.Settings.DbPort, QByteArray("3307"));
+    QCOMPARE(daten.Settings.DbName, QByteArray("dbname"));
+    QCOMPARE(daten.HostCount(), 2);
+    QCOMPARE(daten.HostTable()[1].HostName, QByteArray("bob"));
+    QCOMPARE(daten.Settings.ExportIntervalSec, 30); // later settings keep their defaults
+    QVERIFY(daten.Settings.ExportDetailed);
+    QVERIFY(daten.ClientTable.isEmpty());
+}
+
+void TestConfig::readingStopsAtACountThatIsNotANumber() {
+    QByteArrayList lines = LinesWithHosts(0, {}) + kEmptyTail;
+    lines[9] = "x1"; // count of IgnoredSubnets
+    WritePlain(m_path, lines);
+    TDaten daten;
+    daten.NetworkLists.LocalSubnets = {"10"};
+    daten.LoadConfig(m_path);
+    QCOMPARE(daten.Settings.DbUser, QByteArray("dbuser"));
+    QCOMPARE(daten.NetworkLists.LocalSubnets, QByteArrayList{"10"});
+    QCOMPARE(daten.Settings.ExportIntervalSec, 30);
+}
+
+void TestConfig::aRowCutByTheEndOfTheFileIsDropped() {
+    const QByteArrayList a{"AA", "10.0.0.1", "0", "ann", "1", "2", "eth0"};
+    WritePlain(m_path, LinesWithHosts(2, {a, {"BB", "10.0.0.2", "0"}}));
+    TDaten daten;
+    daten.LoadConfig(m_path);
+    QCOMPARE(daten.HostCount(), 1);
+    QCOMPARE(daten.HostTable()[0].HostDevice, QByteArray("eth0"));
+}
+
+void TestConfig::negativeCountReadsNoRows() {
+    QByteArrayList lines = LinesWithHosts(-3, {}) + kEmptyTail;
+    WritePlain(m_path, lines);
+    TDaten daten;
+    daten.LoadConfig(m_path);
+    QCOMPARE(daten.HostCount(), 0);
+    QCOMPARE(daten.Settings.ExportIntervalSec, 45);
+    QCOMPARE(daten.Settings.MacNameFile, QByteArray("list.txt"));
+}
+
+void TestConfig::missingFileKeepsTheDefaults() {
+    TDaten daten;
+    daten.LoadConfig(m_path);
+    QCOMPARE(daten.Settings.ExportIntervalSec, 30);
+    QVERIFY(daten.Settings.ExportDetailed);
+    QCOMPARE(daten.Settings.DbName, QByteArray("tarvik"));
+    QCOMPARE(daten.HostCount(), 0);
+    QVERIFY(daten.ClientTable.isEmpty());
+}
+
+void TestConfig::controlBytesInValuesAreWrittenAsSpaces() {
+    TDaten daten;
+    daten.AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.HostRowAt(0).HostName = "Max\tMuster\r\nmann";
+    daten.Settings.DbHost = "db\nhost";
+    QVERIFY(daten.SaveConfig(m_path));
+    TDaten loaded;
+    loaded.LoadConfig(m_path);
+    QCOMPARE(loaded.HostTable()[0].HostName, QByteArray("Max Muster  mann"));
+    QCOMPARE(loaded.Settings.DbHost, QByteArray("db host"));
+    QCOMPARE(loaded.Settings.MacNameViaHttp, true); // the lines after it still line up
+    QCOMPARE(daten.HostTable()[0].HostName, QByteArray("Max\tMuster\r\nmann")); // memory as it was
+}
+
+void TestConfig::writeReplacesTheFileForItsOwnerOnly() {
+    {
+        QFile old(m_path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content that is longer than nothing");
+        old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    }
+    TDaten daten;
+    daten.Settings.DbPassword = "topsecret";
+    QVERIFY(daten.SaveConfig(m_path));
+    QCOMPARE(QFile(m_path).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    QCOMPARE(ReadPlain(m_path).value(5), QByteArray("topsecret"));
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tarvik.cfg")});
+}
+
+void TestConfig::failedWriteChangesNothing() {
+    TDaten daten;
+    daten.Settings.DbName = "first";
+    QVERIFY(daten.SaveConfig(m_path));
+    const QString locked = m_dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(locked));
+    QVERIFY(!daten.SaveConfig(locked)); // a folder stands where the file should be
+    QCOMPARE(daten.Settings.DbName, QByteArray("first"));
+    daten.Settings.DbName = "second";
+    QVERIFY(daten.SaveConfig(m_path)); // the next write tries again
+    QCOMPARE(ReadPlain(m_path).value(6), QByteArray("second"));
+}
+
+QTEST_APPLESS_MAIN(TestConfig)
+#include "test_config.moc"
