@@ -22,6 +22,7 @@ public:
     // Binds to the port on all local IPv4 interfaces. On failure returns false and sets
     // error to the socket's reason.
     bool Open(quint16 port, QString& error);
+    quint16 LocalPort() const { return m_socket.localPort(); }
     // The receive buffer the kernel granted, in bytes.
     int ReceiveBufferSize();
 

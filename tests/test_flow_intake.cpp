@@ -1,0 +1,340 @@
+// Flow intake: decoding NetFlow v5 datagrams, tracking routers by flow sequence, and
+// accounting records to the flow log, the export queue, routers and hosts.
+#include "FlowDatagrams.h"
+#include "TestClock.h"
+#include "intake/Accounting.h"
+#include "intake/FlowDecoder.h"
+#include "intake/FlowIntake.h"
+
+#include <QTest>
+
+namespace {
+const QByteArray kRouter = "192.168.1.1";
+
+// Records counted so far: every record enters the flow log, so count its filled rows.
+int LoggedRecords(const TDaten& daten) {
+    int filled = 0;
+    for (int row = 0; row < TDaten::kFlowLogRows; ++row)
+        filled += daten.FlowLogRow(row).SrcIp.isEmpty() ? 0 : 1;
+    return filled;
+}
+
+const TRouterRow& Router(const TDaten& daten) {
+    return daten.RouterTable.constFirst();
+}
+} // namespace
+
+class TestFlowIntake : public QObject {
+    Q_OBJECT
+private slots:
+    void decodesFixtures_data();
+    void decodesFixtures();
+    void tracksSequenceAsInTheWorkedExample();
+    void largeSequencesNeitherWrapNorTurnNegative();
+    void repeatedDatagramCountsNothingButAdvancesTheCount();
+    void datagramCutShortCountsWholeRecordsOnly();
+    void shortHeaderChangesNothing();
+    void emptyDatagramCreatesRouterAndShowsCountZero();
+    void twoSendersHaveTheirOwnRows();
+    void localToLocalCountsBothWays();
+    void localAddressWithoutHostOnlyAddsToRouter();
+    void countersGrowPast32Bits();
+    void firstOfTwoHostsWithOneAddressIsCredited();
+    void ignoredAddressesAreStillCounted();
+    void exportQueueFollowsTheSettings_data();
+    void exportQueueFollowsTheSettings();
+    void exportQueueDropsAndCountsBeyondItsLimit();
+    void counterThatIsNotANumberEndsTheDatagram();
+};
+
+void TestFlowIntake::decodesFixtures_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<quint32>("sequence");
+    QTest::addColumn<int>("records"); // records present in full
+    QTest::newRow("30 records") << QByteArray("v5-30-records.bin") << true << 30 << 1000u << 30;
+    QTest::newRow("count 0") << QByteArray("v5-count-0.bin") << true << 0 << 5000u << 0;
+    QTest::newRow("short header") << QByteArray("v5-short-header-21-bytes.bin") << false << 0 << 0u
+                                  << 0;
+    QTest::newRow("truncated record")
+        << QByteArray("v5-truncated-record.bin") << true << 30 << 2000u << 10;
+    QTest::newRow("last record 36 bytes")
+        << QByteArray("v5-last-record-36-bytes.bin") << true << 2 << 3000u << 2;
+    QTest::newRow("last record 35 bytes")
+        << QByteArray("v5-last-record-35-bytes.bin") << true << 2 << 3000u << 1;
+    QTest::newRow("version 9 header")
+        << QByteArray("v5-version-9-header.bin") << true << 1 << 4000u << 1;
+    QTest::newRow("sequence 4294967295")
+        << QByteArray("v5-sequence-4294967295.bin") << true << 1 << 4294967295u << 1;
+}
+
+void TestFlowIntake::decodesFixtures() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, header);
+    QFETCH(int, count);
+    QFETCH(quint32, sequence);
+    QFETCH(int, records);
+    const QByteArray datagram = Fixture(file.constData());
+    QVERIFY(!datagram.isEmpty());
+    FlowHeader h;
+    QCOMPARE(DecodeFlowHeader(datagram, h), header);
+    if (!header)
+        return;
+    QCOMPARE(int(h.Count), count);
+    QCOMPARE(h.Sequence, sequence);
+    int decoded = 0;
+    FlowRecord r;
+    while (decoded < h.Count && DecodeFlowRecord(datagram, decoded, r)) {
+        const int n = decoded;
+        QCOMPARE(DottedText(r.SrcAddr), "10.0.0." + QByteArray::number(n + 1));
+        QCOMPARE(DottedText(r.DstAddr), "192.0.2." + QByteArray::number(n + 1));
+        QCOMPARE(int(r.SrcPort), 1000 + n);
+        QCOMPARE(int(r.DstPort), 80 + n);
+        QCOMPARE(r.Bytes, qint64(100) * (n + 1));
+        ++decoded;
+    }
+    QCOMPARE(decoded, records);
+}
+
+void TestFlowIntake::tracksSequenceAsInTheWorkedExample() {
+    struct Step {
+        quint32 sequence;
+        const char* reported;
+        const char* counted;
+        const char* lost;
+        int newRecords;
+    };
+    const Step steps[] = {
+        {1000, "1000", "1000", "0", 30},  // row created
+        {1030, "1030", "1030", "30", 30}, //
+        {1060, "1060", "1060", "30", 30}, //
+        {1120, "1120", "1090", "60", 30}, // one datagram of 30 flows lost before it
+        {1120, "1120", "1120", "30", 0},  // the same datagram again
+        {10, "10", "40", "0", 30},        // the exporter restarted
+    };
+    TDaten daten;
+    int logged = 0;
+    for (const Step& step : steps) {
+        HandleFlowDatagram(
+            daten, FlowDatagram(step.sequence, 30, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1), kRouter);
+        QCOMPARE(daten.RouterTable.size(), 1);
+        QCOMPARE(Router(daten).RouterSequence, QByteArray(step.reported));
+        QCOMPARE(Router(daten).RouterCountedSequence, QByteArray(step.counted));
+        QCOMPARE(Router(daten).RouterLostFlows, QByteArray(step.lost));
+        const int now = std::min(LoggedRecords(daten), TDaten::kFlowLogRows);
+        QCOMPARE(now - logged, step.newRecords);
+        logged = now;
+    }
+}
+
+void TestFlowIntake::largeSequencesNeitherWrapNorTurnNegative() {
+    TDaten daten;
+    HandleFlowDatagram(daten, FlowDatagram(2147483648u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1),
+                       kRouter);
+    HandleFlowDatagram(daten, FlowDatagram(4294967295u, 30, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1),
+                       kRouter);
+    QCOMPARE(Router(daten).RouterSequence, QByteArray("4294967295"));
+    QCOMPARE(Router(daten).RouterLostFlows, QByteArray("2147483647"));
+    QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("2147483678"));
+    const QStringList status = HandleFlowDatagram(
+        daten, FlowDatagram(4294967294u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1), kRouter);
+    QCOMPARE(status.value(1), QStringLiteral("FS:4294967294 Count :1"));
+    QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("4294967295"));
+    QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
+}
+
+void TestFlowIntake::repeatedDatagramCountsNothingButAdvancesTheCount() {
+    TDaten daten;
+    const QByteArray datagram = Fixture("v5-30-records.bin");
+    const QStringList first = HandleFlowDatagram(daten, datagram, kRouter);
+    QCOMPARE(first,
+             (QStringList{QStringLiteral("IP:192.168.1.1"), QStringLiteral("FS:1000 Count :30")}));
+    QVERIFY(HandleFlowDatagram(daten, datagram, kRouter).isEmpty());
+    QCOMPARE(LoggedRecords(daten), 30);
+    QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("1030"));
+    QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
+}
+
+void TestFlowIntake::datagramCutShortCountsWholeRecordsOnly() {
+    TDaten daten;
+    HandleFlowDatagram(daten, Fixture("v5-count-0.bin"), kRouter); // sequence 5000
+    daten.NetworkLists.LocalSubnets = {"10.0.0"};
+    const QStringList status =
+        HandleFlowDatagram(daten, Fixture("v5-truncated-record.bin"), kRouter);
+    QVERIFY(status.isEmpty());
+    QCOMPARE(LoggedRecords(daten), 10);
+    QCOMPARE(Router(daten).RouterUpBytes, QByteArray::number(100 * 55)); // records 1 to 10
+    QCOMPARE(Router(daten).RouterSequence, QByteArray("2000"));
+    QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("2000")); // lower: reset, no step 9
+    QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0")); // as the first datagram left it
+
+    TDaten other;
+    HandleFlowDatagram(other, Fixture("v5-last-record-36-bytes.bin"), kRouter);
+    QCOMPARE(LoggedRecords(other), 2);
+    TDaten third;
+    HandleFlowDatagram(third, Fixture("v5-last-record-35-bytes.bin"), kRouter);
+    QCOMPARE(LoggedRecords(third), 1);
+}
+
+void TestFlowIntake::shortHeaderChangesNothing() {
+    TDaten daten;
+    QVERIFY(HandleFlowDatagram(daten, Fixture("v5-short-header-21-bytes.bin"), kRouter).isEmpty());
+    QVERIFY(HandleFlowDatagram(daten, QByteArray(), kRouter).isEmpty());
+    QVERIFY(daten.RouterTable.isEmpty());
+}
+
+void TestFlowIntake::emptyDatagramCreatesRouterAndShowsCountZero() {
+    TestClock clock(QTime(9, 5, 7));
+    TDaten daten(clock.Source());
+    const QStringList status = HandleFlowDatagram(daten, Fixture("v5-count-0.bin"), kRouter);
+    QCOMPARE(status,
+             (QStringList{QStringLiteral("IP:192.168.1.1"), QStringLiteral("FS:5000 Count :0")}));
+    const TRouterRow& r = Router(daten);
+    QCOMPARE(r.RouterIp, kRouter);
+    QCOMPARE(r.RouterSequence, QByteArray("5000"));
+    QCOMPARE(r.RouterCountedSequence, QByteArray("5000"));
+    QCOMPARE(r.RouterLostFlows, QByteArray("0"));
+    QCOMPARE(r.RouterUpBytes, QByteArray("0"));
+    QCOMPARE(r.RouterDownBytes, QByteArray("0"));
+    QCOMPARE(r.RouterLastFlowTime, QByteArray("09:05:07"));
+    QCOMPARE(LoggedRecords(daten), 0);
+}
+
+void TestFlowIntake::twoSendersHaveTheirOwnRows() {
+    TDaten daten;
+    HandleFlowDatagram(daten, Fixture("v5-30-records.bin"), "10.0.0.1");
+    HandleFlowDatagram(daten, Fixture("v5-version-9-header.bin"), "10.0.0.2");
+    HandleFlowDatagram(daten, Fixture("v5-count-0.bin"), "10.0.0.1");
+    QCOMPARE(daten.RouterTable.size(), 2);
+    QCOMPARE(daten.RouterTable[0].RouterSequence, QByteArray("5000"));
+    QCOMPARE(daten.RouterTable[0].RouterLostFlows, QByteArray("4000"));
+    QCOMPARE(daten.RouterTable[1].RouterSequence, QByteArray("4000"));
+    QCOMPARE(LoggedRecords(daten), 31);
+}
+
+void TestFlowIntake::localToLocalCountsBothWays() {
+    TestClock clock(QTime(12, 0));
+    TDaten daten(clock.Source());
+    daten.NetworkLists.LocalSubnets = {"10.0"};
+    daten.AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.AddHostRow("10.0.0.2", "BB", "eth0");
+    HandleFlowDatagram(daten, FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(10, 0, 0, 2), 700), kRouter);
+    const THostRow& a = daten.HostTable()[0];
+    const THostRow& b = daten.HostTable()[1];
+    QCOMPARE(a.HostUpBytes, QByteArray("700"));
+    QCOMPARE(a.HostCurrentUpBytes, QByteArray("700"));
+    QCOMPARE(a.HostDownBytes, QByteArray("0"));
+    QCOMPARE(b.HostDownBytes, QByteArray("700"));
+    QCOMPARE(b.HostCurrentDownBytes, QByteArray("700"));
+    QCOMPARE(b.HostUpBytes, QByteArray("0"));
+    QCOMPARE(a.HostLastTraffic, QByteArray("0.5"));
+    QCOMPARE(b.HostLastTraffic, QByteArray("0.5"));
+    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("700"));
+    QCOMPARE(Router(daten).RouterDownBytes, QByteArray("700"));
+    const TFlowTextRow logged = daten.FlowLogRow(TDaten::kFlowLogRows - 1);
+    QCOMPARE(logged.SrcIp + " " + logged.DstIp + " " + logged.SrcPort + " " + logged.DstPort + " " +
+                 logged.Bytes,
+             QByteArray("10.0.0.1 10.0.0.2 1 2 700"));
+
+    // Outside the local network: logged, nothing counted.
+    HandleFlowDatagram(daten, FlowDatagram(2, 1, Ip(8, 8, 8, 8), Ip(9, 9, 9, 9), 50), kRouter);
+    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("700"));
+    QCOMPARE(daten.FlowLogRow(TDaten::kFlowLogRows - 1).SrcIp, QByteArray("8.8.8.8"));
+}
+
+void TestFlowIntake::localAddressWithoutHostOnlyAddsToRouter() {
+    TDaten daten;
+    daten.NetworkLists.LocalAddresses = {"10.0.0.9"};
+    daten.AddHostRow("10.0.0.1", "AA", "eth0");
+    HandleFlowDatagram(daten, FlowDatagram(1, 1, Ip(10, 0, 0, 9), Ip(8, 8, 8, 8), 300), kRouter);
+    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("300"));
+    QCOMPARE(Router(daten).RouterDownBytes, QByteArray("0"));
+    QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray("0"));
+    QCOMPARE(daten.HostTable()[0].HostLastTraffic, QByteArray("0"));
+}
+
+void TestFlowIntake::countersGrowPast32Bits() {
+    TDaten daten;
+    daten.NetworkLists.LocalSubnets = {"10"};
+    daten.AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.HostRowAt(0).HostDownBytes = "4294967295";
+    HandleFlowDatagram(daten, FlowDatagram(1, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 1), 1), kRouter);
+    QCOMPARE(daten.HostTable()[0].HostDownBytes, QByteArray("4294967296"));
+    HandleFlowDatagram(daten, FlowDatagram(2, 2, Ip(8, 8, 8, 8), Ip(10, 0, 0, 1), 4294967295),
+                       kRouter);
+    QCOMPARE(Router(daten).RouterDownBytes, QByteArray("8589934591"));
+}
+
+void TestFlowIntake::firstOfTwoHostsWithOneAddressIsCredited() {
+    TDaten daten;
+    daten.NetworkLists.LocalSubnets = {"10"};
+    daten.AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.AddHostRow("10.0.0.1", "BB", "eth0");
+    HandleFlowDatagram(daten, FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5), kRouter);
+    QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray("5"));
+    QCOMPARE(daten.HostTable()[1].HostUpBytes, QByteArray("0"));
+}
+
+void TestFlowIntake::ignoredAddressesAreStillCounted() {
+    TDaten daten;
+    daten.NetworkLists.LocalSubnets = {"10"};
+    daten.NetworkLists.IgnoredAddresses = {"10.0.0.1"};
+    daten.NetworkLists.IgnoredSubnets = {"10.0"};
+    daten.AddHostRow("10.0.0.1", "AA", "eth0");
+    HandleFlowDatagram(daten, FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5), kRouter);
+    QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray("5"));
+}
+
+void TestFlowIntake::exportQueueFollowsTheSettings_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("detailed");
+    QTest::addColumn<int>("queued");
+    QTest::newRow("on, detailed") << true << true << 30;
+    QTest::newRow("on, compressed") << true << false << 0;
+    QTest::newRow("off, detailed") << false << true << 0;
+    QTest::newRow("off, compressed") << false << false << 0;
+}
+
+void TestFlowIntake::exportQueueFollowsTheSettings() {
+    QFETCH(bool, enabled);
+    QFETCH(bool, detailed);
+    QFETCH(int, queued);
+    TDaten daten;
+    daten.Settings.ExportEnabled = enabled;
+    daten.Settings.ExportDetailed = detailed;
+    HandleFlowDatagram(daten, Fixture("v5-30-records.bin"), kRouter);
+    QCOMPARE(daten.ExportQueueSize(), queued);
+    if (queued) {
+        const std::optional<TFlowTextRow> first = daten.TakeFirstQueued();
+        QCOMPARE(first->SrcIp, QByteArray("10.0.0.1"));
+        QCOMPARE(first->DstPort, QByteArray("80"));
+        QCOMPARE(first->Bytes, QByteArray("100"));
+    }
+}
+
+void TestFlowIntake::exportQueueDropsAndCountsBeyondItsLimit() {
+    TDaten daten;
+    daten.Settings.ExportEnabled = true;
+    for (qsizetype i = 0; i < TDaten::kExportQueueLimit + 5; ++i)
+        daten.QueueForExport(FlowRecord{quint32(i), 0, 0, 0, 1});
+    QCOMPARE(daten.ExportQueueSize(), TDaten::kExportQueueLimit);
+    QCOMPARE(daten.ExportQueueDropped(), 5u);
+    QCOMPARE(daten.TakeFirstQueued()->SrcIp, QByteArray("0.0.0.0")); // the oldest are kept
+}
+
+void TestFlowIntake::counterThatIsNotANumberEndsTheDatagram() {
+    TDaten daten;
+    daten.NetworkLists.LocalSubnets = {"10.0.0"};
+    daten.AddHostRow("10.0.0.2", "AA", "eth0");
+    daten.HostRowAt(0).HostUpBytes = "many";
+    const QStringList status = HandleFlowDatagram(daten, Fixture("v5-30-records.bin"), kRouter);
+    QVERIFY(status.isEmpty());
+    // Record 1 (from 10.0.0.1) was counted; record 2 stopped at the host's counter.
+    QCOMPARE(LoggedRecords(daten), 2);
+    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("300"));
+    QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray("many"));
+}
+
+QTEST_APPLESS_MAIN(TestFlowIntake)
+#include "test_flow_intake.moc"
