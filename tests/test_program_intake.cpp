@@ -1,0 +1,69 @@
+// Real datagrams on loopback into the running program: station reports make hosts and
+// clients, flow datagrams count their traffic, and the configuration file written on
+// SIGTERM shows both.
+#include "Collector.h"
+#include "FlowDatagrams.h"
+#include "core/Data.h"
+
+#include <QTest>
+
+class TestProgramIntake : public QObject {
+    Q_OBJECT
+private slots:
+    void datagramsReachTheTables();
+};
+
+void TestProgramIntake::datagramsReachTheTables() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
+    TDaten before;
+    before.NetworkLists.LocalSubnets = {"10.0"};
+    before.AddHostRow("10.0.0.5", "00:00:00:00:00:05", "eth0");
+    QVERIFY(before.SaveConfig(path));
+
+    Collector collector(folder.path());
+    QVERIFY(collector.StartAndWait());
+    QUdpSocket router;
+    const auto station = [&](const QByteArray& text) {
+        router.writeDatagram(text, QHostAddress::LocalHost, 2056);
+        QTest::qWait(5);
+    };
+    station("x 10.0.0.7 y z 00:11:22:33:44:55 w eth1");
+    station("x 10.0.0.9 y z AA:AA:AA:AA:AA:AA w eth1");
+    station("x 10.0.0.9 y z BB:BB:BB:BB:BB:BB w eth1");
+    station("x 10.0.0.5 y z 00:00:00:00:00:05 w wlan0");  // known: refreshed in place
+    station("x 10.0.0.8 y z 00:00:00:00:00:00 w eth1");   // incomplete entry
+    station("x 172.16.0.1 y z 00:11:22:33:44:56 w eth1"); // not local
+    station("x 10.0.0.6 y z 00:11:22:33:44:57 w");        // six fields
+    station("x RSSI y z CC:CC:CC:CC:CC:CC -50 hall");     // not a signal report
+    station("x rssi y z AA:BB:CC:DD:EE:FF +45 wds");
+    station("x rssi y z AA:BB:CC:DD:EE:FF -61 hall");
+    QTest::qWait(200);
+    router.writeDatagram(FlowDatagram(77, 2, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 1500),
+                         QHostAddress::LocalHost, 2055);
+    router.writeDatagram(FlowDatagram(79, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 5), 4294967295),
+                         QHostAddress::LocalHost, 2055);
+    QTest::qWait(500);
+    QCOMPARE(collector.Terminate(), 0);
+
+    TDaten after;
+    after.LoadConfig(path);
+    QCOMPARE(after.HostCount(), 3);
+    const THostRow& known = after.HostTable()[0];
+    QCOMPARE(known.HostIp, QByteArray("10.0.0.5"));
+    QCOMPARE(known.HostDevice, QByteArray("wlan0"));
+    QCOMPARE(known.HostDownBytes, QByteArray("4294967295"));
+    QCOMPARE(after.HostTable()[1].HostIp, QByteArray("10.0.0.7"));
+    QCOMPARE(after.HostTable()[1].HostUpBytes, QByteArray("3000"));
+    QCOMPARE(after.HostTable()[2].HostIp, QByteArray("10.0.0.9"));
+    QCOMPARE(after.HostTable()[2].HostMac, QByteArray("BB:BB:BB:BB:BB:BB"));
+    QCOMPARE(after.ClientTable.size(), 1);
+    const TClientRow& client = after.ClientTable[0];
+    QCOMPARE(client.ClientMac, QByteArray("AA:BB:CC:DD:EE:FF"));
+    QCOMPARE(client.ClientRssi, QByteArray("-61"));
+    QCOMPARE(client.ClientLocation, QByteArray("hall"));
+    QCOMPARE(client.ClientApIp, QByteArray("127.0.0.1"));
+}
+
+QTEST_GUILESS_MAIN(TestProgramIntake)
+#include "test_program_intake.moc"
