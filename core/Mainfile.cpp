@@ -114,6 +114,7 @@ TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     BuildLayout();
+    NameControls();
     SetUpTimers();
     SetUpTrayIcon();
 }
@@ -272,6 +273,41 @@ QWidget* TMainForm::BuildButtonRow() {
     row->addStretch(1);
     row->addWidget(CoolBtn1);
     return bar;
+}
+
+void TMainForm::NameControls() {
+    // Controls carry their names, so that tests and screenshots can find them.
+    const std::pair<QObject*, const char*> named[] = {
+        {CoolLabel5, "CoolLabel5"},
+        {CoolLabel13, "CoolLabel13"},
+        {Label2, "Label2"},
+        {CoolCheckRadioBox1, "CoolCheckRadioBox1"},
+        {CoolCheckRadioBox4, "CoolCheckRadioBox4"},
+        {CoolLabel7, "CoolLabel7"},
+        {ProfGrid2, "ProfGrid2"},
+        {CoolCheckRadioBox2, "CoolCheckRadioBox2"},
+        {CoolCheckRadioBox3, "CoolCheckRadioBox3"},
+        {CoolLabel14, "CoolLabel14"},
+        {ProfGrid3, "ProfGrid3"},
+        {CoolLabel11, "CoolLabel11"},
+        {ProgressBar2, "ProgressBar2"},
+        {CoolLabel10, "CoolLabel10"},
+        {ProgressBar3, "ProgressBar3"},
+        {CoolMemo1, "CoolMemo1"},
+        {CoolMemo2, "CoolMemo2"},
+        {CoolLabel2, "CoolLabel2"},
+        {Chart1, "Chart1"},
+        {CoolLabel15, "CoolLabel15"},
+        {ProfGrid1, "ProfGrid1"},
+        {CoolBtn4, "CoolBtn4"},
+        {CoolBtn2, "CoolBtn2"},
+        {CoolBtn3, "CoolBtn3"},
+        {CoolPopupButton1, "CoolPopupButton1"},
+        {CoolBtn5, "CoolBtn5"},
+        {CoolBtn1, "CoolBtn1"},
+    };
+    for (const auto& [control, name] : named)
+        control->setObjectName(QString::fromLatin1(name));
 }
 
 void TMainForm::SetUpTimers() {

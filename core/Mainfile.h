@@ -31,6 +31,9 @@ public:
 
     bool IntakeEnabled() const { return m_intakeEnabled; }
 
+    // One refresh of everything shown; TimerShowing calls it every 1000 ms.
+    void TimerShowingTimer();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -44,6 +47,7 @@ private:
     QWidget* BuildStatusPanel();
     QWidget* BuildRouterArea();
     QWidget* BuildButtonRow();
+    void NameControls();
     void SetUpTimers();
     void SetUpTrayIcon();
 
@@ -57,7 +61,6 @@ private:
     void ShowFlowArrival();
     void ShowStationArrival();
 
-    void TimerShowingTimer();
     void TimerSaveTimer();
     void TimerClearErrorMSGTimer();
     void ShowError(const QString& text);

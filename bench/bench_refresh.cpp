@@ -1,0 +1,78 @@
+// One refresh tick of the main window (compute, fill the grids, chart and labels, and
+// paint) with 20 routers, 10,000 host rows of which 2,000 are shown, and 1,000 clients,
+// both "Device" boxes ticked. The tick shares the thread with datagram intake.
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_refresh
+#include "core/Mainfile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+void Fill(TDaten& daten, int hosts, int shown, int clients) {
+    daten.FillVendorList();
+    daten.NetworkLists.LocalSubnets = {"10"};
+    const QByteArray now = DayFractionText(daten.NowFraction());
+    const QList<QByteArray>& vendors = daten.VendorList();
+    for (int i = 0; i < 20; ++i)
+        daten.RouterTable.append(TRouterRow{"192.168.0." + QByteArray::number(i + 1), "123456",
+                                            "12:00:00", QByteArray::number(qint64(i) << 30),
+                                            QByteArray::number(qint64(i) << 28), "123400", "56"});
+    for (int i = 0; i < hosts; ++i) {
+        const QByteArray ip = "10." + QByteArray::number(i / 65536) + "." +
+                              QByteArray::number(i / 256 % 256) + "." + QByteArray::number(i % 256);
+        daten.AddHostRow(ip, vendors[(i * 7) % vendors.size()].left(8) + ":12:34:56", "wlan0");
+        THostRow& h = daten.HostRowAt(i);
+        h.HostLastSeen = i < shown ? now : QByteArray("0.0001"); // the rest are offline
+        h.HostLastTraffic = now;
+        h.HostDownBytes = QByteArray::number(qint64(i) * 1234567);
+        h.HostUpBytes = QByteArray::number(qint64(i) * 76543);
+        h.HostCurrentDownBytes = QByteArray::number(i * 1024);
+        h.HostName = "user " + QByteArray::number(i);
+    }
+    for (int i = 0; i < clients; ++i)
+        daten.ClientTable.append(
+            TClientRow{QByteArray::number(-30 - i % 60),
+                       vendors[(i * 13) % vendors.size()].left(8) + ":AA:BB:CC", now, "192.168.0.1",
+                       "", i % 10 ? "hall" : "wds"});
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    for (const int scale : {1, 2}) {
+        TDaten daten;
+        Fill(daten, 10'000 * scale, 2'000 * scale, 1'000 * scale);
+        TMainForm form(daten);
+        form.resize(1031, 747);
+        form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox4"))->setChecked(true);
+        form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox3"))->setChecked(true);
+
+        std::vector<double> compute;
+        std::vector<double> painted;
+        for (int tick = 0; tick < 30; ++tick) {
+            QElapsedTimer timer;
+            timer.start();
+            form.TimerShowingTimer();
+            compute.push_back(double(timer.nsecsElapsed()) / 1e6);
+            form.grab(); // paints the whole window as a repaint would
+            painted.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("%d routers, %d hosts (%d shown), %lld clients, Device ticked:\n", 20,
+                    10'000 * scale, 2'000 * scale,
+                    static_cast<long long>(daten.ClientTable.size()));
+        std::printf("  tick without painting: median %.1f ms, worst %.1f ms\n", Median(compute),
+                    *std::max_element(compute.begin(), compute.end()));
+        std::printf("  tick with painting:    median %.1f ms, worst %.1f ms\n", Median(painted),
+                    *std::max_element(painted.begin(), painted.end()));
+    }
+    return 0;
+}

@@ -1,0 +1,373 @@
+// The values of one refresh tick, computed from the tables at a chosen time of day.
+#include "core/Clock.h"
+#include "view/Refresh.h"
+
+#include <QTest>
+
+namespace {
+const QTime kNoon(12, 0);
+
+// The day-fraction text of a moment so many age units (1.152 s) before t.
+QByteArray UnitsBefore(QTime t, double units) {
+    return DayFractionText(DayFraction(t) - units * 1.152 / 86400.0);
+}
+
+THostRow& AddHost(TDaten& daten, const QByteArray& ip, double seenUnitsAgo, double trafficUnitsAgo,
+                  QTime now = kNoon) {
+    daten.AddHostRow(ip, "00:00:0C:12:34:56", "eth0");
+    THostRow& h = daten.HostRowAt(daten.HostCount() - 1);
+    h.HostLastSeen = UnitsBefore(now, seenUnitsAgo);
+    h.HostLastTraffic = UnitsBefore(now, trafficUnitsAgo);
+    return h;
+}
+
+TClientRow& AddClient(TDaten& daten, const QByteArray& mac, const QByteArray& rssi, double unitsAgo,
+                      QTime now = kNoon) {
+    daten.ClientTable.append(TClientRow{rssi, mac, UnitsBefore(now, unitsAgo), "10.0.0.1", "", ""});
+    return daten.ClientTable.last();
+}
+
+RefreshView Tick(const TDaten& daten, const ViewOptions& options = {}, QTime now = kNoon) {
+    return ComputeRefresh(daten, options, DayFraction(now));
+}
+
+void MakeLocal(TDaten& daten) {
+    daten.NetworkLists.LocalSubnets = {"10.0"};
+}
+} // namespace
+
+class TestRefresh : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyTables();
+    void oneRouter();
+    void stationReportKeepsAHostOnline_data();
+    void stationReportKeepsAHostOnline();
+    void hostColoursFollowTrafficAge_data();
+    void hostColoursFollowTrafficAge();
+    void intervalCountersAsKilobytes_data();
+    void intervalCountersAsKilobytes();
+    void hostsOutsideOrIgnoredAreCountedNotShown();
+    void midnightMakesStoredTimesOld();
+    void hostReadFromTheFileIsOnlineOnlyJustAfterMidnight();
+    void rssiBands_data();
+    void rssiBands();
+    void rssiThatIsNotANumberIsListedWithAnError();
+    void wdsIconWhileTheClientIsFresh();
+    void clientShowsNameMacOrManufacturer();
+    void hostMacOrManufacturer();
+    void badRouterCounterLeavesTheOtherSectionsRunning();
+    void badHostTimeEndsTheHostLoop();
+    void badClientTimeEndsTheClientLoop();
+    void onlineFlagsAreStoredForEveryRow();
+};
+
+void TestRefresh::emptyTables() {
+    const TDaten daten;
+    const RefreshView view = Tick(daten);
+    QVERIFY(view.Routers.Complete && view.Hosts.Complete && view.Clients.Complete);
+    QCOMPARE(view.Routers.RowCount, 0);
+    QVERIFY(view.Routers.Bars.empty());
+    QCOMPARE(view.Routers.Totals, QStringLiteral("Upload = 0.000 MB Download = 0.000 MB"));
+    QCOMPARE(view.Routers.Count, QStringLiteral("0 routers"));
+    QCOMPARE(view.Hosts.Count, QStringLiteral("0/0 User"));
+    QCOMPARE(view.Clients.Count, QStringLiteral("0/0"));
+    QCOMPARE(view.Error, QString());
+}
+
+void TestRefresh::oneRouter() {
+    TDaten daten;
+    TRouterRow router{"192.168.1.1", "5000", "12:00:01", "5500000", "1572864", "5030", "7"};
+    daten.RouterTable.append(router);
+    const RefreshView view = Tick(daten);
+    QCOMPARE(view.Routers.Rows.size(), size_t(1));
+    const auto& row = view.Routers.Rows[0];
+    QCOMPARE(row[0], QStringLiteral("192.168.1.1"));
+    QCOMPARE(row[1], QStringLiteral("5000"));
+    QCOMPARE(row[2], QStringLiteral("12:00:01"));
+    QCOMPARE(row[3], QStringLiteral("5030"));
+    QCOMPARE(row[4], QStringLiteral("1.500 MB"));
+    QCOMPARE(row[5], QStringLiteral("5.245 MB"));
+    QCOMPARE(row[6], QStringLiteral("7"));
+    QCOMPARE(view.Routers.Bars.size(), size_t(2));
+    QCOMPARE(view.Routers.Bars[0].Value, 1572864.0);
+    QCOMPARE(view.Routers.Bars[0].Label, QStringLiteral("192.168.1.1"));
+    QCOMPARE(view.Routers.Bars[0].Colour, Colours::Blue);
+    QCOMPARE(view.Routers.Bars[1].Value, 5500000.0);
+    QCOMPARE(view.Routers.Bars[1].Label, QStringLiteral("5.00"));
+    QCOMPARE(view.Routers.Bars[1].Colour, Colours::Green);
+    QCOMPARE(view.Routers.Totals, QStringLiteral("Upload = 1.500 MB Download = 5.245 MB"));
+    QCOMPARE(view.Routers.Count, QStringLiteral("1 routers"));
+}
+
+void TestRefresh::stationReportKeepsAHostOnline_data() {
+    QTest::addColumn<double>("seenUnitsAgo");
+    QTest::addColumn<bool>("online");
+    QTest::newRow("100 units") << 100.0 << true;
+    QTest::newRow("119 units") << 119.0 << true;
+    QTest::newRow("130 units") << 130.0 << false;
+}
+
+void TestRefresh::stationReportKeepsAHostOnline() {
+    QFETCH(double, seenUnitsAgo);
+    QFETCH(bool, online);
+    TDaten daten;
+    MakeLocal(daten);
+    AddHost(daten, "10.0.0.7", seenUnitsAgo, 3125); // traffic an hour old
+    const RefreshView shownOnline = Tick(daten);
+    QCOMPARE(shownOnline.Hosts.OnlineFlags.at(0), QByteArray(online ? "1" : "0"));
+    QCOMPARE(shownOnline.Hosts.Rows.size(), size_t(online ? 1 : 0));
+    ViewOptions all;
+    all.OnlyOnlineUsers = false;
+    const RefreshView shownAll = Tick(daten, all);
+    QCOMPARE(shownAll.Hosts.Rows.size(), size_t(1));
+    const HostView& host = shownAll.Hosts.Rows[0];
+    QCOMPARE(host.Online, online);
+    QCOMPARE(host.Background, Colours::Grid);
+    QCOMPARE(host.TrafficColour, Colours::Black);
+    QCOMPARE(shownAll.Hosts.Count, QStringLiteral("1/1 User"));
+}
+
+void TestRefresh::hostColoursFollowTrafficAge_data() {
+    QTest::addColumn<double>("trafficUnitsAgo");
+    QTest::addColumn<Rgb>("background");
+    QTest::addColumn<Rgb>("traffic");
+    QTest::newRow("5") << 5.0 << Colours::FreshBelow10 << Colours::Blue;
+    QTest::newRow("15") << 15.0 << Colours::FreshBelow30 << Colours::Blue;
+    QTest::newRow("45") << 45.0 << Colours::FreshBelow60 << Colours::Blue;
+    QTest::newRow("100") << 100.0 << Colours::FreshBelow600 << Colours::Blue;
+    QTest::newRow("700") << 700.0 << Colours::Grid << Colours::Black;
+    QTest::newRow("in the future") << -5.0 << Colours::Grid << Colours::Black;
+}
+
+void TestRefresh::hostColoursFollowTrafficAge() {
+    QFETCH(double, trafficUnitsAgo);
+    QFETCH(Rgb, background);
+    QFETCH(Rgb, traffic);
+    TDaten daten;
+    MakeLocal(daten);
+    AddHost(daten, "10.0.0.7", 1, trafficUnitsAgo);
+    const RefreshView view = Tick(daten);
+    QCOMPARE(view.Hosts.Rows.at(0).Background, background);
+    QCOMPARE(view.Hosts.Rows.at(0).TrafficColour, traffic);
+    ViewOptions blackAndWhite;
+    blackAndWhite.BlackAndWhite = true;
+    const RefreshView silver = Tick(daten, blackAndWhite);
+    QCOMPARE(silver.Hosts.Rows.at(0).Background, Colours::Silver);
+    QCOMPARE(silver.Hosts.Rows.at(0).TrafficColour, traffic);
+}
+
+void TestRefresh::intervalCountersAsKilobytes_data() {
+    QTest::addColumn<QByteArray>("counter");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << QByteArray("0") << QString();
+    QTest::newRow("1536") << QByteArray("1536") << QStringLiteral("1.500 kB");
+    QTest::newRow("00") << QByteArray("00") << QStringLiteral("0.000 kB");
+}
+
+void TestRefresh::intervalCountersAsKilobytes() {
+    QFETCH(QByteArray, counter);
+    QFETCH(QString, text);
+    TDaten daten;
+    MakeLocal(daten);
+    THostRow& h = AddHost(daten, "10.0.0.7", 1, 1);
+    h.HostCurrentUpBytes = counter;
+    h.HostCurrentDownBytes = counter;
+    h.HostUpBytes = "1572864";
+    const RefreshView view = Tick(daten);
+    const HostView& host = view.Hosts.Rows.at(0);
+    QCOMPARE(host.Cells[4], text);
+    QCOMPARE(host.Cells[5], text);
+    QCOMPARE(host.Cells[2], QStringLiteral("1.500 MB"));
+    QCOMPARE(host.Cells[3], QStringLiteral("0.000 MB"));
+    QCOMPARE(host.SortValues[2], 1572864.0);
+}
+
+void TestRefresh::hostsOutsideOrIgnoredAreCountedNotShown() {
+    TDaten daten;
+    MakeLocal(daten);
+    daten.NetworkLists.IgnoredAddresses = {"10.0.0.2"};
+    AddHost(daten, "10.0.0.1", 1, 1);
+    AddHost(daten, "10.0.0.2", 1, 1);
+    AddHost(daten, "172.16.0.1", 200, 1);
+    const RefreshView view = Tick(daten);
+    QCOMPARE(view.Hosts.Rows.size(), size_t(1));
+    QCOMPARE(view.Hosts.Rows[0].Key, QByteArray("10.0.0.1"));
+    QCOMPARE(view.Hosts.Count, QStringLiteral("1/3 User"));
+    QCOMPARE(view.Hosts.OnlineFlags,
+             (std::vector<QByteArray>{"1", "1", "0"})); // updated whether shown or not
+}
+
+void TestRefresh::midnightMakesStoredTimesOld() {
+    const QTime before(23, 59, 30);
+    const QTime after(0, 0, 10);
+    TDaten daten;
+    MakeLocal(daten);
+    AddHost(daten, "10.0.0.7", 0, 0, before);
+    AddClient(daten, "AA:BB", "-50", 0, before);
+    const RefreshView view = Tick(daten, {}, after);
+    QCOMPARE(view.Hosts.OnlineFlags.at(0), QByteArray("0"));
+    QVERIFY(view.Hosts.Rows.empty());
+    QVERIFY(view.Clients.Rows.empty());
+    ViewOptions all;
+    all.OnlyOnlineClients = false;
+    const RefreshView shown = Tick(daten, all, after);
+    QCOMPARE(shown.Clients.Rows.size(), size_t(1));
+    QVERIFY(shown.Clients.Rows[0].Online); // a negative age shows the online icon
+}
+
+void TestRefresh::hostReadFromTheFileIsOnlineOnlyJustAfterMidnight() {
+    TDaten daten;
+    MakeLocal(daten);
+    AddHost(daten, "10.0.0.7", 0, 0).HostLastSeen = "0";
+    daten.HostRowAt(0).HostLastTraffic = "0";
+    QCOMPARE(Tick(daten, {}, QTime(0, 2, 0)).Hosts.OnlineFlags.at(0), QByteArray("1"));
+    QCOMPARE(Tick(daten, {}, QTime(0, 2, 30)).Hosts.OnlineFlags.at(0), QByteArray("0"));
+    QCOMPARE(Tick(daten, {}, kNoon).Hosts.OnlineFlags.at(0), QByteArray("0"));
+}
+
+void TestRefresh::rssiBands_data() {
+    QTest::addColumn<QByteArray>("rssi");
+    QTest::addColumn<Rgb>("colour");
+    QTest::newRow("-86") << QByteArray("-86") << Colours::DarkRed;
+    QTest::newRow("-85") << QByteArray("-85") << Colours::Yellow;
+    QTest::newRow("-79") << QByteArray("-79") << Colours::Yellow;
+    QTest::newRow("-78") << QByteArray("-78") << Colours::DarkGreen;
+    QTest::newRow("-30") << QByteArray("-30") << Colours::DarkGreen;
+    QTest::newRow("-29") << QByteArray("-29") << Colours::Blue;
+    QTest::newRow("45") << QByteArray("45") << Colours::Blue;
+}
+
+void TestRefresh::rssiBands() {
+    QFETCH(QByteArray, rssi);
+    QFETCH(Rgb, colour);
+    TDaten daten;
+    AddClient(daten, "AA:BB", rssi, 1);
+    const RefreshView view = Tick(daten);
+    QCOMPARE(view.Clients.Rows.at(0).RssiColour, std::optional<Rgb>(colour));
+    QCOMPARE(view.Error, QString());
+}
+
+void TestRefresh::rssiThatIsNotANumberIsListedWithAnError() {
+    TDaten daten;
+    AddClient(daten, "AA:BB", "strong", 1);
+    AddClient(daten, "AA:CC", "", 1);
+    AddClient(daten, "AA:DD", "-40", 1);
+    const RefreshView view = Tick(daten);
+    QCOMPARE(view.Error, QStringLiteral("Error rssi Value"));
+    QVERIFY(view.Clients.Complete);
+    QCOMPARE(view.Clients.Rows.size(), size_t(3));
+    QVERIFY(!view.Clients.Rows[0].RssiColour);
+    QCOMPARE(view.Clients.Rows[2].RssiColour, std::optional<Rgb>(Colours::DarkGreen));
+    QCOMPARE(view.Clients.Count, QStringLiteral("3/3"));
+}
+
+void TestRefresh::wdsIconWhileTheClientIsFresh() {
+    TDaten daten;
+    AddClient(daten, "AA:BB", "-50", 10 / 1.152).ClientLocation = "wds";
+    const RefreshView fresh = Tick(daten);
+    QVERIFY(fresh.Clients.Rows.at(0).Wds);
+    QVERIFY(fresh.Clients.Rows.at(0).Online);
+    const QTime later = kNoon.addMSecs(qint64(61 * 1152));
+    QVERIFY(Tick(daten, {}, later).Clients.Rows.empty());
+    ViewOptions all;
+    all.OnlyOnlineClients = false;
+    const RefreshView old = Tick(daten, all, later);
+    QVERIFY(!old.Clients.Rows.at(0).Wds);
+    QVERIFY(!old.Clients.Rows.at(0).Online);
+    QCOMPARE(old.Clients.Count, QStringLiteral("1/1"));
+}
+
+void TestRefresh::clientShowsNameMacOrManufacturer() {
+    TDaten daten;
+    daten.FillVendorList();
+    AddClient(daten, "00:00:0C:01:02:03", "-50", 1).ClientName = "Bea";
+    AddClient(daten, "12:34:56:01:02:03", "-50", 1);
+    const RefreshView plain = Tick(daten);
+    QCOMPARE(plain.Clients.Rows.at(0).Mac, QStringLiteral("Bea"));
+    QCOMPARE(plain.Clients.Rows.at(1).Mac, QStringLiteral("12:34:56:01:02:03"));
+    ViewOptions device;
+    device.ClientDevice = true;
+    const RefreshView vendors = Tick(daten, device);
+    QCOMPARE(vendors.Clients.Rows.at(0).Mac, QStringLiteral("Cisco Systems, Inc"));
+    QCOMPARE(vendors.Clients.Rows.at(1).Mac, QStringLiteral("unknown"));
+}
+
+void TestRefresh::hostMacOrManufacturer() {
+    TDaten daten;
+    daten.FillVendorList();
+    MakeLocal(daten);
+    AddHost(daten, "10.0.0.1", 1, 1);
+    AddHost(daten, "10.0.0.2", 1, 1).HostMac = "";
+    QCOMPARE(Tick(daten).Hosts.Rows.at(0).Cells[1], QStringLiteral("00:00:0C:12:34:56"));
+    QCOMPARE(Tick(daten).Hosts.Rows.at(1).Cells[1], QString());
+    ViewOptions device;
+    device.HostDevice = true;
+    QCOMPARE(Tick(daten, device).Hosts.Rows.at(0).Cells[1], QStringLiteral("Cisco Systems, Inc"));
+    QCOMPARE(Tick(daten, device).Hosts.Rows.at(1).Cells[1], QStringLiteral("unknown"));
+}
+
+void TestRefresh::badRouterCounterLeavesTheOtherSectionsRunning() {
+    TDaten daten;
+    MakeLocal(daten);
+    daten.RouterTable.append(TRouterRow{"10.0.0.1", "1", "12:00:00", "0", "100", "1", "0"});
+    daten.RouterTable.append(TRouterRow{"10.0.0.2", "1", "12:00:00", "lots", "100", "1", "0"});
+    daten.RouterTable.append(TRouterRow{"10.0.0.3", "1", "12:00:00", "0", "100", "1", "0"});
+    AddHost(daten, "10.0.0.7", 1, 1);
+    AddClient(daten, "AA:BB", "-50", 1);
+    const RefreshView view = Tick(daten);
+    QCOMPARE(view.Error, QStringLiteral("Error Table Router"));
+    QVERIFY(!view.Routers.Complete);
+    QCOMPARE(view.Routers.RowCount, 3);
+    QCOMPARE(view.Routers.Rows.size(), size_t(1)); // the rows before the failure
+    QCOMPARE(view.Routers.Bars.size(), size_t(2));
+    QVERIFY(view.Hosts.Complete);
+    QCOMPARE(view.Hosts.Rows.size(), size_t(1));
+    QVERIFY(view.Clients.Complete);
+    QCOMPARE(view.Clients.Rows.size(), size_t(1));
+}
+
+void TestRefresh::badHostTimeEndsTheHostLoop() {
+    TDaten daten;
+    MakeLocal(daten);
+    AddHost(daten, "10.0.0.1", 1, 1);
+    AddHost(daten, "10.0.0.2", 300, 1).HostLastSeen = "yesterday"; // traffic rule stands
+    AddHost(daten, "10.0.0.3", 1, 1);
+    AddHost(daten, "10.0.0.4", 1, 1).HostUpBytes = "many";
+    const RefreshView view = Tick(daten);
+    QCOMPARE(view.Error, QStringLiteral("Error Table 2"));
+    QVERIFY(!view.Hosts.Complete);
+    QCOMPARE(view.Hosts.Rows.size(), size_t(1));
+    QCOMPARE(view.Hosts.OnlineFlags, (std::vector<QByteArray>{"1", "1"}));
+
+    daten.HostRowAt(1).HostLastSeen = UnitsBefore(kNoon, 1);
+    const RefreshView counter = Tick(daten);
+    QCOMPARE(counter.Error, QStringLiteral("Error Table 2"));
+    QCOMPARE(counter.Hosts.Rows.size(), size_t(3));
+    QCOMPARE(counter.Hosts.OnlineFlags.size(), size_t(4)); // the failing host's flag was set
+}
+
+void TestRefresh::badClientTimeEndsTheClientLoop() {
+    TDaten daten;
+    AddClient(daten, "AA:01", "-50", 1);
+    AddClient(daten, "AA:02", "-50", 1).ClientLastSeen = "";
+    AddClient(daten, "AA:03", "-50", 1);
+    const RefreshView view = Tick(daten);
+    QCOMPARE(view.Error, QStringLiteral("Error rssi table"));
+    QVERIFY(!view.Clients.Complete);
+    QCOMPARE(view.Clients.Rows.size(), size_t(1));
+}
+
+void TestRefresh::onlineFlagsAreStoredForEveryRow() {
+    TDaten daten;
+    AddHost(daten, "10.0.0.1", 1, 1);
+    AddHost(daten, "10.0.0.2", 500, 500);
+    daten.HostRowAt(1).HostOnline = "1";
+    const RefreshView view = Tick(daten);
+    StoreOnlineFlags(daten, view.Hosts.OnlineFlags);
+    QCOMPARE(daten.HostTable()[0].HostOnline, QByteArray("1"));
+    QCOMPARE(daten.HostTable()[1].HostOnline, QByteArray("0"));
+}
+
+QTEST_APPLESS_MAIN(TestRefresh)
+#include "test_refresh.moc"
