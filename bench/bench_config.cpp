@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <vector>
 
-int main() {
+int main()
+{
     TDaten daten;
     for (int i = 0; i < 10'000; ++i) {
         const QByteArray ip = "10." + QByteArray::number(i / 65536) + "." +

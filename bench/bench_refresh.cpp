@@ -12,7 +12,8 @@
 #include <vector>
 
 namespace {
-void Fill(TDaten& daten, int hosts, int shown, int clients) {
+void Fill(TDaten& daten, int hosts, int shown, int clients)
+{
     daten.FillVendorList();
     daten.NetworkLists.LocalSubnets = {"10"};
     const QByteArray now = DayFractionText(daten.NowFraction());
@@ -40,13 +41,15 @@ void Fill(TDaten& daten, int hosts, int shown, int clients) {
                        "", i % 10 ? "hall" : "wds"});
 }
 
-double Median(std::vector<double> values) {
+double Median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
     for (const int scale : {1, 2}) {
         TDaten daten;

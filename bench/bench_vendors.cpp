@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-int main() {
+int main()
+{
     TDaten daten;
     QElapsedTimer timer;
     timer.start();

@@ -3,14 +3,16 @@
 
 namespace {
 // True when address begins with subnet followed by ".".
-bool InSubnet(QByteArrayView address, QByteArrayView subnet) {
+bool InSubnet(QByteArrayView address, QByteArrayView subnet)
+{
     return address.size() > subnet.size() && address[subnet.size()] == '.' &&
            address.startsWith(subnet);
 }
 } // namespace
 
 bool IsListedAddress(const QList<QByteArray>& subnets, const QList<QByteArray>& addresses,
-                     QByteArrayView address) {
+                     QByteArrayView address)
+{
     for (const QByteArray& subnet : subnets) {
         if (InSubnet(address, subnet))
             return true;
@@ -22,10 +24,12 @@ bool IsListedAddress(const QList<QByteArray>& subnets, const QList<QByteArray>& 
     return false;
 }
 
-bool TDaten::IsLocalAddress(QByteArrayView address) const {
+bool TDaten::IsLocalAddress(QByteArrayView address) const
+{
     return IsListedAddress(NetworkLists.LocalSubnets, NetworkLists.LocalAddresses, address);
 }
 
-bool TDaten::IsIgnoredAddress(QByteArrayView address) const {
+bool TDaten::IsIgnoredAddress(QByteArrayView address) const
+{
     return IsListedAddress(NetworkLists.IgnoredSubnets, NetworkLists.IgnoredAddresses, address);
 }

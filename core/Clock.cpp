@@ -5,17 +5,20 @@
 #include <cmath>
 #include <cstdio>
 
-double DayFraction(QTime time) {
+double DayFraction(QTime time)
+{
     return time.msecsSinceStartOfDay() / 86400000.0;
 }
 
-QByteArray DayFractionText(double fraction) {
+QByteArray DayFractionText(double fraction)
+{
     char buffer[32];
     const int length = std::snprintf(buffer, sizeof buffer, "%.15g", fraction);
     return QByteArray(buffer, length);
 }
 
-std::optional<double> ParseDayFraction(QByteArrayView text) {
+std::optional<double> ParseDayFraction(QByteArrayView text)
+{
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [last, error] = std::from_chars(text.data(), end, value);
@@ -24,10 +27,12 @@ std::optional<double> ParseDayFraction(QByteArrayView text) {
     return value;
 }
 
-QByteArray ClockText(QTime time) {
+QByteArray ClockText(QTime time)
+{
     return time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
 }
 
-TimeSource SystemTimeSource() {
+TimeSource SystemTimeSource()
+{
     return [] { return QTime::currentTime(); };
 }

@@ -19,7 +19,8 @@ std::optional<double> ParseDayFraction(QByteArrayView text);
 
 // Age of a stored day fraction in age units of 1.152 s: (now - stored) x 75,000.
 // A value stored before the last midnight gives a negative age.
-inline double AgeOf(double now, double stored) {
+inline double AgeOf(double now, double stored)
+{
     return (now - stored) * 75000.0;
 }
 

@@ -7,7 +7,8 @@
 #include <QSaveFile>
 #include <charconv>
 
-QByteArray ScrambleText(QByteArray text) {
+QByteArray ScrambleText(QByteArray text)
+{
     char* bytes = text.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qint64 position = i + 1;
@@ -16,7 +17,8 @@ QByteArray ScrambleText(QByteArray text) {
     return text;
 }
 
-QList<QByteArray> SplitConfigLines(const QByteArray& text) {
+QList<QByteArray> SplitConfigLines(const QByteArray& text)
+{
     QList<QByteArray> lines;
     qsizetype start = 0;
     qsizetype i = 0;
@@ -35,7 +37,8 @@ QList<QByteArray> SplitConfigLines(const QByteArray& text) {
     return lines;
 }
 
-QByteArray ConfigValue(const QByteArray& value) {
+QByteArray ConfigValue(const QByteArray& value)
+{
     QByteArray plain = value;
     for (char& c : plain) {
         if (uchar(c) < 32)
@@ -45,11 +48,13 @@ QByteArray ConfigValue(const QByteArray& value) {
 }
 
 namespace {
-QByteArray BooleanLine(bool value) {
+QByteArray BooleanLine(bool value)
+{
     return value ? QByteArray("-1") : QByteArray("0");
 }
 
-void AppendList(QList<QByteArray>& lines, const QList<QByteArray>& list) {
+void AppendList(QList<QByteArray>& lines, const QList<QByteArray>& list)
+{
     lines.append(QByteArray::number(list.size()));
     for (const QByteArray& entry : list)
         lines.append(ConfigValue(entry));
@@ -61,17 +66,21 @@ struct StopReading {};
 class ConfigReader {
 public:
     explicit ConfigReader(QList<QByteArray> lines)
-        : m_lines(std::move(lines)) {}
+        : m_lines(std::move(lines))
+    {
+    }
 
     bool Has(int count) const { return m_next + count <= m_lines.size(); }
 
-    QByteArray Text() {
+    QByteArray Text()
+    {
         if (!Has(1))
             throw StopReading{};
         return m_lines[m_next++];
     }
 
-    qint32 Number() {
+    qint32 Number()
+    {
         const QByteArray line = Text();
         qint32 value = 0;
         const char* first = line.constData();
@@ -85,7 +94,8 @@ public:
     }
 
     // A number (zero is off) or True / False in any letter case.
-    bool Boolean() {
+    bool Boolean()
+    {
         const QByteArray word = Text();
         if (word.compare("true", Qt::CaseInsensitive) == 0)
             return true;
@@ -98,7 +108,8 @@ public:
     // count rows of width lines each; a row cut off by the end of the file is dropped
     // whole and ends the reading.
     template <typename Row, typename MakeRow>
-    void Rows(qint32 count, int width, QList<Row>& table, MakeRow makeRow) {
+    void Rows(qint32 count, int width, QList<Row>& table, MakeRow makeRow)
+    {
         table.clear();
         for (qint32 i = 0; i < count; ++i) {
             if (!Has(width))
@@ -107,7 +118,8 @@ public:
         }
     }
 
-    QList<QByteArray> List() {
+    QList<QByteArray> List()
+    {
         QList<QByteArray> list;
         Rows(Number(), 1, list, [](ConfigReader& r) { return r.Text(); });
         return list;
@@ -118,7 +130,8 @@ private:
     qsizetype m_next = 0;
 };
 
-QList<QByteArray> PlainLines(const TDaten& daten) {
+QList<QByteArray> PlainLines(const TDaten& daten)
+{
     const TSettings& s = daten.Settings;
     QList<QByteArray> lines;
     for (const QByteArray* value : {&s.MacNameUrl, &s.MacNameHttpUser, &s.MacNameHttpPassword,
@@ -154,7 +167,8 @@ QList<QByteArray> PlainLines(const TDaten& daten) {
     return lines;
 }
 
-THostRow ReadHost(ConfigReader& r) {
+THostRow ReadHost(ConfigReader& r)
+{
     THostRow h;
     h.HostMac = r.Text();
     h.HostIp = r.Text();
@@ -169,7 +183,8 @@ THostRow ReadHost(ConfigReader& r) {
     return h;
 }
 
-TClientRow ReadClient(ConfigReader& r) {
+TClientRow ReadClient(ConfigReader& r)
+{
     TClientRow c;
     c.ClientRssi = r.Text();
     c.ClientApIp = r.Text();
@@ -182,7 +197,8 @@ TClientRow ReadClient(ConfigReader& r) {
 }
 
 // Assigns as it reads, so that everything before a failure stays.
-void ReadInto(TDaten& daten, ConfigReader& r) {
+void ReadInto(TDaten& daten, ConfigReader& r)
+{
     TSettings& s = daten.Settings;
     for (QByteArray* value : {&s.MacNameUrl, &s.MacNameHttpUser, &s.MacNameHttpPassword, &s.DbHost,
                               &s.DbUser, &s.DbPassword, &s.DbName, &s.DbPort})
@@ -214,7 +230,8 @@ void ReadInto(TDaten& daten, ConfigReader& r) {
 }
 } // namespace
 
-bool TDaten::SaveConfig(const QString& path) const {
+bool TDaten::SaveConfig(const QString& path) const
+{
     QByteArray plain;
     {
         const auto guard = Lock();
@@ -236,7 +253,8 @@ bool TDaten::SaveConfig(const QString& path) const {
     return out.commit();
 }
 
-void TDaten::LoadConfig(const QString& path) {
+void TDaten::LoadConfig(const QString& path)
+{
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return;

@@ -4,7 +4,8 @@
 #include <charconv>
 #include <cstring>
 
-std::optional<qint64> ParseCounter(QByteArrayView text) {
+std::optional<qint64> ParseCounter(QByteArrayView text)
+{
     const char* first = text.data();
     const char* end = first + text.size();
     if (first != end && *first == '+')
@@ -16,7 +17,8 @@ std::optional<qint64> ParseCounter(QByteArrayView text) {
     return value;
 }
 
-void AssignText(QByteArray& target, QByteArrayView text) {
+void AssignText(QByteArray& target, QByteArrayView text)
+{
     if (target.isDetached() && target.capacity() >= text.size()) {
         target.resize(text.size());
         if (!text.isEmpty())
@@ -26,14 +28,16 @@ void AssignText(QByteArray& target, QByteArrayView text) {
     }
 }
 
-void WriteCounter(QByteArray& counter, qint64 value) {
+void WriteCounter(QByteArray& counter, qint64 value)
+{
     char buffer[24];
     const auto [last, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     Q_UNUSED(error);
     AssignText(counter, QByteArrayView(buffer, last - buffer));
 }
 
-bool AddToCounter(QByteArray& counter, qint64 amount) {
+bool AddToCounter(QByteArray& counter, qint64 amount)
+{
     const std::optional<qint64> value = ParseCounter(counter);
     qint64 sum = 0;
     if (!value || __builtin_add_overflow(*value, amount, &sum))

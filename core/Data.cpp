@@ -4,13 +4,17 @@
 #include <charconv>
 
 TDaten::TDaten(TimeSource now)
-    : m_now(std::move(now)) {}
+    : m_now(std::move(now))
+{
+}
 
-int TDaten::FindHost(QByteArrayView ip) const {
+int TDaten::FindHost(QByteArrayView ip) const
+{
     return m_hostIndex.value(QByteArray::fromRawData(ip.data(), ip.size()), -1);
 }
 
-void TDaten::AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device) {
+void TDaten::AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device)
+{
     THostRow row;
     row.HostIp = ip;
     row.HostMac = mac;
@@ -21,19 +25,22 @@ void TDaten::AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByte
         m_hostIndex.insert(ip, int(m_hosts.size() - 1));
 }
 
-void TDaten::DeleteHostRow(int row) {
+void TDaten::DeleteHostRow(int row)
+{
     if (row < 0 || row >= m_hosts.size())
         return;
     m_hosts.removeAt(row);
     RebuildHostIndex();
 }
 
-void TDaten::ReplaceHostTable(QList<THostRow> rows) {
+void TDaten::ReplaceHostTable(QList<THostRow> rows)
+{
     m_hosts = std::move(rows);
     RebuildHostIndex();
 }
 
-void TDaten::RebuildHostIndex() {
+void TDaten::RebuildHostIndex()
+{
     m_hostIndex.clear();
     m_hostIndex.reserve(m_hosts.size());
     for (int i = int(m_hosts.size()) - 1; i >= 0; --i)
@@ -41,7 +48,8 @@ void TDaten::RebuildHostIndex() {
 }
 
 void TDaten::AddOrUpdateClientRow(const QByteArray& mac, const QByteArray& rssi,
-                                  const QByteArray& routerIp, const QByteArray& location) {
+                                  const QByteArray& routerIp, const QByteArray& location)
+{
     const QByteArray now = DayFractionText(NowFraction());
     for (qsizetype i = ClientTable.size() - 1; i >= 0; --i) {
         TClientRow& row = ClientTable[i];
@@ -56,14 +64,16 @@ void TDaten::AddOrUpdateClientRow(const QByteArray& mac, const QByteArray& rssi,
     ClientTable.append(TClientRow{rssi, mac, now, routerIp, QByteArray(), location});
 }
 
-void TDaten::AppendToFlowLog(const FlowRecord& record) {
+void TDaten::AppendToFlowLog(const FlowRecord& record)
+{
     m_flowLog[m_flowLogNext] = record;
     m_flowLogNext = (m_flowLogNext + 1) % kFlowLogRows;
     if (m_flowLogFilled < kFlowLogRows)
         ++m_flowLogFilled;
 }
 
-TFlowTextRow TDaten::FlowLogRow(int row) const {
+TFlowTextRow TDaten::FlowLogRow(int row) const
+{
     const int empty = kFlowLogRows - m_flowLogFilled;
     if (row < empty || row >= kFlowLogRows)
         return TFlowTextRow{};
@@ -72,7 +82,8 @@ TFlowTextRow TDaten::FlowLogRow(int row) const {
     return FlowTextRow(m_flowLog[(oldest + row - empty) % kFlowLogRows]);
 }
 
-void TDaten::QueueForExport(const FlowRecord& record) {
+void TDaten::QueueForExport(const FlowRecord& record)
+{
     if (qsizetype(m_exportQueue.size()) >= kExportQueueLimit) {
         ++m_exportDropped;
         return;
@@ -80,24 +91,28 @@ void TDaten::QueueForExport(const FlowRecord& record) {
     m_exportQueue.push_back(record);
 }
 
-qsizetype TDaten::ExportQueueSize() const {
+qsizetype TDaten::ExportQueueSize() const
+{
     const auto guard = Lock();
     return qsizetype(m_exportQueue.size());
 }
 
-quint64 TDaten::ExportQueueDropped() const {
+quint64 TDaten::ExportQueueDropped() const
+{
     const auto guard = Lock();
     return m_exportDropped;
 }
 
-std::optional<THostRow> TDaten::ReadHostRow(int row) const {
+std::optional<THostRow> TDaten::ReadHostRow(int row) const
+{
     const auto guard = Lock();
     if (row < 0 || row >= m_hosts.size())
         return std::nullopt;
     return m_hosts[row];
 }
 
-bool TDaten::ResetHostIntervalCounters(int row, const QByteArray& ip) {
+bool TDaten::ResetHostIntervalCounters(int row, const QByteArray& ip)
+{
     const auto guard = Lock();
     if (row < 0 || row >= m_hosts.size() || m_hosts[row].HostIp != ip)
         return false;
@@ -108,7 +123,8 @@ bool TDaten::ResetHostIntervalCounters(int row, const QByteArray& ip) {
     return true;
 }
 
-std::optional<TFlowTextRow> TDaten::TakeFirstQueued() {
+std::optional<TFlowTextRow> TDaten::TakeFirstQueued()
+{
     const auto guard = Lock();
     if (m_exportQueue.empty())
         return std::nullopt;
@@ -117,12 +133,14 @@ std::optional<TFlowTextRow> TDaten::TakeFirstQueued() {
     return FlowTextRow(first);
 }
 
-TSettings TDaten::SettingsSnapshot() const {
+TSettings TDaten::SettingsSnapshot() const
+{
     const auto guard = Lock();
     return Settings;
 }
 
-TFlowTextRow FlowTextRow(const FlowRecord& record) {
+TFlowTextRow FlowTextRow(const FlowRecord& record)
+{
     return TFlowTextRow{DottedText(record.SrcAddr), DottedText(record.DstAddr),
                         QByteArray::number(record.SrcPort), QByteArray::number(record.DstPort),
                         QByteArray::number(record.Bytes)};

@@ -3,7 +3,8 @@
 
 #include <QStringDecoder>
 
-QString DisplayText(QByteArrayView bytes) {
+QString DisplayText(QByteArrayView bytes)
+{
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())

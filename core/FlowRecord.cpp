@@ -2,7 +2,8 @@
 #include "core/FlowRecord.h"
 
 namespace {
-char* WriteOctet(unsigned value, char* out) {
+char* WriteOctet(unsigned value, char* out)
+{
     if (value >= 100)
         *out++ = char('0' + value / 100);
     if (value >= 10)
@@ -12,7 +13,8 @@ char* WriteOctet(unsigned value, char* out) {
 }
 } // namespace
 
-int FormatDotted(quint32 addr, char* out) {
+int FormatDotted(quint32 addr, char* out)
+{
     char* p = WriteOctet(addr >> 24, out);
     *p++ = '.';
     p = WriteOctet((addr >> 16) & 0xff, p);
@@ -23,7 +25,8 @@ int FormatDotted(quint32 addr, char* out) {
     return int(p - out);
 }
 
-QByteArray DottedText(quint32 addr) {
+QByteArray DottedText(quint32 addr)
+{
     char buffer[kDottedMax];
     return QByteArray(buffer, FormatDotted(addr, buffer));
 }

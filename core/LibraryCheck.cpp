@@ -5,7 +5,8 @@
 #include <QLibrary>
 #include <QSqlDatabase>
 
-bool MySqlClientLibraryPresent() {
+bool MySqlClientLibraryPresent()
+{
     const struct {
         const char* name;
         int version;
@@ -18,6 +19,7 @@ bool MySqlClientLibraryPresent() {
     return false;
 }
 
-bool MySqlDriverPresent() {
+bool MySqlDriverPresent()
+{
     return QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL"));
 }

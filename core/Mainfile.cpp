@@ -9,6 +9,7 @@
 #include "view/BarChart.h"
 #include "view/Grid.h"
 #include "view/Icons.h"
+#include "view/StatusBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -32,14 +32,16 @@ const QColor kGridColour(144, 168, 204);
 const QColor kSelectionColour(100, 137, 198);
 const QColor kStatusBoxColour(122, 151, 194);
 
-std::vector<GridColumn> RouterColumns() {
+std::vector<GridColumn> RouterColumns()
+{
     return {{QStringLiteral("IP Router"), 100, false}, {QStringLiteral("FlowSeq."), 60, false},
             {QStringLiteral("l.Time"), 70, true},      {QStringLiteral("C"), 55, true},
             {QStringLiteral("UP"), 80, true},          {QStringLiteral("DOWN"), 80, true},
             {QStringLiteral("P. Loss"), 75, true}};
 }
 
-std::vector<GridColumn> HostColumns() {
+std::vector<GridColumn> HostColumns()
+{
     return {{QStringLiteral("IP"), 100, false},
             {QStringLiteral("MAC"), 110, true},
             {QStringLiteral("UL"), 80, true},
@@ -53,7 +55,8 @@ std::vector<GridColumn> HostColumns() {
             {QStringLiteral("Name"), 120, true}};
 }
 
-std::vector<GridColumn> ClientColumns() {
+std::vector<GridColumn> ClientColumns()
+{
     // Only the headers of columns 0 to 3 are bold; 4 and 5 have no header text.
     return {{QString(), 10, false},
             {QStringLiteral("MAC"), 110, false},
@@ -63,30 +66,32 @@ std::vector<GridColumn> ClientColumns() {
             {QString(), 0, false, false}};
 }
 
-void Colourise(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+void Colourise(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
 }
 
-TProfGrid* MakeGrid(std::vector<GridColumn> columns, QWidget* parent) {
+TProfGrid* MakeGrid(std::vector<GridColumn> columns, QWidget* parent)
+{
     auto* grid = new TProfGrid(std::move(columns), parent);
     Colourise(grid, QPalette::Base, kGridColour);
     Colourise(grid, QPalette::Highlight, kSelectionColour);
     return grid;
 }
 
-QPlainTextEdit* MakeStatusBox(QWidget* parent) {
-    auto* box = new QPlainTextEdit(parent);
-    box->setReadOnly(true);
+TStatusBox* MakeStatusBox(QWidget* parent)
+{
+    auto* box = new TStatusBox(parent);
     box->setMaximumHeight(56);
-    box->setLineWrapMode(QPlainTextEdit::NoWrap);
     Colourise(box, QPalette::Base, kStatusBoxColour);
     return box;
 }
 
 // A lit picture over a dark one in the same place; the lit one is shown while data arrives.
-QLabel* AddIndicator(QGridLayout* layout, int row, int column, QWidget* parent) {
+QLabel* AddIndicator(QGridLayout* layout, int row, int column, QWidget* parent)
+{
     auto* dark = new QLabel(parent);
     dark->setPixmap(Icons::Indicator(false));
     auto* lit = new QLabel(parent);
@@ -106,7 +111,8 @@ TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     })
     , NMUDP2([this](QByteArrayView payload, QByteArrayView from, quint16) {
         NMUDP2DataReceived(payload, from);
-    }) {
+    })
+{
     setWindowTitle(Caption);
     setWindowIcon(Icons::Application());
     setMinimumSize(850, 650);
@@ -119,7 +125,8 @@ TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     SetUpTrayIcon();
 }
 
-void TMainForm::BuildLayout() {
+void TMainForm::BuildLayout()
+{
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(BuildTopBar(), 0, 0, 1, 2);
@@ -134,7 +141,8 @@ void TMainForm::BuildLayout() {
     layout->setRowStretch(3, 2);
 }
 
-QWidget* TMainForm::BuildTopBar() {
+QWidget* TMainForm::BuildTopBar()
+{
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("CoolPanel1"));
     auto* row = new QHBoxLayout(bar);
@@ -158,7 +166,8 @@ QWidget* TMainForm::BuildTopBar() {
     return bar;
 }
 
-QWidget* TMainForm::BuildHostArea() {
+QWidget* TMainForm::BuildHostArea()
+{
     auto* area = new QWidget(this);
     auto* column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +187,8 @@ QWidget* TMainForm::BuildHostArea() {
     return area;
 }
 
-QWidget* TMainForm::BuildClientPanel() {
+QWidget* TMainForm::BuildClientPanel()
+{
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("CoolPanel4"));
     auto* column = new QVBoxLayout(panel);
@@ -198,7 +208,8 @@ QWidget* TMainForm::BuildClientPanel() {
     return panel;
 }
 
-QWidget* TMainForm::BuildStatusPanel() {
+QWidget* TMainForm::BuildStatusPanel()
+{
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("CoolPanel2"));
     auto* grid = new QGridLayout(panel);
@@ -230,7 +241,8 @@ QWidget* TMainForm::BuildStatusPanel() {
     return panel;
 }
 
-QWidget* TMainForm::BuildRouterArea() {
+QWidget* TMainForm::BuildRouterArea()
+{
     auto* area = new QWidget(this);
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -249,7 +261,8 @@ QWidget* TMainForm::BuildRouterArea() {
     return area;
 }
 
-QWidget* TMainForm::BuildButtonRow() {
+QWidget* TMainForm::BuildButtonRow()
+{
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -275,7 +288,8 @@ QWidget* TMainForm::BuildButtonRow() {
     return bar;
 }
 
-void TMainForm::NameControls() {
+void TMainForm::NameControls()
+{
     // Controls carry their names, so that tests and screenshots can find them.
     const std::pair<QObject*, const char*> named[] = {
         {CoolLabel5, "CoolLabel5"},
@@ -310,7 +324,8 @@ void TMainForm::NameControls() {
         control->setObjectName(QString::fromLatin1(name));
 }
 
-void TMainForm::SetUpTimers() {
+void TMainForm::SetUpTimers()
+{
     TimerShowing.setInterval(1000);
     TimerSave.setInterval(57254);
     TimerClearErrorMSG.setInterval(10000);
@@ -329,7 +344,8 @@ void TMainForm::SetUpTimers() {
     });
 }
 
-void TMainForm::SetUpTrayIcon() {
+void TMainForm::SetUpTrayIcon()
+{
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     TrayIcon1 = new QSystemTrayIcon(Icons::Application(), this);
@@ -342,13 +358,15 @@ void TMainForm::SetUpTrayIcon() {
     TrayIcon1->show();
 }
 
-void TMainForm::BringToFront() {
+void TMainForm::BringToFront()
+{
     showNormal();
     raise();
     activateWindow();
 }
 
-void TMainForm::showEvent(QShowEvent* event) {
+void TMainForm::showEvent(QShowEvent* event)
+{
     QWidget::showEvent(event);
     if (m_shown)
         return;
@@ -357,14 +375,16 @@ void TMainForm::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, &TMainForm::FormShow);
 }
 
-void TMainForm::changeEvent(QEvent* event) {
+void TMainForm::changeEvent(QEvent* event)
+{
     QWidget::changeEvent(event);
     // Minimised, the window leaves the task bar; the tray icon brings it back.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon1)
         QTimer::singleShot(0, this, &QWidget::hide);
 }
 
-bool TMainForm::CheckLibraries() {
+bool TMainForm::CheckLibraries()
+{
     bool complete = true;
     const auto require = [&](bool present, const QString& message) {
         if (present)
@@ -379,7 +399,8 @@ bool TMainForm::CheckLibraries() {
     return complete;
 }
 
-void TMainForm::FormShow() {
+void TMainForm::FormShow()
+{
     if (!CheckLibraries()) {
         // The program ends without handling a datagram and without writing its file.
         QCoreApplication::exit(0);
@@ -397,7 +418,8 @@ void TMainForm::FormShow() {
     OpenListeners();
 }
 
-void TMainForm::OpenListeners() {
+void TMainForm::OpenListeners()
+{
     QStringList failures;
     for (const auto& [listener, port] : {std::pair{&NMUDP1, kFlowPort}, {&NMUDP2, kStationPort}}) {
         QString reason;
@@ -410,59 +432,69 @@ void TMainForm::OpenListeners() {
         qWarning("%s", qPrintable(m_listenerError));
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void TMainForm::closeEvent(QCloseEvent* event)
+{
     FormClose();
     event->accept();
     QCoreApplication::quit();
 }
 
-void TMainForm::FormClose() {
+void TMainForm::FormClose()
+{
     Daten.SaveConfig();
 }
 
-void TMainForm::TimerSaveTimer() {
+void TMainForm::TimerSaveTimer()
+{
     Daten.SaveConfig();
 }
 
-void TMainForm::TimerClearErrorMSGTimer() {
+void TMainForm::TimerClearErrorMSGTimer()
+{
     ShowError(m_listenerError);
 }
 
-void TMainForm::ShowError(const QString& text) {
+void TMainForm::ShowError(const QString& text)
+{
     Label2->setText(text);
 }
 
-void TMainForm::ShowFlowArrival() {
+void TMainForm::ShowFlowArrival()
+{
     Image7->show();
     if (!FlowIndicatorTimer.isActive())
         FlowIndicatorTimer.start();
 }
 
-void TMainForm::ShowStationArrival() {
+void TMainForm::ShowStationArrival()
+{
     Image9->show();
     if (!StationIndicatorTimer.isActive())
         StationIndicatorTimer.start();
 }
 
-void TMainForm::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp) {
+void TMainForm::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp)
+{
     if (!m_intakeEnabled)
         return;
     ShowFlowArrival();
     const QStringList status = HandleFlowDatagram(Daten, payload, fromIp);
     if (!status.isEmpty())
-        CoolMemo1->setPlainText(status.join(QLatin1Char('\n')));
+        CoolMemo1->ShowLines(status);
 }
 
-void TMainForm::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp) {
+void TMainForm::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp)
+{
     if (!m_intakeEnabled)
         return;
     ShowStationArrival();
     const QStringList status =
         HandleStationDatagram(Daten, payload.toByteArray(), fromIp, m_stationDatagramCount);
-    CoolMemo2->setPlainText(status.join(QLatin1Char('\n')));
+    CoolMemo2->ShowLines(status);
 }
 
-ViewOptions TMainForm::CurrentViewOptions() const {
+ViewOptions TMainForm::CurrentViewOptions() const
+{
     ViewOptions options;
     options.OnlyOnlineUsers = CoolCheckRadioBox1->isChecked();
     options.HostDevice = CoolCheckRadioBox4->isChecked();

@@ -11,13 +11,13 @@
 
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSystemTrayIcon;
 class QToolButton;
 class TBarChart;
 class TProfGrid;
+class TStatusBox;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -64,6 +64,7 @@ private:
     void TimerSaveTimer();
     void TimerClearErrorMSGTimer();
     void ShowError(const QString& text);
+    void ShowExportQueueDrops();
     ViewOptions CurrentViewOptions() const;
 
     TDaten& Daten;
@@ -91,8 +92,8 @@ private:
     QProgressBar* ProgressBar3 = nullptr;
     QLabel* CoolLabel10 = nullptr;
     QLabel* CoolLabel11 = nullptr;
-    QPlainTextEdit* CoolMemo1 = nullptr;
-    QPlainTextEdit* CoolMemo2 = nullptr;
+    TStatusBox* CoolMemo1 = nullptr;
+    TStatusBox* CoolMemo2 = nullptr;
     QLabel* Image7 = nullptr; // flow indicator, lit over Image6
     QLabel* Image9 = nullptr; // station indicator, lit over Image8
     QCheckBox* CoolCheckRadioBox2 = nullptr;

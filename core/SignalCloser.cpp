@@ -8,14 +8,16 @@
 namespace {
 int g_signalPipe[2] = {-1, -1};
 
-extern "C" void OnTerminationSignal(int) {
+extern "C" void OnTerminationSignal(int)
+{
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
 }
 } // namespace
 
 TSignalCloser::TSignalCloser(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
     m_notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, this);

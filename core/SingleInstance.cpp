@@ -11,7 +11,8 @@ const QByteArray kRaise = "raise";
 TSingleInstance::TSingleInstance(const QString& name, QObject* parent)
     : QObject(parent)
     , m_name(name)
-    , m_lock(QDir::temp().filePath(name + QStringLiteral(".lock"))) {
+    , m_lock(QDir::temp().filePath(name + QStringLiteral(".lock")))
+{
     // Only a lock whose process is gone counts as stale, however old it is.
     m_lock.setStaleLockTime(0);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
@@ -22,7 +23,8 @@ TSingleInstance::TSingleInstance(const QString& name, QObject* parent)
     });
 }
 
-bool TSingleInstance::TryBecomePrimary() {
+bool TSingleInstance::TryBecomePrimary()
+{
     if (!m_lock.tryLock(0))
         return false;
     QLocalServer::removeServer(m_name); // a socket left by a crashed instance
@@ -31,7 +33,8 @@ bool TSingleInstance::TryBecomePrimary() {
     return true;
 }
 
-void TSingleInstance::AskPrimaryToRaise() const {
+void TSingleInstance::AskPrimaryToRaise() const
+{
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(2000))
@@ -41,7 +44,8 @@ void TSingleInstance::AskPrimaryToRaise() const {
     socket.disconnectFromServer();
 }
 
-void TSingleInstance::ReadRequest() {
+void TSingleInstance::ReadRequest()
+{
     auto* client = qobject_cast<QLocalSocket*>(sender());
     if (client && client->readAll().contains(kRaise))
         emit RaiseRequested();

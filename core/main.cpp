@@ -8,7 +8,8 @@
 #include <QMessageBox>
 #include <exception>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik Collector"));
     QApplication::setQuitOnLastWindowClosed(true);

@@ -3,7 +3,8 @@
 
 #include "core/Counter.h"
 
-const QByteArray& TrafficMoment::Text() {
+const QByteArray& TrafficMoment::Text()
+{
     if (m_text.isEmpty())
         m_text = DayFractionText(m_daten.NowFraction());
     return m_text;
@@ -12,7 +13,8 @@ const QByteArray& TrafficMoment::Text() {
 namespace {
 // Upload (source side) or download (destination side) of one record.
 bool CreditLocalSide(TDaten& daten, QByteArrayView address, qint64 bytes, QByteArray& routerCounter,
-                     bool upload, TrafficMoment& moment) {
+                     bool upload, TrafficMoment& moment)
+{
     if (!daten.IsLocalAddress(address))
         return true;
     if (!AddToCounter(routerCounter, bytes))
@@ -30,7 +32,8 @@ bool CreditLocalSide(TDaten& daten, QByteArrayView address, qint64 bytes, QByteA
 } // namespace
 
 bool AccountFlowRecord(TDaten& daten, const FlowRecord& record, int routerRow,
-                       TrafficMoment& moment) {
+                       TrafficMoment& moment)
+{
     daten.AppendToFlowLog(record);
     if (daten.Settings.ExportEnabled && daten.Settings.ExportDetailed)
         daten.QueueForExport(record);

@@ -8,7 +8,9 @@
 class TrafficMoment {
 public:
     explicit TrafficMoment(const TDaten& daten)
-        : m_daten(daten) {}
+        : m_daten(daten)
+    {
+    }
     const QByteArray& Text();
 
 private:

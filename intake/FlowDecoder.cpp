@@ -2,20 +2,24 @@
 #include "intake/FlowDecoder.h"
 
 namespace {
-quint16 Read16(const uchar* p) {
+quint16 Read16(const uchar* p)
+{
     return quint16(p[0] << 8 | p[1]);
 }
 
-quint32 Read32(const uchar* p) {
+quint32 Read32(const uchar* p)
+{
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
 }
 
-const uchar* Bytes(QByteArrayView datagram) {
+const uchar* Bytes(QByteArrayView datagram)
+{
     return reinterpret_cast<const uchar*>(datagram.data());
 }
 } // namespace
 
-bool DecodeFlowHeader(QByteArrayView datagram, FlowHeader& header) {
+bool DecodeFlowHeader(QByteArrayView datagram, FlowHeader& header)
+{
     if (datagram.size() < 22)
         return false;
     const uchar* p = Bytes(datagram);
@@ -24,7 +28,8 @@ bool DecodeFlowHeader(QByteArrayView datagram, FlowHeader& header) {
     return true;
 }
 
-bool DecodeFlowRecord(QByteArrayView datagram, int index, FlowRecord& record) {
+bool DecodeFlowRecord(QByteArrayView datagram, int index, FlowRecord& record)
+{
     const qsizetype offset = kFlowHeaderBytes + qsizetype(kFlowRecordBytes) * index;
     if (index < 0 || datagram.size() < offset + kFlowRecordUsedBytes)
         return false;

@@ -6,7 +6,8 @@
 #include "intake/FlowDecoder.h"
 
 namespace {
-int FindRouter(const TDaten& daten, QByteArrayView ip) {
+int FindRouter(const TDaten& daten, QByteArrayView ip)
+{
     for (qsizetype i = daten.RouterTable.size() - 1; i >= 0; --i) {
         if (daten.RouterTable[i].RouterIp == ip)
             return int(i);
@@ -14,7 +15,8 @@ int FindRouter(const TDaten& daten, QByteArrayView ip) {
     return -1;
 }
 
-int AddRouter(TDaten& daten, QByteArrayView ip, quint32 sequence) {
+int AddRouter(TDaten& daten, QByteArrayView ip, quint32 sequence)
+{
     TRouterRow row;
     row.RouterIp = ip.toByteArray();
     row.RouterSequence = QByteArray::number(sequence);
@@ -24,7 +26,8 @@ int AddRouter(TDaten& daten, QByteArrayView ip, quint32 sequence) {
     return int(daten.RouterTable.size() - 1);
 }
 
-bool AccountRecords(TDaten& daten, QByteArrayView datagram, int count, int routerRow) {
+bool AccountRecords(TDaten& daten, QByteArrayView datagram, int count, int routerRow)
+{
     TrafficMoment moment(daten);
     FlowRecord record;
     for (int i = 0; i < count; ++i) {
@@ -37,7 +40,8 @@ bool AccountRecords(TDaten& daten, QByteArrayView datagram, int count, int route
 
 // Lost flows are what the router reports beyond the sequence expected from the records
 // counted so far; then the expectation moves on by this datagram's records.
-void AdvanceCountedSequence(TRouterRow& router, qint64 sequence, int count) {
+void AdvanceCountedSequence(TRouterRow& router, qint64 sequence, int count)
+{
     const std::optional<qint64> counted = ParseCounter(router.RouterCountedSequence);
     if (!counted)
         return;
@@ -46,7 +50,8 @@ void AdvanceCountedSequence(TRouterRow& router, qint64 sequence, int count) {
 }
 } // namespace
 
-QStringList HandleFlowDatagram(TDaten& daten, QByteArrayView datagram, QByteArrayView fromIp) {
+QStringList HandleFlowDatagram(TDaten& daten, QByteArrayView datagram, QByteArrayView fromIp)
+{
     FlowHeader header;
     if (!DecodeFlowHeader(datagram, header))
         return {};

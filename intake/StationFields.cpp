@@ -2,12 +2,14 @@
 #include "intake/StationFields.h"
 
 namespace {
-bool IsBlank(char c) {
+bool IsBlank(char c)
+{
     return c >= 1 && c <= 32;
 }
 
 // A quoted field from the opening quote at p to its closing quote; p ends after it.
-QByteArray QuotedField(const QByteArray& text, qsizetype& p) {
+QByteArray QuotedField(const QByteArray& text, qsizetype& p)
+{
     QByteArray field;
     ++p;
     while (p < text.size()) {
@@ -25,20 +27,23 @@ QByteArray QuotedField(const QByteArray& text, qsizetype& p) {
     return field;
 }
 
-QByteArray PlainField(const QByteArray& text, qsizetype& p) {
+QByteArray PlainField(const QByteArray& text, qsizetype& p)
+{
     const qsizetype start = p;
     while (p < text.size() && text[p] != ',' && !IsBlank(text[p]))
         ++p;
     return text.mid(start, p - start);
 }
 
-void SkipBlanks(const QByteArray& text, qsizetype& p) {
+void SkipBlanks(const QByteArray& text, qsizetype& p)
+{
     while (p < text.size() && IsBlank(text[p]))
         ++p;
 }
 } // namespace
 
-QList<QByteArray> SplitStationFields(QByteArray text) {
+QList<QByteArray> SplitStationFields(QByteArray text)
+{
     const qsizetype nul = text.indexOf('\0');
     if (nul >= 0)
         text.truncate(nul);

@@ -8,7 +8,8 @@ namespace {
 constexpr int kFieldsNeeded = 7;
 
 void UpdateHost(TDaten& daten, const QByteArray& ip, const QByteArray& mac,
-                const QByteArray& device) {
+                const QByteArray& device)
+{
     if (!daten.IsLocalAddress(ip) || mac == "00:00:00:00:00:00")
         return;
     const auto guard = daten.Lock();
@@ -26,7 +27,8 @@ void UpdateHost(TDaten& daten, const QByteArray& ip, const QByteArray& mac,
 } // namespace
 
 QStringList HandleStationDatagram(TDaten& daten, const QByteArray& datagram, QByteArrayView fromIp,
-                                  qint32& stationCount) {
+                                  qint32& stationCount)
+{
     QStringList status{
         QStringLiteral("IP:%1 (%2)").arg(QString::fromLatin1(fromIp)).arg(datagram.size())};
     stationCount = qint32(quint32(stationCount) + 1);

@@ -11,11 +11,13 @@
 
 TUdpListener::TUdpListener(Handler handler, QObject* parent)
     : QObject(parent)
-    , m_handler(std::move(handler)) {
+    , m_handler(std::move(handler))
+{
     connect(&m_socket, &QUdpSocket::readyRead, this, &TUdpListener::ReadPending);
 }
 
-bool TUdpListener::Open(quint16 port, QString& error) {
+bool TUdpListener::Open(quint16 port, QString& error)
+{
     if (!m_socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
         error = m_socket.errorString();
         return false;
@@ -32,11 +34,13 @@ bool TUdpListener::Open(quint16 port, QString& error) {
     return true;
 }
 
-int TUdpListener::ReceiveBufferSize() {
+int TUdpListener::ReceiveBufferSize()
+{
     return m_socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 }
 
-void TUdpListener::ReadPending() {
+void TUdpListener::ReadPending()
+{
     // One buffer for the life of the listener: reading costs no allocation. It is larger
     // than kMaxDatagram so that a longer datagram is recognised rather than cut.
     static thread_local char buffer[65536];

@@ -7,16 +7,19 @@
 namespace {
 constexpr qsizetype kPrefixLength = 8; // "00:00:0C"
 
-QByteArrayView PrefixOf(const QByteArray& line) {
+QByteArrayView PrefixOf(const QByteArray& line)
+{
     return QByteArrayView(line).first(std::min(kPrefixLength, line.size()));
 }
 } // namespace
 
-static void InitVendorResource() {
+static void InitVendorResource()
+{
     Q_INIT_RESOURCE(vendors); // the list is compiled into the static core library
 }
 
-void TDaten::FillVendorList() {
+void TDaten::FillVendorList()
+{
     InitVendorResource();
     QFile list(QStringLiteral(":/naming/oui.txt"));
     if (!list.open(QIODevice::ReadOnly))
@@ -29,7 +32,8 @@ void TDaten::FillVendorList() {
     }
 }
 
-QByteArray TDaten::LookupVendor(QByteArrayView mac) const {
+QByteArray TDaten::LookupVendor(QByteArrayView mac) const
+{
     // The list is in ascending order of the OUI, so the first line with a prefix is the
     // lower bound of that prefix: the same line a scan from the top would stop at.
     if (mac.size() >= kPrefixLength) {

@@ -7,21 +7,24 @@
 #include <QUdpSocket>
 #include <csignal>
 
-inline bool PortIsTaken(quint16 port) {
+inline bool PortIsTaken(quint16 port)
+{
     QUdpSocket probe;
     return !probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
 }
 
 class Collector {
 public:
-    explicit Collector(const QString& folder = QString()) {
+    explicit Collector(const QString& folder = QString())
+    {
         m_process.setWorkingDirectory(folder.isEmpty() ? m_dir.path() : folder);
         m_process.setProgram(QStringLiteral(TARVIK_BINARY));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
     }
-    ~Collector() {
+    ~Collector()
+    {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(5000);
@@ -31,13 +34,15 @@ public:
     QString Folder() const { return m_process.workingDirectory(); }
     QProcess& Process() { return m_process; }
 
-    bool Start() {
+    bool Start()
+    {
         m_process.start();
         return m_process.waitForStarted(5000);
     }
 
     // True once both ports are taken (by this program, as the tests start no other).
-    bool WaitUntilListening(int milliseconds = 15000) {
+    bool WaitUntilListening(int milliseconds = 15000)
+    {
         for (int waited = 0; waited < milliseconds; waited += 50) {
             if (PortIsTaken(2055) && PortIsTaken(2056))
                 return true;
@@ -53,7 +58,8 @@ public:
     void Signal(int signal) { ::kill(pid_t(m_process.processId()), signal); }
 
     // SIGTERM, as at log-out or from a terminal; the exit code, or -1 when it did not end.
-    int Terminate(int milliseconds = 10000) {
+    int Terminate(int milliseconds = 10000)
+    {
         Signal(SIGTERM);
         if (!m_process.waitForFinished(milliseconds))
             return -1;

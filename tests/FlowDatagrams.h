@@ -7,17 +7,20 @@
 #include <QFile>
 #include <QList>
 
-inline void Put16(QByteArray& out, quint16 v) {
+inline void Put16(QByteArray& out, quint16 v)
+{
     out.append(char(v >> 8)).append(char(v));
 }
 
-inline void Put32(QByteArray& out, quint32 v) {
+inline void Put32(QByteArray& out, quint32 v)
+{
     Put16(out, quint16(v >> 16));
     Put16(out, quint16(v));
 }
 
 // A datagram announcing count records, holding the given ones.
-inline QByteArray FlowDatagram(quint32 sequence, quint16 count, const QList<FlowRecord>& records) {
+inline QByteArray FlowDatagram(quint32 sequence, quint16 count, const QList<FlowRecord>& records)
+{
     QByteArray out;
     Put16(out, 5);
     Put16(out, count);
@@ -42,16 +45,19 @@ inline QByteArray FlowDatagram(quint32 sequence, quint16 count, const QList<Flow
 
 // count records of bytes each, from src to dst.
 inline QByteArray FlowDatagram(quint32 sequence, quint16 count, quint32 src, quint32 dst,
-                               qint64 bytes) {
+                               qint64 bytes)
+{
     return FlowDatagram(sequence, count,
                         QList<FlowRecord>(count, FlowRecord{src, dst, 1, 2, bytes}));
 }
 
-inline QByteArray Fixture(const char* name) {
+inline QByteArray Fixture(const char* name)
+{
     QFile file(QStringLiteral(TARVIK_TEST_DATA "/") + QString::fromLatin1(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-constexpr quint32 Ip(int a, int b, int c, int d) {
+constexpr quint32 Ip(int a, int b, int c, int d)
+{
     return quint32(a) << 24 | quint32(b) << 16 | quint32(c) << 8 | quint32(d);
 }

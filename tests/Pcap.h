@@ -9,7 +9,8 @@
 class PcapWriter {
 public:
     explicit PcapWriter(const QString& path)
-        : m_file(path) {
+        : m_file(path)
+    {
         m_file.open(QIODevice::WriteOnly);
         QByteArray header;
         PutLe32(header, 0xa1b2c3d4);
@@ -24,7 +25,8 @@ public:
 
     // One packet with payloadBytes of payload; returns its IP length (what NetFlow counts).
     int Packet(quint32 src, quint32 dst, quint16 sport, quint16 dport, int protocol,
-               int payloadBytes, quint32 second) {
+               int payloadBytes, quint32 second)
+    {
         const int transport = protocol == 6 ? 20 : 8;
         const int ipLength = 20 + transport + payloadBytes;
         QByteArray ip;
@@ -62,20 +64,24 @@ public:
 
 private:
     static void PutLe16(QByteArray& out, quint16 v) { out.append(char(v)).append(char(v >> 8)); }
-    static void PutLe32(QByteArray& out, quint32 v) {
+    static void PutLe32(QByteArray& out, quint32 v)
+    {
         PutLe16(out, quint16(v));
         PutLe16(out, quint16(v >> 16));
     }
     static void PutBe16(QByteArray& out, quint16 v) { out.append(char(v >> 8)).append(char(v)); }
-    static void PutBe32(QByteArray& out, quint32 v) {
+    static void PutBe32(QByteArray& out, quint32 v)
+    {
         PutBe16(out, quint16(v >> 16));
         PutBe16(out, quint16(v));
     }
-    static void PutBe16Into(QByteArray& out, int at, quint16 v) {
+    static void PutBe16Into(QByteArray& out, int at, quint16 v)
+    {
         out[at] = char(v >> 8);
         out[at + 1] = char(v);
     }
-    static quint16 Checksum(const QByteArray& header) {
+    static quint16 Checksum(const QByteArray& header)
+    {
         quint32 sum = 0;
         for (int i = 0; i < 20; i += 2)
             sum += quint32(uchar(header[i])) << 8 | uchar(header[i + 1]);

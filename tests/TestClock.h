@@ -8,8 +8,11 @@
 class TestClock {
 public:
     explicit TestClock(QTime start = QTime(12, 0))
-        : m_time(std::make_shared<QTime>(start)) {}
-    TimeSource Source() const {
+        : m_time(std::make_shared<QTime>(start))
+    {
+    }
+    TimeSource Source() const
+    {
         return [time = m_time] { return *time; };
     }
     void Set(QTime time) { *m_time = time; }

@@ -12,7 +12,8 @@ private slots:
     void emptyListsMakeNothingLocal();
 };
 
-void TestAddress::localAddress_data() {
+void TestAddress::localAddress_data()
+{
     QTest::addColumn<QByteArrayList>("subnets");
     QTest::addColumn<QByteArrayList>("addresses");
     QTest::addColumn<QByteArray>("address");
@@ -50,7 +51,8 @@ void TestAddress::localAddress_data() {
         << QByteArrayList{"172.16", "10"} << none << QByteArray("10.1.1.1") << true;
 }
 
-void TestAddress::localAddress() {
+void TestAddress::localAddress()
+{
     QFETCH(QByteArrayList, subnets);
     QFETCH(QByteArrayList, addresses);
     QFETCH(QByteArray, address);
@@ -70,7 +72,8 @@ void TestAddress::localAddress() {
     QVERIFY(!ignoring.IsLocalAddress(address));
 }
 
-void TestAddress::localAndIgnoredAreIndependent() {
+void TestAddress::localAndIgnoredAreIndependent()
+{
     TDaten daten;
     daten.NetworkLists.LocalSubnets = {"10.0"};
     daten.NetworkLists.IgnoredAddresses = {"10.0.0.1"};
@@ -80,7 +83,8 @@ void TestAddress::localAndIgnoredAreIndependent() {
     QVERIFY(!daten.IsIgnoredAddress("10.0.0.2"));
 }
 
-void TestAddress::emptyListsMakeNothingLocal() {
+void TestAddress::emptyListsMakeNothingLocal()
+{
     const TDaten daten;
     for (const char* address : {"10.0.0.1", "192.168.1.1", "", "1.2.3.4"}) {
         QVERIFY(!daten.IsLocalAddress(address));

@@ -8,7 +8,8 @@
 
 namespace {
 // Writes plain lines the way the program does: joined, scrambled, one CR LF per line.
-void WritePlain(const QString& path, const QByteArrayList& lines) {
+void WritePlain(const QString& path, const QByteArrayList& lines)
+{
     QByteArray file;
     for (const QByteArray& line : SplitConfigLines(ScrambleText(lines.join('\n'))))
         file += line + "\r\n";
@@ -17,7 +18,8 @@ void WritePlain(const QString& path, const QByteArrayList& lines) {
     out.write(file);
 }
 
-QByteArrayList ReadPlain(const QString& path) {
+QByteArrayList ReadPlain(const QString& path)
+{
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return {};
@@ -25,7 +27,8 @@ QByteArrayList ReadPlain(const QString& path) {
 }
 
 // The plain lines of a file with the given host blocks and nothing else.
-QByteArrayList LinesWithHosts(int announced, const QList<QByteArrayList>& hosts) {
+QByteArrayList LinesWithHosts(int announced, const QList<QByteArrayList>& hosts)
+{
     QByteArrayList lines{"url",    "huser",  "hpass",
                          "dbhost", "dbuser", "dbpass",
                          "dbname", "3307",   QByteArray::number(announced)};
@@ -64,12 +67,14 @@ private:
     QString m_path;
 };
 
-void TestConfig::init() {
+void TestConfig::init()
+{
     m_path = m_dir.filePath(QStringLiteral("tarvik.cfg"));
     QFile::remove(m_path);
 }
 
-void TestConfig::scramblerKeepsLinesIntact() {
+void TestConfig::scramblerKeepsLinesIntact()
+{
     for (qint64 position = 1; position <= 1'000'000; ++position) {
         const int key = int(position * kScrambleMultiplier % kScrambleModulus);
         for (int byte = 32; byte < 127; ++byte) // printable bytes stay out of the C0 controls
@@ -90,7 +95,8 @@ void TestConfig::scramblerKeepsLinesIntact() {
     QVERIFY(last != '\n' && last != '\r');
 }
 
-void TestConfig::scramblingTwiceGivesTheTextBack() {
+void TestConfig::scramblingTwiceGivesTheTextBack()
+{
     QByteArray text;
     for (int i = 0; i < 5000; ++i)
         text += char(i % 256);
@@ -98,7 +104,8 @@ void TestConfig::scramblingTwiceGivesTheTextBack() {
     QVERIFY(ScrambleText("Ende Config File") != QByteArray("Ende Config File"));
 }
 
-void TestConfig::emptyStateIsTwentyFourLines() {
+void TestConfig::emptyStateIsTwentyFourLines()
+{
     TDaten daten;
     QVERIFY(daten.SaveConfig(m_path));
     const QByteArrayList expected{"",  "",   "",  "",  "user", "kmv", "tarvik", "3306",
@@ -107,7 +114,8 @@ void TestConfig::emptyStateIsTwentyFourLines() {
     QCOMPARE(ReadPlain(m_path), expected);
 }
 
-void TestConfig::everyValueSurvivesARoundTrip() {
+void TestConfig::everyValueSurvivesARoundTrip()
+{
     TDaten daten;
     TSettings& s = daten.Settings;
     s.MacNameUrl = "http://127.0.0.1/macs.txt";
@@ -183,7 +191,8 @@ void TestConfig::everyValueSurvivesARoundTrip() {
     QCOMPARE(c.ClientLocation, QByteArray("wds"));
 }
 
-void TestConfig::timesAndIntervalCountersAreNotRestored() {
+void TestConfig::timesAndIntervalCountersAreNotRestored()
+{
     TDaten daten;
     daten.AddHostRow("10.0.0.7", "AA", "eth1");
     THostRow& host = daten.HostRowAt(0);
@@ -208,7 +217,8 @@ void TestConfig::timesAndIntervalCountersAreNotRestored() {
     QCOMPARE(loaded.ClientTable[0].ClientLastSeen, QByteArray("0"));
 }
 
-void TestConfig::booleansReadNumbersAndWords_data() {
+void TestConfig::booleansReadNumbersAndWords_data()
+{
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("on");
     QTest::newRow("-1") << QByteArray("-1") << true;
@@ -221,7 +231,8 @@ void TestConfig::booleansReadNumbersAndWords_data() {
     QTest::newRow("FALSE") << QByteArray("FALSE") << false;
 }
 
-void TestConfig::booleansReadNumbersAndWords() {
+void TestConfig::booleansReadNumbersAndWords()
+{
     QFETCH(QByteArray, line);
     QFETCH(bool, on);
     QByteArrayList lines = LinesWithHosts(0, {}) + kEmptyTail;
@@ -238,7 +249,8 @@ void TestConfig::booleansReadNumbersAndWords() {
     QCOMPARE(daten.Settings.MacNameFile, QByteArray("list.txt")); // read to the end
 }
 
-void TestConfig::readingStopsAtAFileCutAfterTheSecondHost() {
+void TestConfig::readingStopsAtAFileCutAfterTheSecondHost()
+{
     const QByteArrayList a{"AA", "10.0.0.1", "0", "ann", "1", "2", "eth0"};
     const QByteArrayList b{"BB", "10.0.0.2", "0", "bob", "3", "4", "eth1"};
     WritePlain(m_path, LinesWithHosts(3, {a, b}));
@@ -253,7 +265,8 @@ void TestConfig::readingStopsAtAFileCutAfterTheSecondHost() {
     QVERIFY(daten.ClientTable.isEmpty());
 }
 
-void TestConfig::readingStopsAtACountThatIsNotANumber() {
+void TestConfig::readingStopsAtACountThatIsNotANumber()
+{
     QByteArrayList lines = LinesWithHosts(0, {}) + kEmptyTail;
     lines[9] = "x1"; // count of IgnoredSubnets
     WritePlain(m_path, lines);
@@ -265,7 +278,8 @@ void TestConfig::readingStopsAtACountThatIsNotANumber() {
     QCOMPARE(daten.Settings.ExportIntervalSec, 30);
 }
 
-void TestConfig::aRowCutByTheEndOfTheFileIsDropped() {
+void TestConfig::aRowCutByTheEndOfTheFileIsDropped()
+{
     const QByteArrayList a{"AA", "10.0.0.1", "0", "ann", "1", "2", "eth0"};
     WritePlain(m_path, LinesWithHosts(2, {a, {"BB", "10.0.0.2", "0"}}));
     TDaten daten;
@@ -274,7 +288,8 @@ void TestConfig::aRowCutByTheEndOfTheFileIsDropped() {
     QCOMPARE(daten.HostTable()[0].HostDevice, QByteArray("eth0"));
 }
 
-void TestConfig::negativeCountReadsNoRows() {
+void TestConfig::negativeCountReadsNoRows()
+{
     QByteArrayList lines = LinesWithHosts(-3, {}) + kEmptyTail;
     WritePlain(m_path, lines);
     TDaten daten;
@@ -284,7 +299,8 @@ void TestConfig::negativeCountReadsNoRows() {
     QCOMPARE(daten.Settings.MacNameFile, QByteArray("list.txt"));
 }
 
-void TestConfig::missingFileKeepsTheDefaults() {
+void TestConfig::missingFileKeepsTheDefaults()
+{
     TDaten daten;
     daten.LoadConfig(m_path);
     QCOMPARE(daten.Settings.ExportIntervalSec, 30);
@@ -294,7 +310,8 @@ void TestConfig::missingFileKeepsTheDefaults() {
     QVERIFY(daten.ClientTable.isEmpty());
 }
 
-void TestConfig::controlBytesInValuesAreWrittenAsSpaces() {
+void TestConfig::controlBytesInValuesAreWrittenAsSpaces()
+{
     TDaten daten;
     daten.AddHostRow("10.0.0.1", "AA", "eth0");
     daten.HostRowAt(0).HostName = "Max\tMuster\r\nmann";
@@ -308,7 +325,8 @@ void TestConfig::controlBytesInValuesAreWrittenAsSpaces() {
     QCOMPARE(daten.HostTable()[0].HostName, QByteArray("Max\tMuster\r\nmann")); // memory as it was
 }
 
-void TestConfig::writeReplacesTheFileForItsOwnerOnly() {
+void TestConfig::writeReplacesTheFileForItsOwnerOnly()
+{
     {
         QFile old(m_path);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -326,7 +344,8 @@ void TestConfig::writeReplacesTheFileForItsOwnerOnly() {
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tarvik.cfg")});
 }
 
-void TestConfig::failedWriteChangesNothing() {
+void TestConfig::failedWriteChangesNothing()
+{
     TDaten daten;
     daten.Settings.DbName = "first";
     QVERIFY(daten.SaveConfig(m_path));

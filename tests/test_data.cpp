@@ -19,7 +19,8 @@ private slots:
     void resettingIntervalCountersChecksTheHost();
 };
 
-void TestData::newModuleHasDefaultsAndFullFlowLog() {
+void TestData::newModuleHasDefaultsAndFullFlowLog()
+{
     const TDaten daten;
     QCOMPARE(daten.Settings.ExportIntervalSec, 30);
     QVERIFY(daten.Settings.ExportDetailed);
@@ -46,7 +47,8 @@ void TestData::newModuleHasDefaultsAndFullFlowLog() {
     }
 }
 
-void TestData::addingADuplicateHostKeepsTheFirstAsTheOneFound() {
+void TestData::addingADuplicateHostKeepsTheFirstAsTheOneFound()
+{
     TestClock clock(QTime(6, 0));
     TDaten daten(clock.Source());
     daten.AddHostRow("10.0.0.1", "AA", "eth0");
@@ -70,7 +72,8 @@ void TestData::addingADuplicateHostKeepsTheFirstAsTheOneFound() {
     QCOMPARE(daten.FindHost("10.0.0.1"), 1); // the later duplicate is found now
 }
 
-void TestData::deletingARowKeepsTheOtherRowsWhole() {
+void TestData::deletingARowKeepsTheOtherRowsWhole()
+{
     TDaten daten;
     daten.AddHostRow("10.0.0.1", "AA", "eth0");
     daten.AddHostRow("10.0.0.2", "BB", "eth1");
@@ -86,7 +89,8 @@ void TestData::deletingARowKeepsTheOtherRowsWhole() {
     QCOMPARE(daten.FindHost("10.0.0.3"), 1);
 }
 
-void TestData::deletingOutsideTheTableChangesNothing() {
+void TestData::deletingOutsideTheTableChangesNothing()
+{
     TDaten daten;
     daten.AddHostRow("10.0.0.1", "AA", "eth0");
     daten.DeleteHostRow(1);
@@ -94,7 +98,8 @@ void TestData::deletingOutsideTheTableChangesNothing() {
     QCOMPARE(daten.HostCount(), 1);
 }
 
-void TestData::updatingAClientKeepsItsNameAndMac() {
+void TestData::updatingAClientKeepsItsNameAndMac()
+{
     TestClock clock(QTime(12, 0));
     TDaten daten(clock.Source());
     daten.AddOrUpdateClientRow("AA:BB", "-60", "10.0.0.1", "hall");
@@ -114,7 +119,8 @@ void TestData::updatingAClientKeepsItsNameAndMac() {
     QCOMPARE(c.ClientLastSeen, QByteArray("0.75"));
 }
 
-void TestData::updatingAClientChangesTheLastRowWithItsMac() {
+void TestData::updatingAClientChangesTheLastRowWithItsMac()
+{
     TDaten daten;
     daten.ClientTable = {TClientRow{"-1", "AA", "0", "r1", "", ""},
                          TClientRow{"-2", "BB", "0", "r1", "", ""},
@@ -125,7 +131,8 @@ void TestData::updatingAClientChangesTheLastRowWithItsMac() {
     QCOMPARE(daten.ClientTable.size(), 3);
 }
 
-void TestData::clearingEmptyTablesLeavesThemEmpty() {
+void TestData::clearingEmptyTablesLeavesThemEmpty()
+{
     TDaten daten;
     daten.ClearRouterTable();
     daten.ClearClientTable();
@@ -139,7 +146,8 @@ void TestData::clearingEmptyTablesLeavesThemEmpty() {
     QVERIFY(daten.ClientTable.isEmpty());
 }
 
-void TestData::flowLogKeepsTheLast400RecordsOldestFirst() {
+void TestData::flowLogKeepsTheLast400RecordsOldestFirst()
+{
     TDaten daten;
     const auto record = [](quint32 n) {
         return FlowRecord{0x0A000000u + n, 0xC0A80001u, quint16(n), 80, qint64(n) * 10};
@@ -160,7 +168,8 @@ void TestData::flowLogKeepsTheLast400RecordsOldestFirst() {
     QCOMPARE(daten.FlowLogRow(399).DstPort, QByteArray("80"));
 }
 
-void TestData::exportQueueIsTakenFromTheFront() {
+void TestData::exportQueueIsTakenFromTheFront()
+{
     TDaten daten;
     QVERIFY(!daten.TakeFirstQueued());
     daten.QueueForExport(FlowRecord{0x01020304, 0x05060708, 1, 2, 4294967295});
@@ -173,7 +182,8 @@ void TestData::exportQueueIsTakenFromTheFront() {
     QCOMPARE(daten.ExportQueueDropped(), 0u);
 }
 
-void TestData::resettingIntervalCountersChecksTheHost() {
+void TestData::resettingIntervalCountersChecksTheHost()
+{
     TDaten daten;
     daten.AddHostRow("10.0.0.1", "AA", "eth0");
     THostRow& host = daten.HostRowAt(0);

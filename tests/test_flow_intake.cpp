@@ -12,14 +12,16 @@ namespace {
 const QByteArray kRouter = "192.168.1.1";
 
 // Records counted so far: every record enters the flow log, so count its filled rows.
-int LoggedRecords(const TDaten& daten) {
+int LoggedRecords(const TDaten& daten)
+{
     int filled = 0;
     for (int row = 0; row < TDaten::kFlowLogRows; ++row)
         filled += daten.FlowLogRow(row).SrcIp.isEmpty() ? 0 : 1;
     return filled;
 }
 
-const TRouterRow& Router(const TDaten& daten) {
+const TRouterRow& Router(const TDaten& daten)
+{
     return daten.RouterTable.constFirst();
 }
 } // namespace
@@ -47,7 +49,8 @@ private slots:
     void counterThatIsNotANumberEndsTheDatagram();
 };
 
-void TestFlowIntake::decodesFixtures_data() {
+void TestFlowIntake::decodesFixtures_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("header");
     QTest::addColumn<int>("count");
@@ -69,7 +72,8 @@ void TestFlowIntake::decodesFixtures_data() {
         << QByteArray("v5-sequence-4294967295.bin") << true << 1 << 4294967295u << 1;
 }
 
-void TestFlowIntake::decodesFixtures() {
+void TestFlowIntake::decodesFixtures()
+{
     QFETCH(QByteArray, file);
     QFETCH(bool, header);
     QFETCH(int, count);
@@ -97,7 +101,8 @@ void TestFlowIntake::decodesFixtures() {
     QCOMPARE(decoded, records);
 }
 
-void TestFlowIntake::tracksSequenceAsInTheWorkedExample() {
+void TestFlowIntake::tracksSequenceAsInTheWorkedExample()
+{
     struct Step {
         quint32 sequence;
         const char* reported;
@@ -128,7 +133,8 @@ void TestFlowIntake::tracksSequenceAsInTheWorkedExample() {
     }
 }
 
-void TestFlowIntake::largeSequencesNeitherWrapNorTurnNegative() {
+void TestFlowIntake::largeSequencesNeitherWrapNorTurnNegative()
+{
     TDaten daten;
     HandleFlowDatagram(daten, FlowDatagram(2147483648u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1),
                        kRouter);
@@ -144,7 +150,8 @@ void TestFlowIntake::largeSequencesNeitherWrapNorTurnNegative() {
     QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
 }
 
-void TestFlowIntake::repeatedDatagramCountsNothingButAdvancesTheCount() {
+void TestFlowIntake::repeatedDatagramCountsNothingButAdvancesTheCount()
+{
     TDaten daten;
     const QByteArray datagram = Fixture("v5-30-records.bin");
     const QStringList first = HandleFlowDatagram(daten, datagram, kRouter);
@@ -156,7 +163,8 @@ void TestFlowIntake::repeatedDatagramCountsNothingButAdvancesTheCount() {
     QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
 }
 
-void TestFlowIntake::datagramCutShortCountsWholeRecordsOnly() {
+void TestFlowIntake::datagramCutShortCountsWholeRecordsOnly()
+{
     TDaten daten;
     HandleFlowDatagram(daten, Fixture("v5-count-0.bin"), kRouter); // sequence 5000
     daten.NetworkLists.LocalSubnets = {"10.0.0"};
@@ -177,14 +185,16 @@ void TestFlowIntake::datagramCutShortCountsWholeRecordsOnly() {
     QCOMPARE(LoggedRecords(third), 1);
 }
 
-void TestFlowIntake::shortHeaderChangesNothing() {
+void TestFlowIntake::shortHeaderChangesNothing()
+{
     TDaten daten;
     QVERIFY(HandleFlowDatagram(daten, Fixture("v5-short-header-21-bytes.bin"), kRouter).isEmpty());
     QVERIFY(HandleFlowDatagram(daten, QByteArray(), kRouter).isEmpty());
     QVERIFY(daten.RouterTable.isEmpty());
 }
 
-void TestFlowIntake::emptyDatagramCreatesRouterAndShowsCountZero() {
+void TestFlowIntake::emptyDatagramCreatesRouterAndShowsCountZero()
+{
     TestClock clock(QTime(9, 5, 7));
     TDaten daten(clock.Source());
     const QStringList status = HandleFlowDatagram(daten, Fixture("v5-count-0.bin"), kRouter);
@@ -201,7 +211,8 @@ void TestFlowIntake::emptyDatagramCreatesRouterAndShowsCountZero() {
     QCOMPARE(LoggedRecords(daten), 0);
 }
 
-void TestFlowIntake::twoSendersHaveTheirOwnRows() {
+void TestFlowIntake::twoSendersHaveTheirOwnRows()
+{
     TDaten daten;
     HandleFlowDatagram(daten, Fixture("v5-30-records.bin"), "10.0.0.1");
     HandleFlowDatagram(daten, Fixture("v5-version-9-header.bin"), "10.0.0.2");
@@ -213,7 +224,8 @@ void TestFlowIntake::twoSendersHaveTheirOwnRows() {
     QCOMPARE(LoggedRecords(daten), 31);
 }
 
-void TestFlowIntake::localToLocalCountsBothWays() {
+void TestFlowIntake::localToLocalCountsBothWays()
+{
     TestClock clock(QTime(12, 0));
     TDaten daten(clock.Source());
     daten.NetworkLists.LocalSubnets = {"10.0"};
@@ -243,7 +255,8 @@ void TestFlowIntake::localToLocalCountsBothWays() {
     QCOMPARE(daten.FlowLogRow(TDaten::kFlowLogRows - 1).SrcIp, QByteArray("8.8.8.8"));
 }
 
-void TestFlowIntake::localAddressWithoutHostOnlyAddsToRouter() {
+void TestFlowIntake::localAddressWithoutHostOnlyAddsToRouter()
+{
     TDaten daten;
     daten.NetworkLists.LocalAddresses = {"10.0.0.9"};
     daten.AddHostRow("10.0.0.1", "AA", "eth0");
@@ -254,7 +267,8 @@ void TestFlowIntake::localAddressWithoutHostOnlyAddsToRouter() {
     QCOMPARE(daten.HostTable()[0].HostLastTraffic, QByteArray("0"));
 }
 
-void TestFlowIntake::countersGrowPast32Bits() {
+void TestFlowIntake::countersGrowPast32Bits()
+{
     TDaten daten;
     daten.NetworkLists.LocalSubnets = {"10"};
     daten.AddHostRow("10.0.0.1", "AA", "eth0");
@@ -266,7 +280,8 @@ void TestFlowIntake::countersGrowPast32Bits() {
     QCOMPARE(Router(daten).RouterDownBytes, QByteArray("8589934591"));
 }
 
-void TestFlowIntake::firstOfTwoHostsWithOneAddressIsCredited() {
+void TestFlowIntake::firstOfTwoHostsWithOneAddressIsCredited()
+{
     TDaten daten;
     daten.NetworkLists.LocalSubnets = {"10"};
     daten.AddHostRow("10.0.0.1", "AA", "eth0");
@@ -276,7 +291,8 @@ void TestFlowIntake::firstOfTwoHostsWithOneAddressIsCredited() {
     QCOMPARE(daten.HostTable()[1].HostUpBytes, QByteArray("0"));
 }
 
-void TestFlowIntake::ignoredAddressesAreStillCounted() {
+void TestFlowIntake::ignoredAddressesAreStillCounted()
+{
     TDaten daten;
     daten.NetworkLists.LocalSubnets = {"10"};
     daten.NetworkLists.IgnoredAddresses = {"10.0.0.1"};
@@ -286,7 +302,8 @@ void TestFlowIntake::ignoredAddressesAreStillCounted() {
     QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray("5"));
 }
 
-void TestFlowIntake::exportQueueFollowsTheSettings_data() {
+void TestFlowIntake::exportQueueFollowsTheSettings_data()
+{
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("detailed");
     QTest::addColumn<int>("queued");
@@ -296,7 +313,8 @@ void TestFlowIntake::exportQueueFollowsTheSettings_data() {
     QTest::newRow("off, compressed") << false << false << 0;
 }
 
-void TestFlowIntake::exportQueueFollowsTheSettings() {
+void TestFlowIntake::exportQueueFollowsTheSettings()
+{
     QFETCH(bool, enabled);
     QFETCH(bool, detailed);
     QFETCH(int, queued);
@@ -313,7 +331,8 @@ void TestFlowIntake::exportQueueFollowsTheSettings() {
     }
 }
 
-void TestFlowIntake::exportQueueDropsAndCountsBeyondItsLimit() {
+void TestFlowIntake::exportQueueDropsAndCountsBeyondItsLimit()
+{
     TDaten daten;
     daten.Settings.ExportEnabled = true;
     for (qsizetype i = 0; i < TDaten::kExportQueueLimit + 5; ++i)
@@ -323,7 +342,8 @@ void TestFlowIntake::exportQueueDropsAndCountsBeyondItsLimit() {
     QCOMPARE(daten.TakeFirstQueued()->SrcIp, QByteArray("0.0.0.0")); // the oldest are kept
 }
 
-void TestFlowIntake::counterThatIsNotANumberEndsTheDatagram() {
+void TestFlowIntake::counterThatIsNotANumberEndsTheDatagram()
+{
     TDaten daten;
     daten.NetworkLists.LocalSubnets = {"10.0.0"};
     daten.AddHostRow("10.0.0.2", "AA", "eth0");

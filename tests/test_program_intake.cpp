@@ -13,7 +13,8 @@ private slots:
     void datagramsReachTheTables();
 };
 
-void TestProgramIntake::datagramsReachTheTables() {
+void TestProgramIntake::datagramsReachTheTables()
+{
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
     TDaten before;

@@ -8,12 +8,14 @@ namespace {
 const QTime kNoon(12, 0);
 
 // The day-fraction text of a moment so many age units (1.152 s) before t.
-QByteArray UnitsBefore(QTime t, double units) {
+QByteArray UnitsBefore(QTime t, double units)
+{
     return DayFractionText(DayFraction(t) - units * 1.152 / 86400.0);
 }
 
 THostRow& AddHost(TDaten& daten, const QByteArray& ip, double seenUnitsAgo, double trafficUnitsAgo,
-                  QTime now = kNoon) {
+                  QTime now = kNoon)
+{
     daten.AddHostRow(ip, "00:00:0C:12:34:56", "eth0");
     THostRow& h = daten.HostRowAt(daten.HostCount() - 1);
     h.HostLastSeen = UnitsBefore(now, seenUnitsAgo);
@@ -22,16 +24,19 @@ THostRow& AddHost(TDaten& daten, const QByteArray& ip, double seenUnitsAgo, doub
 }
 
 TClientRow& AddClient(TDaten& daten, const QByteArray& mac, const QByteArray& rssi, double unitsAgo,
-                      QTime now = kNoon) {
+                      QTime now = kNoon)
+{
     daten.ClientTable.append(TClientRow{rssi, mac, UnitsBefore(now, unitsAgo), "10.0.0.1", "", ""});
     return daten.ClientTable.last();
 }
 
-RefreshView Tick(const TDaten& daten, const ViewOptions& options = {}, QTime now = kNoon) {
+RefreshView Tick(const TDaten& daten, const ViewOptions& options = {}, QTime now = kNoon)
+{
     return ComputeRefresh(daten, options, DayFraction(now));
 }
 
-void MakeLocal(TDaten& daten) {
+void MakeLocal(TDaten& daten)
+{
     daten.NetworkLists.LocalSubnets = {"10.0"};
 }
 } // namespace
@@ -62,7 +67,8 @@ private slots:
     void onlineFlagsAreStoredForEveryRow();
 };
 
-void TestRefresh::emptyTables() {
+void TestRefresh::emptyTables()
+{
     const TDaten daten;
     const RefreshView view = Tick(daten);
     QVERIFY(view.Routers.Complete && view.Hosts.Complete && view.Clients.Complete);
@@ -75,7 +81,8 @@ void TestRefresh::emptyTables() {
     QCOMPARE(view.Error, QString());
 }
 
-void TestRefresh::oneRouter() {
+void TestRefresh::oneRouter()
+{
     TDaten daten;
     TRouterRow router{"192.168.1.1", "5000", "12:00:01", "5500000", "1572864", "5030", "7"};
     daten.RouterTable.append(router);
@@ -100,7 +107,8 @@ void TestRefresh::oneRouter() {
     QCOMPARE(view.Routers.Count, QStringLiteral("1 routers"));
 }
 
-void TestRefresh::stationReportKeepsAHostOnline_data() {
+void TestRefresh::stationReportKeepsAHostOnline_data()
+{
     QTest::addColumn<double>("seenUnitsAgo");
     QTest::addColumn<bool>("online");
     QTest::newRow("100 units") << 100.0 << true;
@@ -108,7 +116,8 @@ void TestRefresh::stationReportKeepsAHostOnline_data() {
     QTest::newRow("130 units") << 130.0 << false;
 }
 
-void TestRefresh::stationReportKeepsAHostOnline() {
+void TestRefresh::stationReportKeepsAHostOnline()
+{
     QFETCH(double, seenUnitsAgo);
     QFETCH(bool, online);
     TDaten daten;
@@ -128,7 +137,8 @@ void TestRefresh::stationReportKeepsAHostOnline() {
     QCOMPARE(shownAll.Hosts.Count, QStringLiteral("1/1 User"));
 }
 
-void TestRefresh::hostColoursFollowTrafficAge_data() {
+void TestRefresh::hostColoursFollowTrafficAge_data()
+{
     QTest::addColumn<double>("trafficUnitsAgo");
     QTest::addColumn<Rgb>("background");
     QTest::addColumn<Rgb>("traffic");
@@ -140,7 +150,8 @@ void TestRefresh::hostColoursFollowTrafficAge_data() {
     QTest::newRow("in the future") << -5.0 << Colours::Grid << Colours::Black;
 }
 
-void TestRefresh::hostColoursFollowTrafficAge() {
+void TestRefresh::hostColoursFollowTrafficAge()
+{
     QFETCH(double, trafficUnitsAgo);
     QFETCH(Rgb, background);
     QFETCH(Rgb, traffic);
@@ -157,7 +168,8 @@ void TestRefresh::hostColoursFollowTrafficAge() {
     QCOMPARE(silver.Hosts.Rows.at(0).TrafficColour, traffic);
 }
 
-void TestRefresh::intervalCountersAsKilobytes_data() {
+void TestRefresh::intervalCountersAsKilobytes_data()
+{
     QTest::addColumn<QByteArray>("counter");
     QTest::addColumn<QString>("text");
     QTest::newRow("0") << QByteArray("0") << QString();
@@ -165,7 +177,8 @@ void TestRefresh::intervalCountersAsKilobytes_data() {
     QTest::newRow("00") << QByteArray("00") << QStringLiteral("0.000 kB");
 }
 
-void TestRefresh::intervalCountersAsKilobytes() {
+void TestRefresh::intervalCountersAsKilobytes()
+{
     QFETCH(QByteArray, counter);
     QFETCH(QString, text);
     TDaten daten;
@@ -183,7 +196,8 @@ void TestRefresh::intervalCountersAsKilobytes() {
     QCOMPARE(host.SortValues[2], 1572864.0);
 }
 
-void TestRefresh::hostsOutsideOrIgnoredAreCountedNotShown() {
+void TestRefresh::hostsOutsideOrIgnoredAreCountedNotShown()
+{
     TDaten daten;
     MakeLocal(daten);
     daten.NetworkLists.IgnoredAddresses = {"10.0.0.2"};
@@ -198,7 +212,8 @@ void TestRefresh::hostsOutsideOrIgnoredAreCountedNotShown() {
              (std::vector<QByteArray>{"1", "1", "0"})); // updated whether shown or not
 }
 
-void TestRefresh::midnightMakesStoredTimesOld() {
+void TestRefresh::midnightMakesStoredTimesOld()
+{
     const QTime before(23, 59, 30);
     const QTime after(0, 0, 10);
     TDaten daten;
@@ -216,7 +231,8 @@ void TestRefresh::midnightMakesStoredTimesOld() {
     QVERIFY(shown.Clients.Rows[0].Online); // a negative age shows the online icon
 }
 
-void TestRefresh::hostReadFromTheFileIsOnlineOnlyJustAfterMidnight() {
+void TestRefresh::hostReadFromTheFileIsOnlineOnlyJustAfterMidnight()
+{
     TDaten daten;
     MakeLocal(daten);
     AddHost(daten, "10.0.0.7", 0, 0).HostLastSeen = "0";
@@ -226,7 +242,8 @@ void TestRefresh::hostReadFromTheFileIsOnlineOnlyJustAfterMidnight() {
     QCOMPARE(Tick(daten, {}, kNoon).Hosts.OnlineFlags.at(0), QByteArray("0"));
 }
 
-void TestRefresh::rssiBands_data() {
+void TestRefresh::rssiBands_data()
+{
     QTest::addColumn<QByteArray>("rssi");
     QTest::addColumn<Rgb>("colour");
     QTest::newRow("-86") << QByteArray("-86") << Colours::DarkRed;
@@ -238,7 +255,8 @@ void TestRefresh::rssiBands_data() {
     QTest::newRow("45") << QByteArray("45") << Colours::Blue;
 }
 
-void TestRefresh::rssiBands() {
+void TestRefresh::rssiBands()
+{
     QFETCH(QByteArray, rssi);
     QFETCH(Rgb, colour);
     TDaten daten;
@@ -248,7 +266,8 @@ void TestRefresh::rssiBands() {
     QCOMPARE(view.Error, QString());
 }
 
-void TestRefresh::rssiThatIsNotANumberIsListedWithAnError() {
+void TestRefresh::rssiThatIsNotANumberIsListedWithAnError()
+{
     TDaten daten;
     AddClient(daten, "AA:BB", "strong", 1);
     AddClient(daten, "AA:CC", "", 1);
@@ -262,7 +281,8 @@ void TestRefresh::rssiThatIsNotANumberIsListedWithAnError() {
     QCOMPARE(view.Clients.Count, QStringLiteral("3/3"));
 }
 
-void TestRefresh::wdsIconWhileTheClientIsFresh() {
+void TestRefresh::wdsIconWhileTheClientIsFresh()
+{
     TDaten daten;
     AddClient(daten, "AA:BB", "-50", 10 / 1.152).ClientLocation = "wds";
     const RefreshView fresh = Tick(daten);
@@ -278,7 +298,8 @@ void TestRefresh::wdsIconWhileTheClientIsFresh() {
     QCOMPARE(old.Clients.Count, QStringLiteral("1/1"));
 }
 
-void TestRefresh::clientShowsNameMacOrManufacturer() {
+void TestRefresh::clientShowsNameMacOrManufacturer()
+{
     TDaten daten;
     daten.FillVendorList();
     AddClient(daten, "00:00:0C:01:02:03", "-50", 1).ClientName = "Bea";
@@ -293,7 +314,8 @@ void TestRefresh::clientShowsNameMacOrManufacturer() {
     QCOMPARE(vendors.Clients.Rows.at(1).Mac, QStringLiteral("unknown"));
 }
 
-void TestRefresh::hostMacOrManufacturer() {
+void TestRefresh::hostMacOrManufacturer()
+{
     TDaten daten;
     daten.FillVendorList();
     MakeLocal(daten);
@@ -307,7 +329,8 @@ void TestRefresh::hostMacOrManufacturer() {
     QCOMPARE(Tick(daten, device).Hosts.Rows.at(1).Cells[1], QStringLiteral("unknown"));
 }
 
-void TestRefresh::badRouterCounterLeavesTheOtherSectionsRunning() {
+void TestRefresh::badRouterCounterLeavesTheOtherSectionsRunning()
+{
     TDaten daten;
     MakeLocal(daten);
     daten.RouterTable.append(TRouterRow{"10.0.0.1", "1", "12:00:00", "0", "100", "1", "0"});
@@ -327,7 +350,8 @@ void TestRefresh::badRouterCounterLeavesTheOtherSectionsRunning() {
     QCOMPARE(view.Clients.Rows.size(), size_t(1));
 }
 
-void TestRefresh::badHostTimeEndsTheHostLoop() {
+void TestRefresh::badHostTimeEndsTheHostLoop()
+{
     TDaten daten;
     MakeLocal(daten);
     AddHost(daten, "10.0.0.1", 1, 1);
@@ -347,7 +371,8 @@ void TestRefresh::badHostTimeEndsTheHostLoop() {
     QCOMPARE(counter.Hosts.OnlineFlags.size(), size_t(4)); // the failing host's flag was set
 }
 
-void TestRefresh::badClientTimeEndsTheClientLoop() {
+void TestRefresh::badClientTimeEndsTheClientLoop()
+{
     TDaten daten;
     AddClient(daten, "AA:01", "-50", 1);
     AddClient(daten, "AA:02", "-50", 1).ClientLastSeen = "";
@@ -358,7 +383,8 @@ void TestRefresh::badClientTimeEndsTheClientLoop() {
     QCOMPARE(view.Clients.Rows.size(), size_t(1));
 }
 
-void TestRefresh::onlineFlagsAreStoredForEveryRow() {
+void TestRefresh::onlineFlagsAreStoredForEveryRow()
+{
     TDaten daten;
     AddHost(daten, "10.0.0.1", 1, 1);
     AddHost(daten, "10.0.0.2", 500, 500);

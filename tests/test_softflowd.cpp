@@ -17,7 +17,8 @@ private slots:
     void countersMatchTheCapture();
 };
 
-void TestSoftflowd::countersMatchTheCapture() {
+void TestSoftflowd::countersMatchTheCapture()
+{
     const QString softflowd = QStandardPaths::findExecutable(
         QStringLiteral("softflowd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     QVERIFY2(!softflowd.isEmpty(), "softflowd is installed by scripts/setup.sh --tests");

@@ -15,7 +15,8 @@ private slots:
     void configurationSurvivesARestart();
 };
 
-void TestStartup::listensAndSavesOnSigterm() {
+void TestStartup::listensAndSavesOnSigterm()
+{
     Collector collector;
     QVERIFY(collector.StartAndWait());
     QCOMPARE(collector.Terminate(), 0);
@@ -27,7 +28,8 @@ void TestStartup::listensAndSavesOnSigterm() {
     QVERIFY(!PortIsTaken(2055));
 }
 
-void TestStartup::secondStartEndsAndLeavesOneInstance() {
+void TestStartup::secondStartEndsAndLeavesOneInstance()
+{
     Collector first;
     QVERIFY(first.StartAndWait());
     Collector second;
@@ -42,7 +44,8 @@ void TestStartup::secondStartEndsAndLeavesOneInstance() {
     QCOMPARE(first.Terminate(), 0);
 }
 
-void TestStartup::lockOfAKilledInstanceDoesNotBlock() {
+void TestStartup::lockOfAKilledInstanceDoesNotBlock()
+{
     {
         Collector crashed;
         QVERIFY(crashed.StartAndWait());
@@ -54,7 +57,8 @@ void TestStartup::lockOfAKilledInstanceDoesNotBlock() {
     QCOMPARE(next.Terminate(), 0);
 }
 
-void TestStartup::busyPortIsReportedAndTheOtherStillOpens() {
+void TestStartup::busyPortIsReportedAndTheOtherStillOpens()
+{
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress::AnyIPv4, 2055, QAbstractSocket::DontShareAddress));
     Collector collector;
@@ -68,7 +72,8 @@ void TestStartup::busyPortIsReportedAndTheOtherStillOpens() {
     QVERIFY2(messages.contains("UDP port 2055 cannot be opened"), messages.constData());
 }
 
-void TestStartup::configurationSurvivesARestart() {
+void TestStartup::configurationSurvivesARestart()
+{
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
     TDaten before;

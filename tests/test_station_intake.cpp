@@ -10,7 +10,8 @@
 namespace {
 const QByteArray kSender = "192.168.1.1";
 
-QByteArray FixtureText(const char* name) {
+QByteArray FixtureText(const char* name)
+{
     QFile file(QStringLiteral(TARVIK_TEST_DATA "/") + QString::fromLatin1(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -34,7 +35,8 @@ private:
     TestClock m_clock{QTime(12, 0)};
 };
 
-void TestStationIntake::splitsFields_data() {
+void TestStationIntake::splitsFields_data()
+{
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArrayList>("fields");
     const QByteArrayList xyz{"x", "y", "z"};
@@ -60,13 +62,15 @@ void TestStationIntake::splitsFields_data() {
         << QByteArrayList{"x", "10.0.0.7", "y", "AA:\"BB", "w", "eth1", ""};
 }
 
-void TestStationIntake::splitsFields() {
+void TestStationIntake::splitsFields()
+{
     QFETCH(QByteArray, text);
     QFETCH(QByteArrayList, fields);
     QCOMPARE(SplitStationFields(text), fields);
 }
 
-void TestStationIntake::addressReportAddsAHost() {
+void TestStationIntake::addressReportAddsAHost()
+{
     TDaten daten(m_clock.Source());
     daten.NetworkLists.LocalSubnets = {"10.0"};
     qint32 count = 16;
@@ -85,7 +89,8 @@ void TestStationIntake::addressReportAddsAHost() {
     QCOMPARE(h.HostName, QByteArray("-"));
 }
 
-void TestStationIntake::sameReportRefreshesLastSeenAndDeviceOnly() {
+void TestStationIntake::sameReportRefreshesLastSeenAndDeviceOnly()
+{
     TestClock clock(QTime(6, 0));
     TDaten daten(clock.Source());
     daten.NetworkLists.LocalSubnets = {"10.0"};
@@ -103,7 +108,8 @@ void TestStationIntake::sameReportRefreshesLastSeenAndDeviceOnly() {
     QCOMPARE(h.HostDownBytes, QByteArray("99"));
 }
 
-void TestStationIntake::otherMacReplacesTheRowAtTheEnd() {
+void TestStationIntake::otherMacReplacesTheRowAtTheEnd()
+{
     TDaten daten(m_clock.Source());
     daten.NetworkLists.LocalSubnets = {"10.0"};
     qint32 count = 0;
@@ -120,7 +126,8 @@ void TestStationIntake::otherMacReplacesTheRowAtTheEnd() {
     QCOMPARE(daten.FindHost("10.0.0.7"), 1);
 }
 
-void TestStationIntake::alternatingMacsMoveTheHostToTheEnd() {
+void TestStationIntake::alternatingMacsMoveTheHostToTheEnd()
+{
     TDaten daten(m_clock.Source());
     daten.NetworkLists.LocalSubnets = {"10.0"};
     qint32 count = 0;
@@ -139,7 +146,8 @@ void TestStationIntake::alternatingMacsMoveTheHostToTheEnd() {
     QCOMPARE(daten.HostTable()[2].HostUpBytes, QByteArray("0"));
 }
 
-void TestStationIntake::reportsThatChangeNoTable_data() {
+void TestStationIntake::reportsThatChangeNoTable_data()
+{
     QTest::addColumn<QByteArray>("report");
     QTest::addColumn<int>("statusLines");
     QTest::newRow("all-zero MAC") << QByteArray("x 10.0.0.7 y z 00:00:00:00:00:00 w eth1") << 3;
@@ -151,7 +159,8 @@ void TestStationIntake::reportsThatChangeNoTable_data() {
     QTest::newRow("empty") << QByteArray() << 1;
 }
 
-void TestStationIntake::reportsThatChangeNoTable() {
+void TestStationIntake::reportsThatChangeNoTable()
+{
     QFETCH(QByteArray, report);
     QFETCH(int, statusLines);
     TDaten daten(m_clock.Source());
@@ -165,7 +174,8 @@ void TestStationIntake::reportsThatChangeNoTable() {
     QVERIFY(daten.ClientTable.isEmpty());
 }
 
-void TestStationIntake::signalReportAddsThenMovesAClient() {
+void TestStationIntake::signalReportAddsThenMovesAClient()
+{
     TDaten daten(m_clock.Source());
     qint32 count = 0;
     const QStringList status =
@@ -185,7 +195,8 @@ void TestStationIntake::signalReportAddsThenMovesAClient() {
     QCOMPARE(daten.ClientTable[0].ClientLocation, QByteArray("hall"));
 }
 
-void TestStationIntake::eightBitTextIsKeptByteForByte() {
+void TestStationIntake::eightBitTextIsKeptByteForByte()
+{
     TDaten daten(m_clock.Source());
     daten.NetworkLists.LocalSubnets = {"10.0"};
     qint32 count = 0;

@@ -6,7 +6,8 @@
 
 namespace {
 // What a scan from the first line to the last returns; the lookup must agree with it.
-QByteArray ScanLookup(const QList<QByteArray>& list, const QByteArray& mac) {
+QByteArray ScanLookup(const QList<QByteArray>& list, const QByteArray& mac)
+{
     for (const QByteArray& line : list) {
         if (mac.startsWith(line.left(8)))
             return line.mid(9);
@@ -29,11 +30,13 @@ private:
     TDaten m_daten;
 };
 
-void TestVendors::initTestCase() {
+void TestVendors::initTestCase()
+{
     m_daten.FillVendorList();
 }
 
-void TestVendors::listIsCompleteAndInOrder() {
+void TestVendors::listIsCompleteAndInOrder()
+{
     const QList<QByteArray>& list = m_daten.VendorList();
     QVERIFY(list.size() > 30000);
     QCOMPARE(list.first().left(9), QByteArray("00:00:00|"));
@@ -46,7 +49,8 @@ void TestVendors::listIsCompleteAndInOrder() {
     }
 }
 
-void TestVendors::looksUp_data() {
+void TestVendors::looksUp_data()
+{
     QTest::addColumn<QByteArray>("mac");
     QTest::addColumn<QByteArray>("vendor");
     QTest::newRow("Cisco") << QByteArray("00:00:0C:12:34:56") << QByteArray("Cisco Systems, Inc");
@@ -65,13 +69,15 @@ void TestVendors::looksUp_data() {
     QTest::newRow("dashes") << QByteArray("00-00-0C-12-34-56") << QByteArray("unknown");
 }
 
-void TestVendors::looksUp() {
+void TestVendors::looksUp()
+{
     QFETCH(QByteArray, mac);
     QFETCH(QByteArray, vendor);
     QCOMPARE(m_daten.LookupVendor(mac), vendor);
 }
 
-void TestVendors::agreesWithAScanForEveryEntryAndRandomMacs() {
+void TestVendors::agreesWithAScanForEveryEntryAndRandomMacs()
+{
     const QList<QByteArray>& list = m_daten.VendorList();
     // Each distinct OUI of the list, plus a MAC just past it.
     for (qsizetype i = 0; i < list.size(); i += (i % 7 == 0 ? 1 : 13)) {
@@ -92,7 +98,8 @@ void TestVendors::agreesWithAScanForEveryEntryAndRandomMacs() {
     }
 }
 
-void TestVendors::emptyListKnowsNothing() {
+void TestVendors::emptyListKnowsNothing()
+{
     const TDaten empty;
     QCOMPARE(empty.LookupVendor("00:00:0C:12:34:56"), QByteArray("unknown"));
 }

@@ -5,16 +5,19 @@
 #include <algorithm>
 
 TBarChart::TBarChart(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     setMinimumHeight(120);
 }
 
-void TBarChart::SetBars(std::vector<Bar> bars) {
+void TBarChart::SetBars(std::vector<Bar> bars)
+{
     m_bars = std::move(bars);
     update();
 }
 
-void TBarChart::paintEvent(QPaintEvent*) {
+void TBarChart::paintEvent(QPaintEvent*)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_bars.empty())

@@ -12,7 +12,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
 protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
         QStyledItemDelegate::initStyleOption(option, index);
         option->decorationPosition = QStyleOptionViewItem::Right;
         const QVariant selected = index.data(TGridModel::SelectedForegroundRole);
@@ -22,13 +23,15 @@ protected:
 };
 } // namespace
 
-void TGridModel::SetColumns(std::vector<GridColumn> columns) {
+void TGridModel::SetColumns(std::vector<GridColumn> columns)
+{
     beginResetModel();
     m_columns = std::move(columns);
     endResetModel();
 }
 
-void TGridModel::UpdateRows(std::vector<GridRow> rows, int rowCount) {
+void TGridModel::UpdateRows(std::vector<GridRow> rows, int rowCount)
+{
     const int before = int(m_rows.size());
     if (rowCount < before) {
         beginRemoveRows({}, rowCount, before - 1);
@@ -49,15 +52,18 @@ void TGridModel::UpdateRows(std::vector<GridRow> rows, int rowCount) {
     }
 }
 
-int TGridModel::rowCount(const QModelIndex& parent) const {
+int TGridModel::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int TGridModel::columnCount(const QModelIndex& parent) const {
+int TGridModel::columnCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
-QVariant TGridModel::data(const QModelIndex& index, int role) const {
+QVariant TGridModel::data(const QModelIndex& index, int role) const
+{
     const GridRow& row = m_rows[size_t(index.row())];
     if (role == KeyRole)
         return row.Key;
@@ -91,7 +97,8 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= m_columns.size())
         return {};
     const GridColumn& column = m_columns[size_t(section)];
@@ -112,7 +119,8 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
-    : QTableView(parent) {
+    : QTableView(parent)
+{
     m_model.SetColumns(std::move(columns));
     m_sorter.setSourceModel(&m_model);
     m_sorter.setSortRole(TGridModel::SortRole);
@@ -133,12 +141,14 @@ TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
     }
 }
 
-void TProfGrid::EnableSorting(int column, Qt::SortOrder order) {
+void TProfGrid::EnableSorting(int column, Qt::SortOrder order)
+{
     setSortingEnabled(true);
     sortByColumn(column, order);
 }
 
-void TProfGrid::UpdateRows(std::vector<GridRow> rows, int rowCount) {
+void TProfGrid::UpdateRows(std::vector<GridRow> rows, int rowCount)
+{
     QSet<QByteArray> selected;
     for (const QModelIndex& index : selectionModel()->selectedRows())
         selected.insert(index.data(TGridModel::KeyRole).toByteArray());

@@ -8,7 +8,8 @@
 namespace {
 constexpr int kSize = 18;
 
-QPixmap Badge(const QColor& fill, const std::function<void(QPainter&)>& drawOn) {
+QPixmap Badge(const QColor& fill, const std::function<void(QPainter&)>& drawOn)
+{
     QPixmap pixmap(kSize, kSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -22,7 +23,8 @@ QPixmap Badge(const QColor& fill, const std::function<void(QPainter&)>& drawOn) 
 } // namespace
 
 namespace Icons {
-QPixmap Online() {
+QPixmap Online()
+{
     static const QPixmap icon = Badge(QColor(40, 170, 60), [](QPainter& p) {
         p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPainterPath tick;
@@ -35,7 +37,8 @@ QPixmap Online() {
     return icon;
 }
 
-QPixmap Offline() {
+QPixmap Offline()
+{
     static const QPixmap icon = Badge(QColor(200, 200, 200, 160), [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(210, 30, 30));
@@ -46,7 +49,8 @@ QPixmap Offline() {
     return icon;
 }
 
-QPixmap Wds() {
+QPixmap Wds()
+{
     static const QPixmap icon = Badge(QColor(40, 90, 200), [](QPainter& p) {
         QFont font = p.font();
         font.setPixelSize(7);
@@ -58,11 +62,13 @@ QPixmap Wds() {
     return icon;
 }
 
-QPixmap Indicator(bool lit) {
+QPixmap Indicator(bool lit)
+{
     return Badge(lit ? QColor(60, 230, 60) : QColor(40, 70, 40), [](QPainter&) {});
 }
 
-QPixmap Application() {
+QPixmap Application()
+{
     return Badge(QColor(100, 137, 198), [](QPainter& p) {
         p.setPen(QPen(Qt::white, 1.6));
         p.drawLine(QPointF(5, 13), QPointF(5, 9));

@@ -12,14 +12,16 @@ namespace {
 // A section stops at the first text it cannot read.
 struct SectionFailure {};
 
-double Age(double now, const QByteArray& stored) {
+double Age(double now, const QByteArray& stored)
+{
     const std::optional<double> time = ParseDayFraction(stored);
     if (!time)
         throw SectionFailure{};
     return AgeOf(now, *time);
 }
 
-qint64 Counter64(const QByteArray& text) {
+qint64 Counter64(const QByteArray& text)
+{
     const std::optional<qint64> value = ParseCounter(text);
     if (!value)
         throw SectionFailure{};
@@ -27,14 +29,16 @@ qint64 Counter64(const QByteArray& text) {
 }
 
 // Host counters are read as floating-point numbers.
-double HostCounter(const QByteArray& text) {
+double HostCounter(const QByteArray& text)
+{
     const std::optional<double> value = ParseDayFraction(text);
     if (!value)
         throw SectionFailure{};
     return *value;
 }
 
-std::optional<qint32> ParseRssi(const QByteArray& text) {
+std::optional<qint32> ParseRssi(const QByteArray& text)
+{
     qint32 value = 0;
     const char* end = text.constData() + text.size();
     const auto [last, error] = std::from_chars(text.constData(), end, value);
@@ -43,22 +47,26 @@ std::optional<qint32> ParseRssi(const QByteArray& text) {
     return value;
 }
 
-const QByteArray& OnlineFlag(bool online) {
+const QByteArray& OnlineFlag(bool online)
+{
     static const QByteArray one("1");
     static const QByteArray zero("0");
     return online ? one : zero;
 }
 
-bool Within(double age, double limit) {
+bool Within(double age, double limit)
+{
     return age >= 0 && age <= limit;
 }
 
-bool Below(double age, double limit) {
+bool Below(double age, double limit)
+{
     return age >= 0 && age < limit;
 }
 
 // An address as a number for sorting; -1 for a text that is not a dotted address.
-double AddressSortValue(const QByteArray& ip) {
+double AddressSortValue(const QByteArray& ip)
+{
     const QList<QByteArray> parts = ip.split('.');
     if (parts.size() != 4)
         return -1;
@@ -73,7 +81,8 @@ double AddressSortValue(const QByteArray& ip) {
     return value;
 }
 
-RouterSection ComputeRouters(const QList<TRouterRow>& routers) {
+RouterSection ComputeRouters(const QList<TRouterRow>& routers)
+{
     RouterSection section;
     section.RowCount = int(routers.size());
     quint64 up = 0;
@@ -103,12 +112,14 @@ RouterSection ComputeRouters(const QList<TRouterRow>& routers) {
     return section;
 }
 
-QString IntervalKb(const QByteArray& counter) {
+QString IntervalKb(const QByteArray& counter)
+{
     return counter == "0" ? QString() : KbText(HostCounter(counter));
 }
 
 HostView MakeHostView(const TDaten& daten, const THostRow& h, bool online,
-                      const ViewOptions& options, double trafficAge) {
+                      const ViewOptions& options, double trafficAge)
+{
     HostView view;
     view.Key = h.HostIp;
     view.Online = online;
@@ -146,7 +157,8 @@ HostView MakeHostView(const TDaten& daten, const THostRow& h, bool online,
 }
 
 HostSection ComputeHosts(const TDaten& daten, const QList<THostRow>& hosts,
-                         const ViewOptions& options, double now) {
+                         const ViewOptions& options, double now)
+{
     HostSection section;
     section.OnlineFlags.reserve(size_t(hosts.size()));
     try {
@@ -176,7 +188,8 @@ HostSection ComputeHosts(const TDaten& daten, const QList<THostRow>& hosts,
 }
 
 ClientView MakeClientView(const TDaten& daten, const TClientRow& c, const ViewOptions& options,
-                          double age) {
+                          double age)
+{
     ClientView view;
     view.Key = c.ClientMac;
     if (options.ClientDevice)
@@ -193,7 +206,8 @@ ClientView MakeClientView(const TDaten& daten, const TClientRow& c, const ViewOp
 }
 
 ClientSection ComputeClients(const TDaten& daten, const QList<TClientRow>& clients,
-                             const ViewOptions& options, double now, QString& error) {
+                             const ViewOptions& options, double now, QString& error)
+{
     ClientSection section;
     try {
         for (const TClientRow& c : clients) {
@@ -214,7 +228,8 @@ ClientSection ComputeClients(const TDaten& daten, const QList<TClientRow>& clien
 }
 } // namespace
 
-Rgb RssiColour(qint32 rssi) {
+Rgb RssiColour(qint32 rssi)
+{
     if (rssi >= -29)
         return Colours::Blue;
     if (rssi >= -78)
@@ -224,7 +239,8 @@ Rgb RssiColour(qint32 rssi) {
     return Colours::DarkRed;
 }
 
-RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, double now) {
+RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, double now)
+{
     QList<TRouterRow> routers;
     QList<THostRow> hosts;
     QList<TClientRow> clients;
@@ -245,7 +261,8 @@ RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, doub
     return view;
 }
 
-void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags) {
+void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags)
+{
     const auto guard = daten.Lock();
     const int rows = std::min(daten.HostCount(), int(flags.size()));
     for (int i = 0; i < rows; ++i)

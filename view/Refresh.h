@@ -101,6 +101,7 @@ void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags);
 Rgb RssiColour(qint32 rssi);
 
 // The position of a countdown bar one tick later.
-inline int AdvanceCountdown(int position, int maximum) {
+inline int AdvanceCountdown(int position, int maximum)
+{
     return position + 1000 > maximum ? maximum : position + 1000;
 }

@@ -11,11 +11,13 @@
 #include <QPushButton>
 
 namespace {
-QColor ColourOf(Rgb rgb) {
+QColor ColourOf(Rgb rgb)
+{
     return QColor::fromRgb(QRgb(rgb));
 }
 
-GridCell Cell(QString text, Qt::Alignment alignment, QFont::Weight weight = QFont::Normal) {
+GridCell Cell(QString text, Qt::Alignment alignment, QFont::Weight weight = QFont::Normal)
+{
     GridCell cell;
     cell.Text = std::move(text);
     cell.Alignment = alignment;
@@ -23,7 +25,8 @@ GridCell Cell(QString text, Qt::Alignment alignment, QFont::Weight weight = QFon
     return cell;
 }
 
-std::vector<GridRow> RouterRows(const RouterSection& section) {
+std::vector<GridRow> RouterRows(const RouterSection& section)
+{
     std::vector<GridRow> rows;
     rows.reserve(section.Rows.size());
     for (const auto& texts : section.Rows) {
@@ -37,7 +40,8 @@ std::vector<GridRow> RouterRows(const RouterSection& section) {
     return rows;
 }
 
-GridRow HostRow(const HostView& host) {
+GridRow HostRow(const HostView& host)
+{
     const QColor background = ColourOf(host.Background);
     GridRow row;
     row.Key = host.Key;
@@ -59,7 +63,8 @@ GridRow HostRow(const HostView& host) {
     return row;
 }
 
-GridRow ClientRow(const ClientView& client) {
+GridRow ClientRow(const ClientView& client)
+{
     GridRow row;
     row.Key = client.Key;
     row.Cells.resize(6);
@@ -77,7 +82,8 @@ GridRow ClientRow(const ClientView& client) {
 }
 
 // A row whose RSSI could not be read keeps the colours its grid row had.
-void KeepRssiColour(const TProfGrid& grid, size_t row, GridRow& shown) {
+void KeepRssiColour(const TProfGrid& grid, size_t row, GridRow& shown)
+{
     if (int(row) >= const_cast<TProfGrid&>(grid).Model().rowCount())
         return;
     const GridRow& before = const_cast<TProfGrid&>(grid).Model().Row(int(row));
@@ -88,7 +94,17 @@ void KeepRssiColour(const TProfGrid& grid, size_t row, GridRow& shown) {
 }
 } // namespace
 
-void TMainForm::TimerShowingTimer() {
+// Flows the detailed export could not queue (the database was out of reach too long).
+void TMainForm::ShowExportQueueDrops()
+{
+    const quint64 dropped = Daten.ExportQueueDropped();
+    if (dropped > 0)
+        CoolLabel10->setText(
+            QStringLiteral("mySQL Traffic Export (%1 flows dropped: queue full)").arg(dropped));
+}
+
+void TMainForm::TimerShowingTimer()
+{
     if (Daten.Settings.MacNameEnabled)
         ProgressBar2->setValue(AdvanceCountdown(ProgressBar2->value(), ProgressBar2->maximum()));
     if (Daten.Settings.ExportEnabled)
@@ -136,4 +152,5 @@ void TMainForm::TimerShowingTimer() {
 
     if (!view.Error.isEmpty())
         ShowError(view.Error);
+    ShowExportQueueDrops();
 }
