@@ -13,6 +13,7 @@ port=39055
 seconds=10
 rates=(1000000 1500000 2000000 2500000 3000000 3500000 4000000 5000000 6000000)
 
+bash "$root/scripts/setup.sh" --bench
 gcc -O2 -Wall -o "$work/nf5gen" "$root/../shared/tools/nf5gen.c"
 
 # Both collectors ask for 8 MiB; let the kernel grant it to both alike.

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what building the collector needs (and, with --tests, what its tests and
-# benchmarks need) on Debian 12, as root. Safe to run again.
+# Installs what building the collector needs on Debian 12, as root; with --tests also what
+# its tests need, with --bench what the benchmarks compare against. Safe to run again.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-mysql
           fonts-dejavu-core ieee-data)
-if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(mariadb-server mariadb-client softflowd nfdump xvfb xauth)
-fi
+case "${1:-}" in
+    --tests) packages+=(softflowd) ;;
+    --bench) packages+=(softflowd nfdump gcc) ;;
+    --screenshot) packages+=(xvfb xauth imagemagick) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -29,7 +29,7 @@ void TBarChart::paintEvent(QPaintEvent*)
     for (const Bar& bar : m_bars)
         highest = std::max(highest, bar.Value);
     const double slot = area.width() / double(m_bars.size());
-    const double barWidth = std::max(2.0, slot * 0.7);
+    const double barWidth = std::clamp(slot * 0.7, 2.0, 56.0);
 
     for (size_t i = 0; i < m_bars.size(); ++i) {
         const Bar& bar = m_bars[i];

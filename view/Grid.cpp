@@ -21,6 +21,15 @@ protected:
             option->palette.setColor(QPalette::HighlightedText, selected.value<QColor>());
     }
 };
+// Column widths are given for an 8-point font of average width 5 pixels; wider fonts get
+// wider columns, so that a MAC address or a traffic figure still fits.
+int ScaledWidth(int width)
+{
+    QFont font;
+    font.setPointSize(8);
+    const double scale = std::max(1.0, QFontMetricsF(font).averageCharWidth() / 5.0);
+    return int(width * scale + 0.5);
+}
 } // namespace
 
 void TGridModel::SetColumns(std::vector<GridColumn> columns)
@@ -79,6 +88,7 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(cell.Alignment | Qt::AlignVCenter);
     case Qt::FontRole: {
         QFont font;
+        font.setPointSize(8);
         font.setWeight(cell.Weight);
         font.setItalic(cell.Italic);
         return font;
@@ -110,6 +120,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
                                    Qt::AlignVCenter);
     case Qt::FontRole: {
         QFont font;
+        font.setPointSize(8);
         font.setBold(column.HeaderBold);
         return font;
     }
@@ -126,6 +137,10 @@ TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
     m_sorter.setSortRole(TGridModel::SortRole);
     setModel(&m_sorter);
     setItemDelegate(new GridDelegate(this));
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    horizontalHeader()->setFont(small);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -136,7 +151,7 @@ TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     const std::vector<GridColumn>& shown = m_model.Columns();
     for (size_t i = 0; i < shown.size(); ++i) {
-        setColumnWidth(int(i), shown[i].Width);
+        setColumnWidth(int(i), ScaledWidth(shown[i].Width));
         setColumnHidden(int(i), shown[i].Width == 0);
     }
 }

@@ -82,11 +82,11 @@ GridRow ClientRow(const ClientView& client)
 }
 
 // A row whose RSSI could not be read keeps the colours its grid row had.
-void KeepRssiColour(const TProfGrid& grid, size_t row, GridRow& shown)
+void KeepRssiColour(TProfGrid& grid, size_t row, GridRow& shown)
 {
-    if (int(row) >= const_cast<TProfGrid&>(grid).Model().rowCount())
+    if (int(row) >= grid.RowCount())
         return;
-    const GridRow& before = const_cast<TProfGrid&>(grid).Model().Row(int(row));
+    const GridRow& before = grid.Model().Row(int(row));
     if (before.Cells.size() > 2) {
         shown.Cells[2].Foreground = before.Cells[2].Foreground;
         shown.Cells[2].KeepForegroundWhenSelected = before.Cells[2].KeepForegroundWhenSelected;

@@ -1,0 +1,19 @@
+// Writes a configuration file with a local subnet and an ignored address, for trying the
+// collector out by hand (scripts/screenshot.sh).
+//   make_config FILE LOCAL_SUBNET [IGNORED_ADDRESS]
+#include "core/Data.h"
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: make_config FILE LOCAL_SUBNET [IGNORED_ADDRESS]\n");
+        return 1;
+    }
+    TDaten daten;
+    daten.NetworkLists.LocalSubnets = {QByteArray(argv[2])};
+    if (argc > 3)
+        daten.NetworkLists.IgnoredAddresses = {QByteArray(argv[3])};
+    return daten.SaveConfig(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+}
