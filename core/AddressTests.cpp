@@ -1,12 +1,14 @@
 // Address classification: purely textual tests over the network lists.
 #include "core/Data.h"
 
+#include <cstring>
+
 namespace {
 // True when address begins with subnet followed by ".".
 bool InSubnet(QByteArrayView address, QByteArrayView subnet)
 {
     return address.size() > subnet.size() && address[subnet.size()] == '.' &&
-           address.startsWith(subnet);
+           std::memcmp(address.data(), subnet.data(), size_t(subnet.size())) == 0;
 }
 } // namespace
 

@@ -29,7 +29,15 @@ std::optional<double> ParseDayFraction(QByteArrayView text)
 
 QByteArray ClockText(QTime time)
 {
-    return time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+    // Made once a second at most: every flow datagram stamps its router with it.
+    thread_local int second = -1;
+    thread_local QByteArray text;
+    const int now = time.msecsSinceStartOfDay() / 1000;
+    if (now != second) {
+        text = time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        second = now;
+    }
+    return text;
 }
 
 TimeSource SystemTimeSource()

@@ -21,8 +21,10 @@ void TDaten::AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByte
     row.HostDevice = device;
     row.HostLastSeen = DayFractionText(NowFraction());
     m_hosts.append(std::move(row));
-    if (!m_hostIndex.contains(ip)) // an earlier row with this address stays the one found
+    if (!m_hostIndex.contains(ip)) { // an earlier row with this address stays the one found
         m_hostIndex.insert(ip, int(m_hosts.size() - 1));
+        ForgetAddressFacts();
+    }
 }
 
 void TDaten::DeleteHostRow(int row)
@@ -39,8 +41,36 @@ void TDaten::ReplaceHostTable(QList<THostRow> rows)
     RebuildHostIndex();
 }
 
+void TDaten::ForgetAddressFacts()
+{
+    ++m_factsGeneration;
+}
+
+TDaten::AddressFacts TDaten::LookupAddress(quint32 address)
+{
+    if (m_factsLocalSubnets != NetworkLists.LocalSubnets ||
+        m_factsLocalAddresses != NetworkLists.LocalAddresses) {
+        m_factsLocalSubnets = NetworkLists.LocalSubnets;
+        m_factsLocalAddresses = NetworkLists.LocalAddresses;
+        ForgetAddressFacts();
+    }
+    if (m_facts.empty())
+        m_facts.resize(size_t(1) << kFactsCacheBits);
+    CachedFacts& slot = m_facts[(address * 2654435761u) >> (32 - kFactsCacheBits)];
+    if (slot.Generation != m_factsGeneration || slot.Address != address) {
+        char text[kDottedMax];
+        const QByteArrayView dotted(text, FormatDotted(address, text));
+        slot.Address = address;
+        slot.Generation = m_factsGeneration;
+        slot.Facts.Local = IsLocalAddress(dotted);
+        slot.Facts.HostRow = slot.Facts.Local ? FindHost(dotted) : -1;
+    }
+    return slot.Facts;
+}
+
 void TDaten::RebuildHostIndex()
 {
+    ForgetAddressFacts();
     m_hostIndex.clear();
     m_hostIndex.reserve(m_hosts.size());
     for (int i = int(m_hosts.size()) - 1; i >= 0; --i)

@@ -13,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // All texts are 8-bit and kept byte for byte; counters are decimal texts (core/Counter.h),
 // times day-fraction texts (core/Clock.h).
@@ -141,6 +142,14 @@ public:
     bool IsLocalAddress(QByteArrayView address) const;
     bool IsIgnoredAddress(QByteArrayView address) const;
 
+    // For flow accounting: IsLocalAddress and FindHost of an address's dotted text,
+    // remembered per address until the local lists or the host addresses change.
+    struct AddressFacts {
+        bool Local = false;
+        int HostRow = -1;
+    };
+    AddressFacts LookupAddress(quint32 address);
+
     // Flow log: always kFlowLogRows rows, oldest first; constant cost per record.
     void AppendToFlowLog(const FlowRecord& record);
     TFlowTextRow FlowLogRow(int row) const;
@@ -162,11 +171,25 @@ public:
 
 private:
     void RebuildHostIndex();
+    void ForgetAddressFacts();
+
+    struct CachedFacts {
+        quint32 Address = 0;
+        quint32 Generation = 0; // valid while equal to m_factsGeneration
+        AddressFacts Facts;
+    };
+    static constexpr int kFactsCacheBits = 12;
 
     mutable std::mutex m_lock;
     TimeSource m_now;
     QList<THostRow> m_hosts;
     QHash<QByteArray, int> m_hostIndex; // HostIp -> first row with it
+    std::vector<CachedFacts> m_facts;   // direct-mapped by address
+    quint32 m_factsGeneration = 1;
+    // The local lists the remembered facts were made from. Sharing their data, they
+    // compare equal at the cost of a pointer until NetworkLists is changed.
+    QList<QByteArray> m_factsLocalSubnets;
+    QList<QByteArray> m_factsLocalAddresses;
     std::array<FlowRecord, kFlowLogRows> m_flowLog{};
     int m_flowLogNext = 0;   // ring position of the next record
     int m_flowLogFilled = 0; // records appended so far, at most kFlowLogRows

@@ -1,28 +1,54 @@
 // One decoded NetFlow v5 record, as flow intake hands it to accounting.
 #include "core/FlowRecord.h"
 
+#include <cstring>
+
 namespace {
+// The decimal text of every octet, made once: formatting an address is four copies.
+struct OctetTexts {
+    char text[256][3];
+    quint8 length[256];
+    constexpr OctetTexts()
+        : text()
+        , length()
+    {
+        for (int v = 0; v < 256; ++v) {
+            int n = 0;
+            if (v >= 100)
+                text[v][n++] = char('0' + v / 100);
+            if (v >= 10)
+                text[v][n++] = char('0' + v / 10 % 10);
+            text[v][n++] = char('0' + v % 10);
+            length[v] = quint8(n);
+        }
+    }
+};
+constexpr OctetTexts kOctets;
+
 char* WriteOctet(unsigned value, char* out)
 {
-    if (value >= 100)
-        *out++ = char('0' + value / 100);
-    if (value >= 10)
-        *out++ = char('0' + value / 10 % 10);
-    *out++ = char('0' + value % 10);
-    return out;
+    out[0] = kOctets.text[value][0];
+    out[1] = kOctets.text[value][1];
+    out[2] = kOctets.text[value][2];
+    return out + kOctets.length[value];
 }
 } // namespace
 
 int FormatDotted(quint32 addr, char* out)
 {
-    char* p = WriteOctet(addr >> 24, out);
+    // Each octet is written as three bytes and the pointer moves on by its length, so the
+    // buffer needs room for three bytes past the last digit.
+    char buffer[kDottedMax + 2];
+    char* p = WriteOctet(addr >> 24, buffer);
     *p++ = '.';
     p = WriteOctet((addr >> 16) & 0xff, p);
     *p++ = '.';
     p = WriteOctet((addr >> 8) & 0xff, p);
     *p++ = '.';
     p = WriteOctet(addr & 0xff, p);
-    return int(p - out);
+    const int length = int(p - buffer);
+    std::memcpy(out, buffer, size_t(length));
+    return length;
 }
 
 QByteArray DottedText(quint32 addr)

@@ -2,6 +2,7 @@
 // its timers, the two UDP listeners, and closing.
 #include "core/Mainfile.h"
 
+#include "core/Counter.h"
 #include "core/DisplayText.h"
 #include "core/LibraryCheck.h"
 #include "intake/FlowIntake.h"
@@ -81,9 +82,9 @@ TProfGrid* MakeGrid(std::vector<GridColumn> columns, QWidget* parent)
     return grid;
 }
 
-TStatusBox* MakeStatusBox(QWidget* parent)
+TStatusBox* MakeStatusBox(TStatusBox::LinesSource lines, QWidget* parent)
 {
-    auto* box = new TStatusBox(parent);
+    auto* box = new TStatusBox(std::move(lines), parent);
     box->setMaximumHeight(56);
     Colourise(box, QPalette::Base, kStatusBoxColour);
     return box;
@@ -226,8 +227,9 @@ QWidget* TMainForm::BuildStatusPanel()
     ProgressBar3->setRange(0, 1000);
     ProgressBar3->setValue(0);
     ProgressBar3->setTextVisible(false);
-    CoolMemo1 = MakeStatusBox(panel);
-    CoolMemo2 = MakeStatusBox(panel);
+    CoolMemo1 = MakeStatusBox(
+        [this] { return FlowStatusLines(m_lastFlowSender, m_lastFlowStatus); }, panel);
+    CoolMemo2 = MakeStatusBox([this] { return m_stationStatus; }, panel);
     grid->addWidget(CoolLabel11, 0, 0, 1, 2);
     grid->addWidget(ProgressBar2, 0, 2, 1, 2);
     grid->addWidget(CoolLabel10, 1, 0, 1, 2);
@@ -478,9 +480,11 @@ void TMainForm::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp
     if (!m_intakeEnabled)
         return;
     ShowFlowArrival();
-    const QStringList status = HandleFlowDatagram(Daten, payload, fromIp);
-    if (!status.isEmpty())
-        CoolMemo1->ShowLines(status);
+    if (const std::optional<FlowStatus> status = HandleFlowDatagram(Daten, payload, fromIp)) {
+        AssignText(m_lastFlowSender, fromIp);
+        m_lastFlowStatus = *status;
+        CoolMemo1->Changed();
+    }
 }
 
 void TMainForm::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp)
@@ -488,9 +492,9 @@ void TMainForm::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp
     if (!m_intakeEnabled)
         return;
     ShowStationArrival();
-    const QStringList status =
+    m_stationStatus =
         HandleStationDatagram(Daten, payload.toByteArray(), fromIp, m_stationDatagramCount);
-    CoolMemo2->ShowLines(status);
+    CoolMemo2->Changed();
 }
 
 ViewOptions TMainForm::CurrentViewOptions() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Data.h"
+#include "intake/FlowIntake.h"
 #include "intake/UdpListener.h"
 #include "view/Refresh.h"
 
@@ -71,7 +72,10 @@ private:
     bool m_intakeEnabled = false;
     bool m_shown = false;
     qint32 m_stationDatagramCount = 0;
-    QString m_listenerError; // a port that could not be opened stays on the error line
+    QByteArray m_lastFlowSender; // what the flow status box shows
+    FlowStatus m_lastFlowStatus;
+    QStringList m_stationStatus; // what the station status box shows
+    QString m_listenerError;     // a port that could not be opened stays on the error line
 
     TUdpListener NMUDP1;
     TUdpListener NMUDP2;

@@ -3,46 +3,68 @@
 
 #include "core/Counter.h"
 
-const QByteArray& TrafficMoment::Text()
+TDatagramAccount::TDatagramAccount(TDaten& daten, int routerRow, QTime now)
+    : m_daten(daten)
+    , m_routerRow(routerRow)
+    , m_now(now)
 {
-    if (m_text.isEmpty())
-        m_text = DayFractionText(m_daten.NowFraction());
-    return m_text;
+}
+
+TDatagramAccount::~TDatagramAccount()
+{
+    TRouterRow& router = m_daten.RouterTable[m_routerRow];
+    if (m_up)
+        WriteCounter(router.RouterUpBytes, *m_up);
+    if (m_down)
+        WriteCounter(router.RouterDownBytes, *m_down);
+}
+
+bool TDatagramAccount::AddToRouter(bool upload, qint64 bytes)
+{
+    std::optional<qint64>& sum = upload ? m_up : m_down;
+    if (!sum) {
+        const TRouterRow& router = m_daten.RouterTable[m_routerRow];
+        sum = ParseCounter(upload ? router.RouterUpBytes : router.RouterDownBytes);
+        if (!sum)
+            return false;
+    }
+    return !__builtin_add_overflow(*sum, bytes, &*sum);
+}
+
+const QByteArray& TDatagramAccount::MomentText()
+{
+    if (m_moment.isEmpty())
+        m_moment = DayFractionText(DayFraction(m_now));
+    return m_moment;
 }
 
 namespace {
 // Upload (source side) or download (destination side) of one record.
-bool CreditLocalSide(TDaten& daten, QByteArrayView address, qint64 bytes, QByteArray& routerCounter,
-                     bool upload, TrafficMoment& moment)
+bool CreditLocalSide(TDatagramAccount& account, quint32 address, qint64 bytes, bool upload)
 {
-    if (!daten.IsLocalAddress(address))
+    TDaten& daten = account.Daten();
+    const TDaten::AddressFacts facts = daten.LookupAddress(address);
+    if (!facts.Local)
         return true;
-    if (!AddToCounter(routerCounter, bytes))
+    if (!account.AddToRouter(upload, bytes))
         return false;
-    const int row = daten.FindHost(address);
-    if (row < 0)
+    if (facts.HostRow < 0)
         return true;
-    THostRow& host = daten.HostRowAt(row);
+    THostRow& host = daten.HostRowAt(facts.HostRow);
     if (!AddToCounter(upload ? host.HostUpBytes : host.HostDownBytes, bytes) ||
         !AddToCounter(upload ? host.HostCurrentUpBytes : host.HostCurrentDownBytes, bytes))
         return false;
-    host.HostLastTraffic = moment.Text();
+    host.HostLastTraffic = account.MomentText();
     return true;
 }
 } // namespace
 
-bool AccountFlowRecord(TDaten& daten, const FlowRecord& record, int routerRow,
-                       TrafficMoment& moment)
+bool AccountFlowRecord(const FlowRecord& record, TDatagramAccount& account)
 {
+    TDaten& daten = account.Daten();
     daten.AppendToFlowLog(record);
     if (daten.Settings.ExportEnabled && daten.Settings.ExportDetailed)
         daten.QueueForExport(record);
-
-    char src[kDottedMax];
-    char dst[kDottedMax];
-    const QByteArrayView srcIp(src, FormatDotted(record.SrcAddr, src));
-    const QByteArrayView dstIp(dst, FormatDotted(record.DstAddr, dst));
-    TRouterRow& router = daten.RouterTable[routerRow];
-    return CreditLocalSide(daten, srcIp, record.Bytes, router.RouterUpBytes, true, moment) &&
-           CreditLocalSide(daten, dstIp, record.Bytes, router.RouterDownBytes, false, moment);
+    return CreditLocalSide(account, record.SrcAddr, record.Bytes, true) &&
+           CreditLocalSide(account, record.DstAddr, record.Bytes, false);
 }

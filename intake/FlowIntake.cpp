@@ -15,24 +15,23 @@ int FindRouter(const TDaten& daten, QByteArrayView ip)
     return -1;
 }
 
-int AddRouter(TDaten& daten, QByteArrayView ip, quint32 sequence)
+int AddRouter(TDaten& daten, QByteArrayView ip, quint32 sequence, QTime now)
 {
     TRouterRow row;
     row.RouterIp = ip.toByteArray();
     row.RouterSequence = QByteArray::number(sequence);
-    row.RouterLastFlowTime = ClockText(daten.CurrentTime());
+    row.RouterLastFlowTime = ClockText(now);
     row.RouterCountedSequence = row.RouterSequence;
     daten.RouterTable.append(std::move(row));
     return int(daten.RouterTable.size() - 1);
 }
 
-bool AccountRecords(TDaten& daten, QByteArrayView datagram, int count, int routerRow)
+bool AccountRecords(TDaten& daten, QByteArrayView datagram, int count, int routerRow, QTime now)
 {
-    TrafficMoment moment(daten);
+    TDatagramAccount account(daten, routerRow, now);
     FlowRecord record;
     for (int i = 0; i < count; ++i) {
-        if (!DecodeFlowRecord(datagram, i, record) ||
-            !AccountFlowRecord(daten, record, routerRow, moment))
+        if (!DecodeFlowRecord(datagram, i, record) || !AccountFlowRecord(record, account))
             return false;
     }
     return true;
@@ -50,19 +49,21 @@ void AdvanceCountedSequence(TRouterRow& router, qint64 sequence, int count)
 }
 } // namespace
 
-QStringList HandleFlowDatagram(TDaten& daten, QByteArrayView datagram, QByteArrayView fromIp)
+std::optional<FlowStatus> HandleFlowDatagram(TDaten& daten, QByteArrayView datagram,
+                                             QByteArrayView fromIp)
 {
     FlowHeader header;
     if (!DecodeFlowHeader(datagram, header))
         return {};
     const qint64 sequence = header.Sequence;
 
+    const QTime now = daten.CurrentTime();
     const auto guard = daten.Lock();
     int row = FindRouter(daten, fromIp);
     const bool created = row < 0;
     qint64 previous = -1;
     if (created) {
-        row = AddRouter(daten, fromIp, header.Sequence);
+        row = AddRouter(daten, fromIp, header.Sequence, now);
     } else {
         TRouterRow& router = daten.RouterTable[row];
         const std::optional<qint64> stored = ParseCounter(router.RouterSequence);
@@ -71,20 +72,25 @@ QStringList HandleFlowDatagram(TDaten& daten, QByteArrayView datagram, QByteArra
         previous = *stored;
         if (sequence != previous) {
             WriteCounter(router.RouterSequence, sequence);
-            router.RouterLastFlowTime = ClockText(daten.CurrentTime());
+            router.RouterLastFlowTime = ClockText(now);
         }
         if (sequence < previous)
             WriteCounter(router.RouterCountedSequence, sequence);
     }
 
-    QStringList status;
+    std::optional<FlowStatus> status;
     if (sequence != previous) {
-        if (!AccountRecords(daten, datagram, header.Count, row))
+        if (!AccountRecords(daten, datagram, header.Count, row, now))
             return {};
-        status = QStringList{QStringLiteral("IP:") + QString::fromLatin1(fromIp),
-                             QStringLiteral("FS:%1 Count :%2").arg(sequence).arg(header.Count)};
+        status = FlowStatus{sequence, header.Count};
     }
     if (!created)
         AdvanceCountedSequence(daten.RouterTable[row], sequence, header.Count);
     return status;
+}
+
+QStringList FlowStatusLines(QByteArrayView fromIp, const FlowStatus& status)
+{
+    return {QStringLiteral("IP:") + QString::fromLatin1(fromIp),
+            QStringLiteral("FS:%1 Count :%2").arg(status.Sequence).arg(status.Count)};
 }

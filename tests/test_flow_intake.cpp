@@ -20,6 +20,13 @@ int LoggedRecords(const TDaten& daten)
     return filled;
 }
 
+// The status lines a datagram leaves, or none when the status box keeps what it shows.
+QStringList Status(TDaten& daten, const QByteArray& datagram, const QByteArray& from = kRouter)
+{
+    const std::optional<FlowStatus> status = HandleFlowDatagram(daten, datagram, from);
+    return status ? FlowStatusLines(from, *status) : QStringList();
+}
+
 const TRouterRow& Router(const TDaten& daten)
 {
     return daten.RouterTable.constFirst();
@@ -143,8 +150,8 @@ void TestFlowIntake::largeSequencesNeitherWrapNorTurnNegative()
     QCOMPARE(Router(daten).RouterSequence, QByteArray("4294967295"));
     QCOMPARE(Router(daten).RouterLostFlows, QByteArray("2147483647"));
     QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("2147483678"));
-    const QStringList status = HandleFlowDatagram(
-        daten, FlowDatagram(4294967294u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1), kRouter);
+    const QStringList status =
+        Status(daten, FlowDatagram(4294967294u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1));
     QCOMPARE(status.value(1), QStringLiteral("FS:4294967294 Count :1"));
     QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("4294967295"));
     QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
@@ -154,10 +161,10 @@ void TestFlowIntake::repeatedDatagramCountsNothingButAdvancesTheCount()
 {
     TDaten daten;
     const QByteArray datagram = Fixture("v5-30-records.bin");
-    const QStringList first = HandleFlowDatagram(daten, datagram, kRouter);
+    const QStringList first = Status(daten, datagram);
     QCOMPARE(first,
              (QStringList{QStringLiteral("IP:192.168.1.1"), QStringLiteral("FS:1000 Count :30")}));
-    QVERIFY(HandleFlowDatagram(daten, datagram, kRouter).isEmpty());
+    QVERIFY(Status(daten, datagram).isEmpty());
     QCOMPARE(LoggedRecords(daten), 30);
     QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("1030"));
     QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
@@ -168,8 +175,7 @@ void TestFlowIntake::datagramCutShortCountsWholeRecordsOnly()
     TDaten daten;
     HandleFlowDatagram(daten, Fixture("v5-count-0.bin"), kRouter); // sequence 5000
     daten.NetworkLists.LocalSubnets = {"10.0.0"};
-    const QStringList status =
-        HandleFlowDatagram(daten, Fixture("v5-truncated-record.bin"), kRouter);
+    const QStringList status = Status(daten, Fixture("v5-truncated-record.bin"));
     QVERIFY(status.isEmpty());
     QCOMPARE(LoggedRecords(daten), 10);
     QCOMPARE(Router(daten).RouterUpBytes, QByteArray::number(100 * 55)); // records 1 to 10
@@ -188,8 +194,8 @@ void TestFlowIntake::datagramCutShortCountsWholeRecordsOnly()
 void TestFlowIntake::shortHeaderChangesNothing()
 {
     TDaten daten;
-    QVERIFY(HandleFlowDatagram(daten, Fixture("v5-short-header-21-bytes.bin"), kRouter).isEmpty());
-    QVERIFY(HandleFlowDatagram(daten, QByteArray(), kRouter).isEmpty());
+    QVERIFY(Status(daten, Fixture("v5-short-header-21-bytes.bin")).isEmpty());
+    QVERIFY(Status(daten, QByteArray()).isEmpty());
     QVERIFY(daten.RouterTable.isEmpty());
 }
 
@@ -197,7 +203,7 @@ void TestFlowIntake::emptyDatagramCreatesRouterAndShowsCountZero()
 {
     TestClock clock(QTime(9, 5, 7));
     TDaten daten(clock.Source());
-    const QStringList status = HandleFlowDatagram(daten, Fixture("v5-count-0.bin"), kRouter);
+    const QStringList status = Status(daten, Fixture("v5-count-0.bin"));
     QCOMPARE(status,
              (QStringList{QStringLiteral("IP:192.168.1.1"), QStringLiteral("FS:5000 Count :0")}));
     const TRouterRow& r = Router(daten);
@@ -348,7 +354,7 @@ void TestFlowIntake::counterThatIsNotANumberEndsTheDatagram()
     daten.NetworkLists.LocalSubnets = {"10.0.0"};
     daten.AddHostRow("10.0.0.2", "AA", "eth0");
     daten.HostRowAt(0).HostUpBytes = "many";
-    const QStringList status = HandleFlowDatagram(daten, Fixture("v5-30-records.bin"), kRouter);
+    const QStringList status = Status(daten, Fixture("v5-30-records.bin"));
     QVERIFY(status.isEmpty());
     // Record 1 (from 10.0.0.1) was counted; record 2 stopped at the host's counter.
     QCOMPARE(LoggedRecords(daten), 2);

@@ -1,8 +1,9 @@
 // A small read-only status box that shows the newest lines at most ten times a second.
 #include "view/StatusBox.h"
 
-TStatusBox::TStatusBox(QWidget* parent)
+TStatusBox::TStatusBox(LinesSource lines, QWidget* parent)
     : QPlainTextEdit(parent)
+    , m_lines(std::move(lines))
 {
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -11,19 +12,18 @@ TStatusBox::TStatusBox(QWidget* parent)
     connect(&m_throttle, &QTimer::timeout, this, &TStatusBox::ShowPending);
 }
 
-void TStatusBox::ShowLines(const QStringList& lines)
+void TStatusBox::Changed()
 {
-    m_pending = lines;
-    m_hasPending = true;
+    m_pending = true;
     if (!m_throttle.isActive())
         ShowPending();
 }
 
 void TStatusBox::ShowPending()
 {
-    if (!m_hasPending)
+    if (!m_pending)
         return;
-    setPlainText(m_pending.join(QLatin1Char('\n')));
-    m_hasPending = false;
+    setPlainText(m_lines().join(QLatin1Char('\n')));
+    m_pending = false;
     m_throttle.start();
 }
