@@ -163,12 +163,6 @@ std::optional<TFlowTextRow> TDaten::TakeFirstQueued()
     return FlowTextRow(first);
 }
 
-TSettings TDaten::SettingsSnapshot() const
-{
-    const auto guard = Lock();
-    return Settings;
-}
-
 TFlowTextRow FlowTextRow(const FlowRecord& record)
 {
     return TFlowTextRow{DottedText(record.SrcAddr), DottedText(record.DstAddr),

@@ -109,7 +109,6 @@ public:
     // Current time of day, as the tables store it.
     QTime CurrentTime() const { return m_now(); }
     double NowFraction() const { return DayFraction(m_now()); }
-    void SetTimeSource(TimeSource now) { m_now = std::move(now); }
 
     TSettings Settings;
     TNetworkLists NetworkLists;
@@ -151,6 +150,7 @@ public:
     AddressFacts LookupAddress(quint32 address);
 
     // Flow log: always kFlowLogRows rows, oldest first; constant cost per record.
+    // Appending and queueing happen with the lock held, in flow accounting.
     void AppendToFlowLog(const FlowRecord& record);
     TFlowTextRow FlowLogRow(int row) const;
 
@@ -159,11 +159,10 @@ public:
     qsizetype ExportQueueSize() const;
     quint64 ExportQueueDropped() const;
 
-    // For the export threads; each takes the lock itself.
+    // For the export threads; each takes the lock itself and holds it for one row.
     std::optional<THostRow> ReadHostRow(int row) const;
     bool ResetHostIntervalCounters(int row, const QByteArray& ip);
     std::optional<TFlowTextRow> TakeFirstQueued();
-    TSettings SettingsSnapshot() const;
 
     // Configuration file "tarvik.cfg" (core/Config.cpp).
     bool SaveConfig(const QString& path = QStringLiteral("tarvik.cfg")) const;

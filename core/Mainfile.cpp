@@ -167,45 +167,41 @@ QWidget* TMainForm::BuildTopBar()
     return bar;
 }
 
-QWidget* TMainForm::BuildHostArea()
+// A grid under a row of its two check boxes and its count label.
+QWidget* TMainForm::BuildGridArea(GridArea area)
 {
-    auto* area = new QWidget(this);
-    auto* column = new QVBoxLayout(area);
+    auto* panel = new QWidget(this);
+    auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     auto* options = new QHBoxLayout;
-    CoolCheckRadioBox1 = new QCheckBox(QStringLiteral("only Online User"), area);
-    CoolCheckRadioBox1->setChecked(true);
-    CoolCheckRadioBox4 = new QCheckBox(QStringLiteral("Device"), area);
-    CoolLabel7 = new QLabel(area);
-    options->addWidget(CoolCheckRadioBox1);
-    options->addWidget(CoolCheckRadioBox4);
+    *area.Online = new QCheckBox(area.OnlineCaption, panel);
+    (*area.Online)->setChecked(true);
+    *area.Device = new QCheckBox(QStringLiteral("Device"), panel);
+    *area.Count = new QLabel(panel);
+    options->addWidget(*area.Online);
+    options->addWidget(*area.Device);
     options->addStretch(1);
-    options->addWidget(CoolLabel7);
+    options->addWidget(*area.Count);
     column->addLayout(options);
-    ProfGrid2 = MakeGrid(HostColumns(), area);
+    *area.Grid = MakeGrid(std::move(area.Columns), panel);
+    column->addWidget(*area.Grid);
+    return panel;
+}
+
+QWidget* TMainForm::BuildHostArea()
+{
+    QWidget* area = BuildGridArea({QStringLiteral("only Online User"), &CoolCheckRadioBox1,
+                                   &CoolCheckRadioBox4, &CoolLabel7, &ProfGrid2, HostColumns()});
     ProfGrid2->EnableSorting(3, Qt::DescendingOrder);
-    column->addWidget(ProfGrid2);
     return area;
 }
 
 QWidget* TMainForm::BuildClientPanel()
 {
-    auto* panel = new QWidget(this);
+    QWidget* panel =
+        BuildGridArea({QStringLiteral("only Online WLan Clients"), &CoolCheckRadioBox2,
+                       &CoolCheckRadioBox3, &CoolLabel14, &ProfGrid3, ClientColumns()});
     panel->setObjectName(QStringLiteral("CoolPanel4"));
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* options = new QHBoxLayout;
-    CoolCheckRadioBox2 = new QCheckBox(QStringLiteral("only Online WLan Clients"), panel);
-    CoolCheckRadioBox2->setChecked(true);
-    CoolCheckRadioBox3 = new QCheckBox(QStringLiteral("Device"), panel);
-    CoolLabel14 = new QLabel(panel);
-    options->addWidget(CoolCheckRadioBox2);
-    options->addWidget(CoolCheckRadioBox3);
-    options->addStretch(1);
-    options->addWidget(CoolLabel14);
-    column->addLayout(options);
-    ProfGrid3 = MakeGrid(ClientColumns(), panel);
-    column->addWidget(ProfGrid3);
     return panel;
 }
 

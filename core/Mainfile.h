@@ -5,6 +5,7 @@
 #include "core/Data.h"
 #include "intake/FlowIntake.h"
 #include "intake/UdpListener.h"
+#include "view/Grid.h"
 #include "view/Refresh.h"
 
 #include <QTimer>
@@ -41,7 +42,17 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct GridArea {
+        QString OnlineCaption;
+        QCheckBox** Online;
+        QCheckBox** Device;
+        QLabel** Count;
+        TProfGrid** Grid;
+        std::vector<GridColumn> Columns;
+    };
+
     void BuildLayout();
+    QWidget* BuildGridArea(GridArea area);
     QWidget* BuildTopBar();
     QWidget* BuildHostArea();
     QWidget* BuildClientPanel();

@@ -11,7 +11,11 @@ display=:97
 
 Xvfb $display -screen 0 1100x800x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb=$!
-cleanup() { kill "${app:-}" 2> /dev/null || true; kill $xvfb 2> /dev/null || true; rm -rf "$work"; }
+cleanup() {
+    [[ -n "${app:-}" ]] && kill "$app" 2> /dev/null && wait "$app" || true
+    kill $xvfb 2> /dev/null || true
+    rm -rf "$work"
+}
 trap cleanup EXIT
 sleep 1
 

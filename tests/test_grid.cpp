@@ -1,0 +1,89 @@
+// The grid layer: numbers sort as numbers, the user's order and selection survive a tick.
+#include "view/Grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+
+namespace {
+GridRow Row(const QByteArray& key, double dl)
+{
+    GridRow row;
+    row.Key = key;
+    row.Cells.resize(2);
+    row.Cells[0].Text = QString::fromLatin1(key);
+    row.Cells[1].Text = QString::number(dl, 'f', 3) + QStringLiteral(" MB");
+    row.Cells[1].SortValue = dl;
+    return row;
+}
+
+QStringList ShownKeys(const TProfGrid& grid)
+{
+    QStringList keys;
+    for (int row = 0; row < grid.model()->rowCount(); ++row)
+        keys << grid.model()->index(row, 0).data().toString();
+    return keys;
+}
+
+QStringList SelectedKeys(const TProfGrid& grid)
+{
+    QStringList keys;
+    for (const QModelIndex& index : grid.selectionModel()->selectedRows())
+        keys << index.data().toString();
+    return keys;
+}
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void sortsNumbersAsNumbersAndKeepsTheUsersOrder();
+    void selectionStaysOnItsRow();
+    void partialUpdateKeepsTheRowsItDoesNotGive();
+};
+
+void TestGrid::sortsNumbersAsNumbersAndKeepsTheUsersOrder()
+{
+    TProfGrid grid({{QStringLiteral("IP"), 100}, {QStringLiteral("DL"), 80, true}});
+    grid.EnableSorting(1, Qt::DescendingOrder);
+    grid.UpdateRows({Row("a", 9), Row("b", 10), Row("c", 100), Row("d", 2)}, 4);
+    QCOMPARE(ShownKeys(grid),
+             (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a"),
+                          QStringLiteral("d")})); // not "a", "d", "c", "b"
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), 1);
+
+    grid.horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder); // a click on "DL"
+    grid.UpdateRows({Row("a", 9), Row("b", 10), Row("c", 1), Row("d", 2), Row("e", 5)}, 5);
+    QCOMPARE(ShownKeys(grid),
+             (QStringList{QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
+                          QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+void TestGrid::selectionStaysOnItsRow()
+{
+    TProfGrid grid({{QStringLiteral("IP"), 100}, {QStringLiteral("DL"), 80, true}});
+    grid.EnableSorting(1, Qt::DescendingOrder);
+    grid.UpdateRows({Row("a", 3), Row("b", 2), Row("c", 1)}, 3);
+    grid.selectRow(1);
+    QCOMPARE(SelectedKeys(grid), QStringList{QStringLiteral("b")});
+    // Next tick "a" is gone and "b" has the most traffic: the selection follows "b".
+    grid.UpdateRows({Row("b", 5), Row("c", 1)}, 2);
+    QCOMPARE(ShownKeys(grid), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    QCOMPARE(SelectedKeys(grid), QStringList{QStringLiteral("b")});
+    grid.UpdateRows({Row("c", 1)}, 1);
+    QVERIFY(SelectedKeys(grid).isEmpty());
+}
+
+void TestGrid::partialUpdateKeepsTheRowsItDoesNotGive()
+{
+    TProfGrid grid({{QStringLiteral("IP"), 100}, {QStringLiteral("DL"), 80, true}});
+    grid.UpdateRows({Row("a", 1), Row("b", 2), Row("c", 3)}, 3);
+    grid.UpdateRows({Row("x", 7)}, 3); // a section that failed after its first row
+    QCOMPARE(ShownKeys(grid),
+             (QStringList{QStringLiteral("x"), QStringLiteral("b"), QStringLiteral("c")}));
+    grid.UpdateRows({}, 0);
+    QCOMPARE(grid.model()->rowCount(), 0);
+}
+
+QTEST_MAIN(TestGrid)
+#include "test_grid.moc"
