@@ -1,0 +1,96 @@
+// The main window's refresh puts the computed view into its controls: labels, grids,
+// chart and the error line. The window is not shown, so it opens no port.
+#include "TestClock.h"
+#include "core/Mainfile.h"
+#include "view/BarChart.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+QString TextOf(const TMainForm& form, const char* name)
+{
+    const auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
+}
+
+int RowsOf(const TMainForm& form, const char* name)
+{
+    return form.findChild<TProfGrid*>(QString::fromLatin1(name))->RowCount();
+}
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyTablesShowZeros();
+    void tablesReachTheControls();
+    void failingSectionShowsItsErrorAndKeepsItsLabel();
+};
+
+void TestMainForm::emptyTablesShowZeros()
+{
+    TDaten daten;
+    TMainForm form(daten);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tarvik V5 & Pemlo Capture"));
+    QCOMPARE(TextOf(form, "CoolLabel2"), QString()); // nothing before the first tick
+    form.TimerShowingTimer();
+    QCOMPARE(TextOf(form, "CoolLabel2"), QStringLiteral("Upload = 0.000 MB Download = 0.000 MB"));
+    QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("0 routers"));
+    QCOMPARE(TextOf(form, "CoolLabel7"), QStringLiteral("0/0 User"));
+    QCOMPARE(TextOf(form, "CoolLabel14"), QStringLiteral("0/0"));
+    QCOMPARE(RowsOf(form, "ProfGrid1"), 0);
+    QVERIFY(form.findChild<TBarChart*>(QStringLiteral("Chart1"))->Bars().empty());
+}
+
+void TestMainForm::tablesReachTheControls()
+{
+    const TestClock clock(QTime(15, 30));
+    TDaten daten(clock.Source());
+    daten.NetworkLists.LocalSubnets = {"10.0"};
+    daten.RouterTable.append(
+        TRouterRow{"192.168.1.1", "5000", "12:00:01", "5500000", "1572864", "5030", "0"});
+    daten.AddHostRow("10.0.0.1", "00:00:0C:01:02:03", "eth0");
+    daten.AddHostRow("10.0.0.2", "00:00:0C:01:02:04", "eth0");
+    daten.HostRowAt(1).HostLastSeen = "0"; // offline, hidden under "only Online User"
+    daten.AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-50", "192.168.1.1", "wds");
+    TMainForm form(daten);
+    form.TimerShowingTimer();
+    QCOMPARE(TextOf(form, "CoolLabel2"), QStringLiteral("Upload = 1.500 MB Download = 5.245 MB"));
+    QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers"));
+    QCOMPARE(TextOf(form, "CoolLabel7"), QStringLiteral("1/2 User"));
+    QCOMPARE(TextOf(form, "CoolLabel14"), QStringLiteral("1/1"));
+    QCOMPARE(RowsOf(form, "ProfGrid1"), 1);
+    QCOMPARE(RowsOf(form, "ProfGrid2"), 1);
+    QCOMPARE(RowsOf(form, "ProfGrid3"), 1);
+    const std::vector<TBarChart::Bar>& bars =
+        form.findChild<TBarChart*>(QStringLiteral("Chart1"))->Bars();
+    QCOMPARE(bars.size(), size_t(2));
+    QCOMPARE(bars[1].Label, QStringLiteral("5.00"));
+    QCOMPARE(daten.HostTable()[1].HostOnline, QByteArray("0"));
+
+    form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox1"))->setChecked(false);
+    form.TimerShowingTimer();
+    QCOMPARE(RowsOf(form, "ProfGrid2"), 2);
+    QCOMPARE(TextOf(form, "CoolLabel7"), QStringLiteral("2/2 User"));
+}
+
+void TestMainForm::failingSectionShowsItsErrorAndKeepsItsLabel()
+{
+    TDaten daten;
+    daten.RouterTable.append(TRouterRow{"192.168.1.1", "1", "12:00:00", "0", "0", "1", "0"});
+    TMainForm form(daten);
+    form.TimerShowingTimer();
+    QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers"));
+    daten.RouterTable.append(TRouterRow{"192.168.1.2", "1", "12:00:00", "x", "0", "1", "0"});
+    daten.AddOrUpdateClientRow("AA", "-50", "192.168.1.1", "");
+    form.TimerShowingTimer();
+    QCOMPARE(TextOf(form, "Label2"), QStringLiteral("Error Table Router"));
+    QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers")); // kept
+    QCOMPARE(RowsOf(form, "ProfGrid1"), 2);
+    QCOMPARE(TextOf(form, "CoolLabel14"), QStringLiteral("1/1")); // the clients still refresh
+}
+
+QTEST_MAIN(TestMainForm)
+#include "test_mainform.moc"
