@@ -46,7 +46,9 @@ void TUdpListener::ReadPending()
     static thread_local char buffer[65536];
     QHostAddress sender;
     quint16 port = 0;
-    for (;;) {
+    // A bounded batch per wake-up: under a flood the event loop still gets to the timers
+    // and the window between batches; the socket signals again while data is waiting.
+    for (int batch = 0; batch < kBatch; ++batch) {
         const qint64 size = m_socket.readDatagram(buffer, sizeof buffer, &sender, &port);
         if (size < 0)
             return;

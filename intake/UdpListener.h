@@ -13,6 +13,8 @@ public:
     static constexpr int kMaxDatagram = 2048;
     // Asked of the kernel so that bursts are not dropped while the event loop is busy.
     static constexpr int kReceiveBuffer = 8 * 1024 * 1024;
+    // Datagrams read per wake-up before the event loop gets its turn.
+    static constexpr int kBatch = 256;
 
     // payload, sender's dotted address, sender's port
     using Handler = std::function<void(QByteArrayView, QByteArrayView, quint16)>;

@@ -1,0 +1,53 @@
+// The UDP listener on loopback: every datagram of a burst arrives, in order, with its
+// sender; a datagram longer than 2048 bytes arrives without payload.
+#include "intake/UdpListener.h"
+
+#include <QTest>
+
+class TestUdpListener : public QObject {
+    Q_OBJECT
+private slots:
+    void burstArrivesWholeAndInOrder();
+    void longDatagramHasNoPayload();
+};
+
+void TestUdpListener::burstArrivesWholeAndInOrder()
+{
+    QList<QByteArray> payloads;
+    QByteArray sender;
+    TUdpListener listener([&](QByteArrayView payload, QByteArrayView from, quint16) {
+        payloads.append(payload.toByteArray());
+        sender = from.toByteArray();
+    });
+    QString error;
+    QVERIFY2(listener.Open(0, error), qPrintable(error));
+    // More than the kernel's default (212992 bytes), however far net.core.rmem_max allows.
+    QVERIFY(listener.ReceiveBufferSize() > 212992);
+
+    // More than one batch, sent before the listener gets to read any of it.
+    constexpr int kBurst = 3 * TUdpListener::kBatch + 17;
+    QUdpSocket router;
+    for (int i = 0; i < kBurst; ++i)
+        router.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, listener.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(payloads.size(), kBurst, 10000);
+    for (int i = 0; i < kBurst; ++i)
+        QCOMPARE(payloads[i], QByteArray::number(i));
+    QCOMPARE(sender, QByteArray("127.0.0.1"));
+}
+
+void TestUdpListener::longDatagramHasNoPayload()
+{
+    QList<qsizetype> sizes;
+    TUdpListener listener(
+        [&](QByteArrayView payload, QByteArrayView, quint16) { sizes.append(payload.size()); });
+    QString error;
+    QVERIFY(listener.Open(0, error));
+    QUdpSocket router;
+    for (const int size : {2048, 2049, 1464})
+        router.writeDatagram(QByteArray(size, 'x'), QHostAddress::LocalHost, listener.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(sizes.size(), 3, 5000);
+    QCOMPARE(sizes, (QList<qsizetype>{2048, 0, 1464}));
+}
+
+QTEST_GUILESS_MAIN(TestUdpListener)
+#include "test_udp_listener.moc"
