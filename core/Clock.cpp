@@ -1,8 +1,8 @@
 // Times of day as the tables keep them: day fractions, clock texts, and ages.
 #include "core/Clock.h"
 
-#include <charconv>
-#include <cmath>
+#include "core/Counter.h"
+
 #include <cstdio>
 
 double DayFraction(QTime time)
@@ -19,12 +19,7 @@ QByteArray DayFractionText(double fraction)
 
 std::optional<double> ParseDayFraction(QByteArrayView text)
 {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [last, error] = std::from_chars(text.data(), end, value);
-    if (text.isEmpty() || error != std::errc() || last != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return ParseNumber(text);
 }
 
 QByteArray ClockText(QTime time)

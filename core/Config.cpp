@@ -1,11 +1,11 @@
 // The configuration file "tarvik.cfg": settings, hosts, network lists and clients.
 #include "core/Config.h"
 
+#include "core/Counter.h"
 #include "core/Data.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <charconv>
 
 QByteArray ScrambleText(QByteArray text)
 {
@@ -81,16 +81,10 @@ public:
 
     qint32 Number()
     {
-        const QByteArray line = Text();
-        qint32 value = 0;
-        const char* first = line.constData();
-        const char* end = first + line.size();
-        if (first != end && *first == '+')
-            ++first;
-        const auto [last, error] = std::from_chars(first, end, value);
-        if (first == end || error != std::errc() || last != end)
+        const std::optional<qint32> value = ParseInt32(Text());
+        if (!value)
             throw StopReading{};
-        return value;
+        return *value;
     }
 
     // A number (zero is off) or True / False in any letter case.

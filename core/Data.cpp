@@ -1,8 +1,6 @@
 // The data module: tables, settings and their row operations.
 #include "core/Data.h"
 
-#include <charconv>
-
 TDaten::TDaten(TimeSource now)
     : m_now(std::move(now))
 {

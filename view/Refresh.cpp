@@ -5,7 +5,6 @@
 #include "core/DisplayText.h"
 #include "view/NumberTexts.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -31,20 +30,10 @@ qint64 Counter64(const QByteArray& text)
 // Host counters are read as floating-point numbers.
 double HostCounter(const QByteArray& text)
 {
-    const std::optional<double> value = ParseDayFraction(text);
+    const std::optional<double> value = ParseNumber(text);
     if (!value)
         throw SectionFailure{};
     return *value;
-}
-
-std::optional<qint32> ParseRssi(const QByteArray& text)
-{
-    qint32 value = 0;
-    const char* end = text.constData() + text.size();
-    const auto [last, error] = std::from_chars(text.constData(), end, value);
-    if (text.isEmpty() || error != std::errc() || last != end)
-        return std::nullopt;
-    return value;
 }
 
 const QByteArray& OnlineFlag(bool online)
@@ -200,7 +189,7 @@ ClientView MakeClientView(const TDaten& daten, const TClientRow& c, const ViewOp
     view.ApIp = DisplayText(c.ClientApIp);
     view.Online = !(age > 60);
     view.Wds = age <= 60 && c.ClientLocation == "wds";
-    if (const std::optional<qint32> rssi = ParseRssi(c.ClientRssi))
+    if (const std::optional<qint32> rssi = ParseInt32(c.ClientRssi))
         view.RssiColour = RssiColour(*rssi);
     return view;
 }
