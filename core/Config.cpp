@@ -124,21 +124,29 @@ private:
     qsizetype m_next = 0;
 };
 
-QList<QByteArray> PlainLines(const TDaten& daten)
+// What the file carries, copied under the lock (the copies share their data).
+struct ConfigContent {
+    TSettings Settings;
+    QList<THostRow> Hosts;
+    TNetworkLists Lists;
+    QList<TClientRow> Clients;
+};
+
+QList<QByteArray> PlainLines(const ConfigContent& content)
 {
-    const TSettings& s = daten.Settings;
+    const TSettings& s = content.Settings;
     QList<QByteArray> lines;
     for (const QByteArray* value : {&s.MacNameUrl, &s.MacNameHttpUser, &s.MacNameHttpPassword,
                                     &s.DbHost, &s.DbUser, &s.DbPassword, &s.DbName, &s.DbPort})
         lines.append(ConfigValue(*value));
-    const QList<THostRow>& hosts = daten.HostTable();
+    const QList<THostRow>& hosts = content.Hosts;
     lines.append(QByteArray::number(hosts.size()));
     for (const THostRow& h : hosts) {
         for (const QByteArray* value : {&h.HostMac, &h.HostIp, &h.HostLastTraffic, &h.HostName,
                                         &h.HostDownBytes, &h.HostUpBytes, &h.HostDevice})
             lines.append(ConfigValue(*value));
     }
-    const TNetworkLists& n = daten.NetworkLists;
+    const TNetworkLists& n = content.Lists;
     for (const QList<QByteArray>* list :
          {&n.IgnoredSubnets, &n.IgnoredAddresses, &n.LocalSubnets, &n.LocalAddresses})
         AppendList(lines, *list);
@@ -147,8 +155,8 @@ QList<QByteArray> PlainLines(const TDaten& daten)
     lines.append(ConfigValue(s.StationPort));
     lines.append(BooleanLine(s.ExportEnabled));
     lines.append(BooleanLine(s.ExportDetailed));
-    lines.append(QByteArray::number(daten.ClientTable.size()));
-    for (const TClientRow& c : daten.ClientTable) {
+    lines.append(QByteArray::number(content.Clients.size()));
+    for (const TClientRow& c : content.Clients) {
         for (const QByteArray* value : {&c.ClientRssi, &c.ClientApIp, &c.ClientMac, &c.ClientName,
                                         &c.ClientLastSeen, &c.ClientLocation})
             lines.append(ConfigValue(*value));
@@ -226,11 +234,12 @@ void ReadInto(TDaten& daten, ConfigReader& r)
 
 bool TDaten::SaveConfig(const QString& path) const
 {
-    QByteArray plain;
+    ConfigContent content;
     {
         const auto guard = Lock();
-        plain = PlainLines(*this).join('\n');
+        content = ConfigContent{Settings, m_hosts, NetworkLists, ClientTable};
     }
+    QByteArray plain = PlainLines(content).join('\n');
     QByteArray file;
     file.reserve(plain.size() + plain.size() / 8);
     for (const QByteArray& line : SplitConfigLines(ScrambleText(std::move(plain))))
