@@ -27,6 +27,7 @@ private slots:
     void emptyTablesShowZeros();
     void tablesReachTheControls();
     void failingSectionShowsItsErrorAndKeepsItsLabel();
+    void flowsDroppedAtTheQueueLimitAreShown();
 };
 
 void TestMainForm::emptyTablesShowZeros()
@@ -90,6 +91,19 @@ void TestMainForm::failingSectionShowsItsErrorAndKeepsItsLabel()
     QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers")); // kept
     QCOMPARE(RowsOf(form, "ProfGrid1"), 2);
     QCOMPARE(TextOf(form, "CoolLabel14"), QStringLiteral("1/1")); // the clients still refresh
+}
+
+void TestMainForm::flowsDroppedAtTheQueueLimitAreShown()
+{
+    TDaten daten;
+    TMainForm form(daten);
+    form.TimerShowingTimer();
+    QCOMPARE(TextOf(form, "CoolLabel10"), QStringLiteral("mySQL Traffic Export"));
+    for (qsizetype i = 0; i < TDaten::kExportQueueLimit + 3; ++i)
+        daten.QueueForExport(FlowRecord{});
+    form.TimerShowingTimer();
+    QCOMPARE(TextOf(form, "CoolLabel10"),
+             QStringLiteral("mySQL Traffic Export (3 flows dropped: queue full)"));
 }
 
 QTEST_MAIN(TestMainForm)
