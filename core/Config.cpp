@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 
 QByteArray ScrambleText(QByteArray text)
 {
@@ -39,11 +40,11 @@ QList<QByteArray> SplitConfigLines(const QByteArray& text)
 
 QByteArray ConfigValue(const QByteArray& value)
 {
+    const auto isControl = [](char c) { return uchar(c) < 32; };
+    if (std::none_of(value.cbegin(), value.cend(), isControl))
+        return value;
     QByteArray plain = value;
-    for (char& c : plain) {
-        if (uchar(c) < 32)
-            c = ' ';
-    }
+    std::replace_if(plain.begin(), plain.end(), isControl, ' ');
     return plain;
 }
 

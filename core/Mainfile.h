@@ -1,5 +1,5 @@
-// The main window: its layout, its first showing (which puts the collector into service),
-// its timers, the two UDP listeners, and closing.
+// The main window: its layout (core/MainLayout.cpp), its first showing (which puts the
+// collector into service), its timers, the two UDP listeners, and closing.
 #pragma once
 
 #include "core/Data.h"
