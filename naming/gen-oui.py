@@ -5,7 +5,7 @@ registry (Debian's ieee-data package ships it as /usr/share/ieee-data/oui.txt).
 Each line is "XX:XX:XX|Name"; lines are in ascending order of the OUI, and an OUI the
 registry lists more than once keeps its entries in the registry's order.
 
-    python3 scripts/gen-oui.py [/usr/share/ieee-data/oui.txt] > naming/oui.txt
+    python3 naming/gen-oui.py [/usr/share/ieee-data/oui.txt] > naming/oui.txt
 """
 import re
 import sys
