@@ -44,14 +44,25 @@ void TDaten::ForgetAddressFacts()
     ++m_factsGeneration;
 }
 
+namespace {
+// True when list still has the entries seen holds. Afterwards seen shares list's data, so
+// that the next call answers by comparing one pointer (a changed list has detached from it).
+bool Unchanged(QList<QByteArray>& seen, const QList<QByteArray>& list)
+{
+    if (seen.constData() == list.constData() && seen.size() == list.size())
+        return true;
+    const bool equal = seen == list;
+    seen = list;
+    return equal;
+}
+} // namespace
+
 TDaten::AddressFacts TDaten::LookupAddress(quint32 address)
 {
-    if (m_factsLocalSubnets != NetworkLists.LocalSubnets ||
-        m_factsLocalAddresses != NetworkLists.LocalAddresses) {
-        m_factsLocalSubnets = NetworkLists.LocalSubnets;
-        m_factsLocalAddresses = NetworkLists.LocalAddresses;
+    const bool subnetsUnchanged = Unchanged(m_factsLocalSubnets, NetworkLists.LocalSubnets);
+    const bool addressesUnchanged = Unchanged(m_factsLocalAddresses, NetworkLists.LocalAddresses);
+    if (!subnetsUnchanged || !addressesUnchanged)
         ForgetAddressFacts();
-    }
     if (m_facts.empty())
         m_facts.resize(size_t(1) << kFactsCacheBits);
     CachedFacts& slot = m_facts[(address * 2654435761u) >> (32 - kFactsCacheBits)];

@@ -54,6 +54,7 @@ private slots:
     void exportQueueFollowsTheSettings();
     void exportQueueDropsAndCountsBeyondItsLimit();
     void counterThatIsNotANumberEndsTheDatagram();
+    void accountingFollowsChangedListsAndHosts();
 };
 
 void TestFlowIntake::decodesFixtures_data()
@@ -360,6 +361,47 @@ void TestFlowIntake::counterThatIsNotANumberEndsTheDatagram()
     QCOMPARE(LoggedRecords(daten), 2);
     QCOMPARE(Router(daten).RouterUpBytes, QByteArray("300"));
     QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray("many"));
+}
+
+void TestFlowIntake::accountingFollowsChangedListsAndHosts()
+{
+    TDaten daten;
+    quint32 sequence = 0;
+    const auto send = [&](quint32 src) {
+        HandleFlowDatagram(daten, FlowDatagram(++sequence, 1, src, Ip(8, 8, 8, 8), 10), kRouter);
+    };
+    const auto up = [&](int row) { return daten.HostTable()[row].HostUpBytes; };
+    daten.NetworkLists.LocalSubnets = {"10.0"};
+    send(Ip(10, 0, 0, 1));
+    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("10"));
+
+    daten.AddHostRow("10.0.0.1", "AA", "eth0"); // a host row appears for a known address
+    send(Ip(10, 0, 0, 1));
+    QCOMPARE(up(0), QByteArray("10"));
+
+    daten.NetworkLists.LocalSubnets = {"172.16"}; // no longer local
+    send(Ip(10, 0, 0, 1));
+    QCOMPARE(up(0), QByteArray("10"));
+    daten.NetworkLists.LocalSubnets[0] = "10"; // changed in place
+    send(Ip(10, 0, 0, 1));
+    QCOMPARE(up(0), QByteArray("20"));
+    daten.NetworkLists.LocalSubnets = QByteArrayList{"10"}; // equal again, a new list
+    send(Ip(10, 0, 0, 1));
+    QCOMPARE(up(0), QByteArray("30"));
+
+    daten.AddHostRow("10.0.0.2", "BB", "eth0");
+    daten.DeleteHostRow(0); // 10.0.0.2 moves to row 0, 10.0.0.1 has no row any more
+    daten.AddHostRow("10.0.0.1", "CC", "eth0");
+    send(Ip(10, 0, 0, 2));
+    send(Ip(10, 0, 0, 1));
+    QCOMPARE(up(0), QByteArray("10"));
+    QCOMPARE(up(1), QByteArray("10"));
+    daten.NetworkLists.LocalAddresses = {"10.0.0.1"};
+    daten.NetworkLists.LocalSubnets.clear();
+    send(Ip(10, 0, 0, 2));
+    send(Ip(10, 0, 0, 1));
+    QCOMPARE(up(0), QByteArray("10"));
+    QCOMPARE(up(1), QByteArray("20"));
 }
 
 QTEST_APPLESS_MAIN(TestFlowIntake)
