@@ -3,7 +3,7 @@
 
 #include "core/Counter.h"
 
-#include <cstdio>
+#include <charconv>
 
 double DayFraction(QTime time)
 {
@@ -13,8 +13,9 @@ double DayFraction(QTime time)
 QByteArray DayFractionText(double fraction)
 {
     char buffer[32];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.15g", fraction);
-    return QByteArray(buffer, length);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, fraction);
+    Q_UNUSED(error);
+    return QByteArray(buffer, end - buffer);
 }
 
 std::optional<double> ParseDayFraction(QByteArrayView text)

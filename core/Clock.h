@@ -10,8 +10,9 @@
 // A time of day as a fraction of a day (0 <= t < 1, no date).
 double DayFraction(QTime time);
 
-// The text a day fraction is stored as: up to 15 significant digits, "." as the
-// decimal separator whatever the locale, so that it always reads back.
+// The text a day fraction is stored as: the shortest decimal text that reads back as
+// exactly the same number ("0.5" for noon), with "." as the decimal separator whatever
+// the locale. Reading back exactly keeps a time just stored from looking later than now.
 QByteArray DayFractionText(double fraction);
 
 // Reads a stored day fraction; nothing when the text is not a number.
