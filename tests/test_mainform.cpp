@@ -32,7 +32,8 @@ private slots:
 
 void TestMainForm::emptyTablesShowZeros()
 {
-    TDaten daten;
+    const TestClock clock(QTime(15, 30));
+    TDaten daten(clock.Source());
     TMainForm form(daten);
     QCOMPARE(form.windowTitle(), QStringLiteral("Tarvik V5 & Pemlo Capture"));
     QCOMPARE(TextOf(form, "CoolLabel2"), QString()); // nothing before the first tick
@@ -79,7 +80,8 @@ void TestMainForm::tablesReachTheControls()
 
 void TestMainForm::failingSectionShowsItsErrorAndKeepsItsLabel()
 {
-    TDaten daten;
+    const TestClock clock(QTime(15, 30));
+    TDaten daten(clock.Source());
     daten.RouterTable.append(TRouterRow{"192.168.1.1", "1", "12:00:00", "0", "0", "1", "0"});
     TMainForm form(daten);
     form.TimerShowingTimer();
@@ -95,7 +97,8 @@ void TestMainForm::failingSectionShowsItsErrorAndKeepsItsLabel()
 
 void TestMainForm::flowsDroppedAtTheQueueLimitAreShown()
 {
-    TDaten daten;
+    const TestClock clock(QTime(15, 30));
+    TDaten daten(clock.Source());
     TMainForm form(daten);
     form.TimerShowingTimer();
     QCOMPARE(TextOf(form, "CoolLabel10"), QStringLiteral("mySQL Traffic Export"));
