@@ -5,35 +5,32 @@
 #include "core/DisplayText.h"
 #include "view/NumberTexts.h"
 
-#include <cmath>
-
 namespace {
 // A section stops at the first text it cannot read.
 struct SectionFailure {};
 
+// The value of a text the section needs; one it cannot read ends the section.
+template <typename T> T Required(std::optional<T> value)
+{
+    if (!value)
+        throw SectionFailure{};
+    return *value;
+}
+
 double Age(double now, const QByteArray& stored)
 {
-    const std::optional<double> time = ParseDayFraction(stored);
-    if (!time)
-        throw SectionFailure{};
-    return AgeOf(now, *time);
+    return AgeOf(now, Required(ParseDayFraction(stored)));
 }
 
+// Router counters are read as 64-bit integers, host counters as floating-point numbers.
 qint64 Counter64(const QByteArray& text)
 {
-    const std::optional<qint64> value = ParseCounter(text);
-    if (!value)
-        throw SectionFailure{};
-    return *value;
+    return Required(ParseCounter(text));
 }
 
-// Host counters are read as floating-point numbers.
 double HostCounter(const QByteArray& text)
 {
-    const std::optional<double> value = ParseNumber(text);
-    if (!value)
-        throw SectionFailure{};
-    return *value;
+    return Required(ParseNumber(text));
 }
 
 const QByteArray& OnlineFlag(bool online)
