@@ -16,14 +16,14 @@ int main()
     for (int i = 0; i < 10'000; ++i) {
         const QByteArray ip = "10." + QByteArray::number(i / 65536) + "." +
                               QByteArray::number(i / 256 % 256) + "." + QByteArray::number(i % 256);
-        daten.AddHostRow(ip, "00:11:22:33:" + QByteArray::number(i % 100), "wlan0");
-        daten.HostRowAt(i).HostDownBytes = QByteArray::number(qint64(i) * 123456789);
-        daten.HostRowAt(i).HostName = "user " + QByteArray::number(i);
+        daten.Lock()->AddHostRow(ip, "00:11:22:33:" + QByteArray::number(i % 100), "wlan0");
+        daten.Lock()->HostRowAt(i).HostDownBytes = QByteArray::number(qint64(i) * 123456789);
+        daten.Lock()->HostRowAt(i).HostName = "user " + QByteArray::number(i);
     }
     for (int i = 0; i < 1'000; ++i)
-        daten.AddOrUpdateClientRow("AA:BB:CC:DD:" + QByteArray::number(i), "-67", "10.0.0.1",
-                                   "hall");
-    daten.NetworkLists.LocalSubnets = {"10"};
+        daten.Lock()->AddOrUpdateClientRow("AA:BB:CC:DD:" + QByteArray::number(i), "-67",
+                                           "10.0.0.1", "hall");
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tarvik.cfg"));
@@ -39,7 +39,8 @@ int main()
         timer.restart();
         loaded.LoadConfig(path);
         reads.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (loaded.HostCount() != 10'000 || loaded.ClientTable.size() != 1'000)
+        const auto tables = loaded.Lock();
+        if (tables->HostCount() != 10'000 || tables->Clients().size() != 1'000)
             return 1;
     }
     std::sort(writes.begin(), writes.end());

@@ -41,20 +41,21 @@ QByteArray Datagram(quint32 sequence, int first)
 int main()
 {
     TDaten daten;
-    daten.NetworkLists.LocalSubnets = {"10.20", "172.16.5", "192.168.1"};
-    daten.NetworkLists.LocalAddresses = {"198.51.100.7"};
+    daten.ReplaceNetworkLists(
+        {.LocalSubnets = {"10.20", "172.16.5", "192.168.1"}, .LocalAddresses = {"198.51.100.7"}});
     for (int i = 1; i <= 50; ++i)
-        daten.AddHostRow("192.168.1." + QByteArray::number(i), "00:11:22:33:44:55", "eth0");
+        daten.Lock()->AddHostRow("192.168.1." + QByteArray::number(i), "00:11:22:33:44:55", "eth0");
     QList<QByteArray> datagrams;
     for (int d = 0; d < 1000; ++d)
         datagrams.append(Datagram(quint32(d * 30), d * 30));
 
+    TFlowIntake intake(daten);
     QElapsedTimer timer;
     timer.start();
     long long handled = 0;
     for (int round = 0; round < 200; ++round) {
         for (const QByteArray& datagram : datagrams) {
-            HandleFlowDatagram(daten, datagram, "127.0.0.1");
+            intake.HandleDatagram(datagram, "127.0.0.1");
             ++handled;
         }
     }

@@ -33,12 +33,13 @@ int main(int argc, char* argv[])
 
     TDaten daten;
     // The load generator's local hosts are 192.168.1.1-254; 50 of them have host rows.
-    daten.NetworkLists.LocalSubnets = {"10.20", "172.16.5", "192.168.1"};
-    daten.NetworkLists.LocalAddresses = {"198.51.100.7"};
-    daten.NetworkLists.IgnoredAddresses = {"192.168.1.254"};
+    daten.ReplaceNetworkLists({.IgnoredAddresses = {"192.168.1.254"},
+                               .LocalSubnets = {"10.20", "172.16.5", "192.168.1"},
+                               .LocalAddresses = {"198.51.100.7"}});
     for (int i = 1; i <= 50; ++i)
-        daten.AddHostRow("192.168.1." + QByteArray::number(i), "00:11:22:33:44:55", "eth0");
+        daten.Lock()->AddHostRow("192.168.1." + QByteArray::number(i), "00:11:22:33:44:55", "eth0");
 
+    TFlowIntake intake(daten);
     quint64 datagrams = 0;
     quint64 flows = 0;
     QElapsedTimer sinceLast;
@@ -50,7 +51,7 @@ int main(int argc, char* argv[])
         if (datagrams++ == 0)
             sinceFirst.start();
         sinceLast.start();
-        HandleFlowDatagram(daten, payload, from);
+        intake.HandleDatagram(payload, from);
     });
     QString error;
     if (!listener.Open(port, error)) {

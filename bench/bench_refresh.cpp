@@ -15,18 +15,19 @@ namespace {
 void Fill(TDaten& daten, int hosts, int shown, int clients)
 {
     daten.FillVendorList();
-    daten.NetworkLists.LocalSubnets = {"10"};
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
     const QByteArray now = DayFractionText(daten.NowFraction());
     const QList<QByteArray>& vendors = daten.VendorList();
     for (int i = 0; i < 20; ++i)
-        daten.RouterTable.append(TRouterRow{"192.168.0." + QByteArray::number(i + 1), "123456",
-                                            "12:00:00", QByteArray::number(qint64(i) << 30),
-                                            QByteArray::number(qint64(i) << 28), "123400", "56"});
+        daten.Lock()->AddRouterRow(TRouterRow{"192.168.0." + QByteArray::number(i + 1), "123456",
+                                              "12:00:00", QByteArray::number(qint64(i) << 30),
+                                              QByteArray::number(qint64(i) << 28), "123400", "56"});
+    const auto tables = daten.Lock();
     for (int i = 0; i < hosts; ++i) {
         const QByteArray ip = "10." + QByteArray::number(i / 65536) + "." +
                               QByteArray::number(i / 256 % 256) + "." + QByteArray::number(i % 256);
-        daten.AddHostRow(ip, vendors[(i * 7) % vendors.size()].left(8) + ":12:34:56", "wlan0");
-        THostRow& h = daten.HostRowAt(i);
+        tables->AddHostRow(ip, vendors[(i * 7) % vendors.size()].left(8) + ":12:34:56", "wlan0");
+        THostRow& h = tables->HostRowAt(i);
         h.HostLastSeen = i < shown ? now : QByteArray("0.0001"); // the rest are offline
         h.HostLastTraffic = now;
         h.HostDownBytes = QByteArray::number(qint64(i) * 1234567);
@@ -34,11 +35,12 @@ void Fill(TDaten& daten, int hosts, int shown, int clients)
         h.HostCurrentDownBytes = QByteArray::number(i * 1024);
         h.HostName = "user " + QByteArray::number(i);
     }
+    QList<TClientRow> table;
     for (int i = 0; i < clients; ++i)
-        daten.ClientTable.append(
-            TClientRow{QByteArray::number(-30 - i % 60),
-                       vendors[(i * 13) % vendors.size()].left(8) + ":AA:BB:CC", now, "192.168.0.1",
-                       "", i % 10 ? "hall" : "wds"});
+        table.append(TClientRow{QByteArray::number(-30 - i % 60),
+                                vendors[(i * 13) % vendors.size()].left(8) + ":AA:BB:CC", now,
+                                "192.168.0.1", "", i % 10 ? "hall" : "wds"});
+    tables->ReplaceClientTable(table);
 }
 
 double Median(std::vector<double> values)
@@ -71,7 +73,7 @@ int main(int argc, char* argv[])
         }
         std::printf("%d routers, %d hosts (%d shown), %lld clients, Device ticked:\n", 20,
                     10'000 * scale, 2'000 * scale,
-                    static_cast<long long>(daten.ClientTable.size()));
+                    static_cast<long long>(daten.Lock()->Clients().size()));
         std::printf("  tick without painting: median %.1f ms, worst %.1f ms\n", Median(compute),
                     *std::max_element(compute.begin(), compute.end()));
         std::printf("  tick with painting:    median %.1f ms, worst %.1f ms\n", Median(painted),

@@ -13,11 +13,11 @@ int main(int argc, char* argv[])
     daten.LoadConfig(QString::fromLocal8Bit(argv[1]));
     qint64 up = 0;
     qint64 down = 0;
-    for (const THostRow& host : daten.HostTable()) {
+    for (const THostRow& host : daten.Lock()->Hosts()) {
         up += host.HostUpBytes.toLongLong();
         down += host.HostDownBytes.toLongLong();
     }
-    std::printf("hosts=%d bytes_out=%lld bytes_in=%lld\n", daten.HostCount(),
+    std::printf("hosts=%d bytes_out=%lld bytes_in=%lld\n", daten.Lock()->HostCount(),
                 static_cast<long long>(up), static_cast<long long>(down));
     return 0;
 }

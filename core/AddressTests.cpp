@@ -1,5 +1,5 @@
 // Address classification: purely textual tests over the network lists.
-#include "core/Data.h"
+#include "core/Tables.h"
 
 #include <cstring>
 
@@ -26,12 +26,12 @@ bool IsListedAddress(const QList<QByteArray>& subnets, const QList<QByteArray>& 
     return false;
 }
 
-bool TDaten::IsLocalAddress(QByteArrayView address) const
+bool TTables::IsLocalAddress(QByteArrayView address) const
 {
-    return IsListedAddress(NetworkLists.LocalSubnets, NetworkLists.LocalAddresses, address);
+    return IsListedAddress(m_lists.LocalSubnets, m_lists.LocalAddresses, address);
 }
 
-bool TDaten::IsIgnoredAddress(QByteArrayView address) const
+bool TTables::IsIgnoredAddress(QByteArrayView address) const
 {
-    return IsListedAddress(NetworkLists.IgnoredSubnets, NetworkLists.IgnoredAddresses, address);
+    return IsListedAddress(m_lists.IgnoredSubnets, m_lists.IgnoredAddresses, address);
 }

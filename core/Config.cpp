@@ -125,29 +125,21 @@ private:
     qsizetype m_next = 0;
 };
 
-// What the file carries, copied under the lock (the copies share their data).
-struct ConfigContent {
-    TSettings Settings;
-    QList<THostRow> Hosts;
-    TNetworkLists Lists;
-    QList<TClientRow> Clients;
-};
-
-QList<QByteArray> PlainLines(const ConfigContent& content)
+QList<QByteArray> PlainLines(const TTables& tables)
 {
-    const TSettings& s = content.Settings;
+    const TSettings& s = tables.Settings();
     QList<QByteArray> lines;
     for (const QByteArray* value : {&s.MacNameUrl, &s.MacNameHttpUser, &s.MacNameHttpPassword,
                                     &s.DbHost, &s.DbUser, &s.DbPassword, &s.DbName, &s.DbPort})
         lines.append(ConfigValue(*value));
-    const QList<THostRow>& hosts = content.Hosts;
+    const QList<THostRow>& hosts = tables.Hosts();
     lines.append(QByteArray::number(hosts.size()));
     for (const THostRow& h : hosts) {
         for (const QByteArray* value : {&h.HostMac, &h.HostIp, &h.HostLastTraffic, &h.HostName,
                                         &h.HostDownBytes, &h.HostUpBytes, &h.HostDevice})
             lines.append(ConfigValue(*value));
     }
-    const TNetworkLists& n = content.Lists;
+    const TNetworkLists& n = tables.NetworkLists();
     for (const QList<QByteArray>* list :
          {&n.IgnoredSubnets, &n.IgnoredAddresses, &n.LocalSubnets, &n.LocalAddresses})
         AppendList(lines, *list);
@@ -156,8 +148,8 @@ QList<QByteArray> PlainLines(const ConfigContent& content)
     lines.append(ConfigValue(s.StationPort));
     lines.append(BooleanLine(s.ExportEnabled));
     lines.append(BooleanLine(s.ExportDetailed));
-    lines.append(QByteArray::number(content.Clients.size()));
-    for (const TClientRow& c : content.Clients) {
+    lines.append(QByteArray::number(tables.Clients().size()));
+    for (const TClientRow& c : tables.Clients()) {
         for (const QByteArray* value : {&c.ClientRssi, &c.ClientApIp, &c.ClientMac, &c.ClientName,
                                         &c.ClientLastSeen, &c.ClientLocation})
             lines.append(ConfigValue(*value));
@@ -199,33 +191,44 @@ TClientRow ReadClient(ConfigReader& r)
     return c;
 }
 
-// Assigns as it reads, so that everything before a failure stays.
-void ReadInto(TDaten& daten, ConfigReader& r)
+// Rows read so far replace the table, also when the file ends inside it.
+template <typename Row, typename MakeRow, typename Replace>
+void ReadTable(ConfigReader& r, int width, MakeRow makeRow, Replace replace)
 {
-    TSettings& s = daten.Settings;
+    const qint32 count = r.Number();
+    QList<Row> rows;
+    try {
+        r.Rows(count, width, rows, makeRow);
+    } catch (const StopReading&) {
+        replace(std::move(rows));
+        throw;
+    }
+    replace(std::move(rows));
+}
+
+// Assigns as it reads, so that everything before a failure stays.
+void ReadInto(TTables& tables, ConfigReader& r)
+{
+    TSettings& s = tables.Settings();
     for (QByteArray* value : {&s.MacNameUrl, &s.MacNameHttpUser, &s.MacNameHttpPassword, &s.DbHost,
                               &s.DbUser, &s.DbPassword, &s.DbName, &s.DbPort})
         *value = r.Text();
-    const qint32 hostCount = r.Number();
-    QList<THostRow> hosts;
-    try {
-        r.Rows(hostCount, 7, hosts, ReadHost);
-    } catch (const StopReading&) {
-        daten.ReplaceHostTable(std::move(hosts));
-        throw;
-    }
-    daten.ReplaceHostTable(std::move(hosts));
-    TNetworkLists& n = daten.NetworkLists;
-    for (QList<QByteArray>* list :
-         {&n.IgnoredSubnets, &n.IgnoredAddresses, &n.LocalSubnets, &n.LocalAddresses})
+    ReadTable<THostRow>(r, 7, ReadHost,
+                        [&](QList<THostRow> rows) { tables.ReplaceHostTable(std::move(rows)); });
+    TNetworkLists lists = tables.NetworkLists();
+    for (QList<QByteArray>* list : {&lists.IgnoredSubnets, &lists.IgnoredAddresses,
+                                    &lists.LocalSubnets, &lists.LocalAddresses}) {
         *list = r.List();
+        tables.ReplaceNetworkLists(lists);
+    }
     s.ExportIntervalSec = r.Number();
     s.FlowPort = r.Text();
     s.StationPort = r.Text();
     s.ExportEnabled = r.Boolean();
     s.ExportDetailed = r.Boolean();
-    const qint32 clientCount = r.Number();
-    r.Rows(clientCount, 6, daten.ClientTable, ReadClient);
+    ReadTable<TClientRow>(r, 6, ReadClient, [&](QList<TClientRow> rows) {
+        tables.ReplaceClientTable(std::move(rows));
+    });
     s.MacNameEnabled = r.Boolean();
     s.MacNameViaHttp = r.Boolean();
     s.MacNameViaFile = r.Boolean();
@@ -235,12 +238,9 @@ void ReadInto(TDaten& daten, ConfigReader& r)
 
 bool TDaten::SaveConfig(const QString& path) const
 {
-    ConfigContent content;
-    {
-        const auto guard = Lock();
-        content = ConfigContent{Settings, m_hosts, NetworkLists, ClientTable};
-    }
-    QByteArray plain = PlainLines(content).join('\n');
+    // The text is made under the lock (it shares nothing with the tables once made);
+    // scrambling and writing happen outside it.
+    QByteArray plain = PlainLines(*Lock()).join('\n');
     QByteArray file;
     file.reserve(plain.size() + plain.size() / 8);
     for (const QByteArray& line : SplitConfigLines(ScrambleText(std::move(plain))))
@@ -264,9 +264,9 @@ void TDaten::LoadConfig(const QString& path)
         return;
     const QByteArray plain = ScrambleText(SplitConfigLines(in.readAll()).join('\n'));
     ConfigReader reader(SplitConfigLines(plain));
-    const auto guard = Lock();
+    const auto tables = Lock();
     try {
-        ReadInto(*this, reader);
+        ReadInto(*tables, reader);
     } catch (const StopReading&) {
     }
 }

@@ -1,94 +1,97 @@
-// The main window's fixed layout: its panels, grids with their columns, status boxes and
+// The main window's fixed layout: its panels, grids with their columns, status panel and
 // buttons, each control under the name it carries in the window description.
 #include "core/Mainfile.h"
 #include "view/BarChart.h"
+#include "view/Columns.h"
 #include "view/Grid.h"
-#include "view/Icons.h"
-#include "view/StatusBox.h"
+#include "view/Palette.h"
+#include "view/StatusPanel.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
 namespace {
-const QColor kGridColour(144, 168, 204);
-const QColor kSelectionColour(100, 137, 198);
-const QColor kStatusBoxColour(122, 151, 194);
-
 std::vector<GridColumn> RouterColumns()
 {
-    return {{QStringLiteral("IP Router"), 100, false}, {QStringLiteral("FlowSeq."), 60, false},
-            {QStringLiteral("l.Time"), 70, true},      {QStringLiteral("C"), 55, true},
-            {QStringLiteral("UP"), 80, true},          {QStringLiteral("DOWN"), 80, true},
-            {QStringLiteral("P. Loss"), 75, true}};
+    std::vector<GridColumn> columns(RouterColumn::Count);
+    columns[RouterColumn::Ip] = {QStringLiteral("IP Router"), 100, false};
+    columns[RouterColumn::FlowSeq] = {QStringLiteral("FlowSeq."), 60, false};
+    columns[RouterColumn::LastTime] = {QStringLiteral("l.Time"), 70, true};
+    columns[RouterColumn::Counted] = {QStringLiteral("C"), 55, true};
+    columns[RouterColumn::Up] = {QStringLiteral("UP"), 80, true};
+    columns[RouterColumn::Down] = {QStringLiteral("DOWN"), 80, true};
+    columns[RouterColumn::Loss] = {QStringLiteral("P. Loss"), 75, true};
+    return columns;
 }
 
 std::vector<GridColumn> HostColumns()
 {
-    return {{QStringLiteral("IP"), 100, false},
-            {QStringLiteral("MAC"), 110, true},
-            {QStringLiteral("UL"), 80, true},
-            {QStringLiteral("DL"), 80, true},
-            {QStringLiteral("CUL"), 70, true},
-            {QStringLiteral("CDL"), 70, true},
-            {QStringLiteral("CPort"), 0, false},
-            {QStringLiteral("NIC"), 40, true},
-            {QString(), 0, false},
-            {QString(), 0, false},
-            {QStringLiteral("Name"), 120, true}};
+    using namespace HostColumn;
+    std::vector<GridColumn> columns(Count);
+    columns[Ip] = {QStringLiteral("IP"), 100, false};
+    columns[Mac] = {QStringLiteral("MAC"), 110, true};
+    columns[Ul] = {QStringLiteral("UL"), 80, true};
+    columns[Dl] = {QStringLiteral("DL"), 80, true};
+    columns[Cul] = {QStringLiteral("CUL"), 70, true};
+    columns[Cdl] = {QStringLiteral("CDL"), 70, true};
+    columns[CPort] = {QStringLiteral("CPort"), 0, false};
+    columns[Nic] = {QStringLiteral("NIC"), 40, true};
+    columns[Hidden8] = {QString(), 0, false};
+    columns[Hidden9] = {QString(), 0, false};
+    columns[Name] = {QStringLiteral("Name"), 120, true};
+    return columns;
 }
 
 std::vector<GridColumn> ClientColumns()
 {
-    // Only the headers of columns 0 to 3 are bold; 4 and 5 have no header text.
-    return {{QString(), 10, false},
-            {QStringLiteral("MAC"), 110, false},
-            {QStringLiteral("RSSI"), 50, true},
-            {QStringLiteral("AP IP"), 100, true},
-            {QString(), 0, false, false},
-            {QString(), 0, false, false}};
-}
-
-void Colourise(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
+    using namespace ClientColumn;
+    // Only the headers of the first four columns are bold; the last two have no text.
+    std::vector<GridColumn> columns(Count);
+    columns[Status] = {QString(), 10, false};
+    columns[Mac] = {QStringLiteral("MAC"), 110, false};
+    columns[Rssi] = {QStringLiteral("RSSI"), 50, true};
+    columns[ApIp] = {QStringLiteral("AP IP"), 100, true};
+    columns[Hidden4] = {QString(), 0, false, false};
+    columns[Hidden5] = {QString(), 0, false, false};
+    return columns;
 }
 
 TProfGrid* MakeGrid(std::vector<GridColumn> columns, QWidget* parent)
 {
     auto* grid = new TProfGrid(std::move(columns), parent);
-    Colourise(grid, QPalette::Base, kGridColour);
-    Colourise(grid, QPalette::Highlight, kSelectionColour);
+    Palette::Colourise(grid, QPalette::Base, Palette::Of(Colours::Grid));
+    Palette::Colourise(grid, QPalette::Highlight, Palette::Of(Colours::Selection));
     return grid;
 }
 
-TStatusBox* MakeStatusBox(TStatusBox::LinesSource lines, QWidget* parent)
+// A grid under a row of its two check boxes and its count label.
+QWidget* MakeGridArea(const QString& onlineCaption, QCheckBox*& online, QCheckBox*& device,
+                      QLabel*& count, TProfGrid*& grid, std::vector<GridColumn> columns,
+                      QWidget* parent)
 {
-    auto* box = new TStatusBox(std::move(lines), parent);
-    box->setMaximumHeight(56);
-    Colourise(box, QPalette::Base, kStatusBoxColour);
-    return box;
-}
-
-// A lit picture over a dark one in the same place; the lit one is shown while data arrives.
-QLabel* AddIndicator(QGridLayout* layout, int row, int column, QWidget* parent)
-{
-    auto* dark = new QLabel(parent);
-    dark->setPixmap(Icons::Indicator(false));
-    auto* lit = new QLabel(parent);
-    lit->setPixmap(Icons::Indicator(true));
-    lit->hide();
-    layout->addWidget(dark, row, column);
-    layout->addWidget(lit, row, column);
-    return lit;
+    auto* panel = new QWidget(parent);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* options = new QHBoxLayout;
+    online = new QCheckBox(onlineCaption, panel);
+    online->setChecked(true);
+    device = new QCheckBox(QStringLiteral("Device"), panel);
+    count = new QLabel(panel);
+    options->addWidget(online);
+    options->addWidget(device);
+    options->addStretch(1);
+    options->addWidget(count);
+    column->addLayout(options);
+    grid = MakeGrid(std::move(columns), panel);
+    column->addWidget(grid);
+    return panel;
 }
 } // namespace
+
 void TMainForm::BuildLayout()
 {
     auto* layout = new QGridLayout(this);
@@ -96,7 +99,8 @@ void TMainForm::BuildLayout()
     layout->addWidget(BuildTopBar(), 0, 0, 1, 2);
     layout->addWidget(BuildHostArea(), 1, 0, 2, 1);
     layout->addWidget(BuildClientPanel(), 1, 1);
-    layout->addWidget(BuildStatusPanel(), 2, 1);
+    CoolPanel2 = new TStatusPanel(this);
+    layout->addWidget(CoolPanel2, 2, 1);
     layout->addWidget(BuildRouterArea(), 3, 0, 1, 2);
     layout->addWidget(BuildButtonRow(), 4, 0, 1, 2);
     layout->setColumnStretch(0, 3);
@@ -122,7 +126,7 @@ QWidget* TMainForm::BuildTopBar()
     error.setPointSize(error.pointSize() + 4);
     error.setBold(true);
     Label2->setFont(error);
-    Colourise(Label2, QPalette::WindowText, QColor(128, 0, 0));
+    Palette::Colourise(Label2, QPalette::WindowText, QColor(128, 0, 0));
     row->addWidget(CoolLabel5);
     row->addWidget(CoolLabel13);
     row->addStretch(1);
@@ -130,75 +134,21 @@ QWidget* TMainForm::BuildTopBar()
     return bar;
 }
 
-// A grid under a row of its two check boxes and its count label.
-QWidget* TMainForm::BuildGridArea(GridArea area)
-{
-    auto* panel = new QWidget(this);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* options = new QHBoxLayout;
-    *area.Online = new QCheckBox(area.OnlineCaption, panel);
-    (*area.Online)->setChecked(true);
-    *area.Device = new QCheckBox(QStringLiteral("Device"), panel);
-    *area.Count = new QLabel(panel);
-    options->addWidget(*area.Online);
-    options->addWidget(*area.Device);
-    options->addStretch(1);
-    options->addWidget(*area.Count);
-    column->addLayout(options);
-    *area.Grid = MakeGrid(std::move(area.Columns), panel);
-    column->addWidget(*area.Grid);
-    return panel;
-}
-
 QWidget* TMainForm::BuildHostArea()
 {
-    QWidget* area = BuildGridArea({QStringLiteral("only Online User"), &CoolCheckRadioBox1,
-                                   &CoolCheckRadioBox4, &CoolLabel7, &ProfGrid2, HostColumns()});
-    ProfGrid2->EnableSorting(3, Qt::DescendingOrder);
+    QWidget* area =
+        MakeGridArea(QStringLiteral("only Online User"), CoolCheckRadioBox1, CoolCheckRadioBox4,
+                     Shown.CoolLabel7, Shown.ProfGrid2, HostColumns(), this);
+    Shown.ProfGrid2->EnableSorting(HostColumn::Dl, Qt::DescendingOrder);
     return area;
 }
 
 QWidget* TMainForm::BuildClientPanel()
 {
     QWidget* panel =
-        BuildGridArea({QStringLiteral("only Online WLan Clients"), &CoolCheckRadioBox2,
-                       &CoolCheckRadioBox3, &CoolLabel14, &ProfGrid3, ClientColumns()});
+        MakeGridArea(QStringLiteral("only Online WLan Clients"), CoolCheckRadioBox2,
+                     CoolCheckRadioBox3, Shown.CoolLabel14, Shown.ProfGrid3, ClientColumns(), this);
     panel->setObjectName(QStringLiteral("CoolPanel4"));
-    return panel;
-}
-
-QWidget* TMainForm::BuildStatusPanel()
-{
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("CoolPanel2"));
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(0, 0, 0, 0);
-    CoolLabel11 = new QLabel(QStringLiteral("HTTP Username Import"), panel);
-    ProgressBar2 = new QProgressBar(panel);
-    ProgressBar2->setToolTip(QStringLiteral("HTTP Usernames Import"));
-    ProgressBar2->setRange(0, 31000);
-    ProgressBar2->setValue(0);
-    ProgressBar2->setTextVisible(false);
-    CoolLabel10 = new QLabel(QStringLiteral("mySQL Traffic Export"), panel);
-    ProgressBar3 = new QProgressBar(panel);
-    ProgressBar3->setToolTip(QStringLiteral("MySQL Export Aufruf"));
-    ProgressBar3->setRange(0, 1000);
-    ProgressBar3->setValue(0);
-    ProgressBar3->setTextVisible(false);
-    CoolMemo1 = MakeStatusBox(
-        [this] { return FlowStatusLines(m_lastFlowSender, m_lastFlowStatus); }, panel);
-    CoolMemo2 = MakeStatusBox([this] { return m_stationStatus; }, panel);
-    grid->addWidget(CoolLabel11, 0, 0, 1, 2);
-    grid->addWidget(ProgressBar2, 0, 2, 1, 2);
-    grid->addWidget(CoolLabel10, 1, 0, 1, 2);
-    grid->addWidget(ProgressBar3, 1, 2, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Tarvik In"), panel), 2, 0);
-    Image7 = AddIndicator(grid, 2, 1, panel);
-    grid->addWidget(new QLabel(QStringLiteral("Pemlo In"), panel), 2, 2);
-    Image9 = AddIndicator(grid, 2, 3, panel);
-    grid->addWidget(CoolMemo1, 3, 0, 1, 2);
-    grid->addWidget(CoolMemo2, 3, 2, 1, 2);
     return panel;
 }
 
@@ -208,15 +158,15 @@ QWidget* TMainForm::BuildRouterArea()
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
     auto* Label3 = new QLabel(QStringLiteral("Traffic about all connected routers:"), area);
-    CoolLabel2 = new QLabel(area);
-    Chart1 = new TBarChart(area);
-    CoolLabel15 = new QLabel(area);
-    ProfGrid1 = MakeGrid(RouterColumns(), area);
+    Shown.CoolLabel2 = new QLabel(area);
+    Shown.Chart1 = new TBarChart(area);
+    Shown.CoolLabel15 = new QLabel(area);
+    Shown.ProfGrid1 = MakeGrid(RouterColumns(), area);
     grid->addWidget(Label3, 0, 0);
-    grid->addWidget(CoolLabel2, 1, 0);
-    grid->addWidget(Chart1, 2, 0);
-    grid->addWidget(CoolLabel15, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignBottom);
-    grid->addWidget(ProfGrid1, 2, 1);
+    grid->addWidget(Shown.CoolLabel2, 1, 0);
+    grid->addWidget(Shown.Chart1, 2, 0);
+    grid->addWidget(Shown.CoolLabel15, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignBottom);
+    grid->addWidget(Shown.ProfGrid1, 2, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     return area;
@@ -258,22 +208,16 @@ void TMainForm::NameControls()
         {Label2, "Label2"},
         {CoolCheckRadioBox1, "CoolCheckRadioBox1"},
         {CoolCheckRadioBox4, "CoolCheckRadioBox4"},
-        {CoolLabel7, "CoolLabel7"},
-        {ProfGrid2, "ProfGrid2"},
+        {Shown.CoolLabel7, "CoolLabel7"},
+        {Shown.ProfGrid2, "ProfGrid2"},
         {CoolCheckRadioBox2, "CoolCheckRadioBox2"},
         {CoolCheckRadioBox3, "CoolCheckRadioBox3"},
-        {CoolLabel14, "CoolLabel14"},
-        {ProfGrid3, "ProfGrid3"},
-        {CoolLabel11, "CoolLabel11"},
-        {ProgressBar2, "ProgressBar2"},
-        {CoolLabel10, "CoolLabel10"},
-        {ProgressBar3, "ProgressBar3"},
-        {CoolMemo1, "CoolMemo1"},
-        {CoolMemo2, "CoolMemo2"},
-        {CoolLabel2, "CoolLabel2"},
-        {Chart1, "Chart1"},
-        {CoolLabel15, "CoolLabel15"},
-        {ProfGrid1, "ProfGrid1"},
+        {Shown.CoolLabel14, "CoolLabel14"},
+        {Shown.ProfGrid3, "ProfGrid3"},
+        {Shown.CoolLabel2, "CoolLabel2"},
+        {Shown.Chart1, "Chart1"},
+        {Shown.CoolLabel15, "CoolLabel15"},
+        {Shown.ProfGrid1, "ProfGrid1"},
         {CoolBtn4, "CoolBtn4"},
         {CoolBtn2, "CoolBtn2"},
         {CoolBtn3, "CoolBtn3"},

@@ -1,15 +1,14 @@
 // The main window's lifecycle: its first showing (which puts the collector into service),
-// its timers, the two UDP listeners and their datagram handlers, and closing. Its layout
-// is built in core/MainLayout.cpp.
+// its timers, the two UDP listeners and their datagram handlers, and closing.
 #include "core/Mainfile.h"
 
-#include "core/Counter.h"
 #include "core/DisplayText.h"
+#include "core/Intervals.h"
 #include "core/LibraryCheck.h"
-#include "intake/FlowIntake.h"
 #include "intake/StationIntake.h"
 #include "view/Icons.h"
-#include "view/StatusBox.h"
+#include "view/Refresh.h"
+#include "view/StatusPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +28,7 @@ constexpr quint16 kStationPort = 2056;
 TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     : QWidget(parent)
     , Daten(daten)
+    , m_flowIntake(daten)
     , NMUDP1([this](QByteArrayView payload, QByteArrayView from, quint16) {
         NMUDP1DataReceived(payload, from);
     })
@@ -47,24 +47,15 @@ TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     SetUpTimers();
     SetUpTrayIcon();
 }
+
 void TMainForm::SetUpTimers()
 {
-    TimerShowing.setInterval(1000);
-    TimerSave.setInterval(57254);
-    TimerClearErrorMSG.setInterval(10000);
-    FlowIndicatorTimer.setInterval(100);
-    StationIndicatorTimer.setInterval(100);
+    TimerShowing.setInterval(Intervals::Showing);
+    TimerSave.setInterval(Intervals::Save);
+    TimerClearErrorMSG.setInterval(Intervals::ClearError);
     connect(&TimerShowing, &QTimer::timeout, this, &TMainForm::TimerShowingTimer);
     connect(&TimerSave, &QTimer::timeout, this, &TMainForm::TimerSaveTimer);
     connect(&TimerClearErrorMSG, &QTimer::timeout, this, &TMainForm::TimerClearErrorMSGTimer);
-    connect(&FlowIndicatorTimer, &QTimer::timeout, this, [this] {
-        FlowIndicatorTimer.stop();
-        Image7->hide();
-    });
-    connect(&StationIndicatorTimer, &QTimer::timeout, this, [this] {
-        StationIndicatorTimer.stop();
-        Image9->hide();
-    });
 }
 
 void TMainForm::SetUpTrayIcon()
@@ -132,8 +123,7 @@ void TMainForm::FormShow()
     CoolLabel13->setText(DisplayText(TDaten::VersionText));
     Daten.FillVendorList();
     Daten.LoadConfig();
-    ProgressBar3->setRange(0, qBound(1, Daten.Settings.ExportIntervalSec, 2'000'000) * 1000);
-    ProgressBar3->setValue(0);
+    CoolPanel2->SetExportInterval(Daten.Settings().ExportIntervalSec);
     TimerSave.start();
     TimerShowing.start();
     TimerClearErrorMSG.start();
@@ -182,40 +172,22 @@ void TMainForm::ShowError(const QString& text)
     Label2->setText(text);
 }
 
-void TMainForm::ShowFlowArrival()
-{
-    Image7->show();
-    if (!FlowIndicatorTimer.isActive())
-        FlowIndicatorTimer.start();
-}
-
-void TMainForm::ShowStationArrival()
-{
-    Image9->show();
-    if (!StationIndicatorTimer.isActive())
-        StationIndicatorTimer.start();
-}
-
 void TMainForm::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp)
 {
     if (!m_intakeEnabled)
         return;
-    ShowFlowArrival();
-    if (const std::optional<FlowStatus> status = HandleFlowDatagram(Daten, payload, fromIp)) {
-        AssignText(m_lastFlowSender, fromIp);
-        m_lastFlowStatus = *status;
-        CoolMemo1->Changed();
-    }
+    CoolPanel2->ShowFlowArrival();
+    if (const std::optional<FlowStatus> status = m_flowIntake.HandleDatagram(payload, fromIp))
+        CoolPanel2->ShowFlowStatus(fromIp, *status);
 }
 
 void TMainForm::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp)
 {
     if (!m_intakeEnabled)
         return;
-    ShowStationArrival();
-    m_stationStatus =
-        HandleStationDatagram(Daten, payload.toByteArray(), fromIp, m_stationDatagramCount);
-    CoolMemo2->Changed();
+    CoolPanel2->ShowStationArrival();
+    CoolPanel2->ShowStationStatus(
+        HandleStationDatagram(Daten, payload.toByteArray(), fromIp, m_stationDatagramCount));
 }
 
 ViewOptions TMainForm::CurrentViewOptions() const
@@ -227,4 +199,15 @@ ViewOptions TMainForm::CurrentViewOptions() const
     options.ClientDevice = CoolCheckRadioBox3->isChecked();
     options.BlackAndWhite = CoolBtn5->text() == QStringLiteral("Color Mode");
     return options;
+}
+
+void TMainForm::TimerShowingTimer()
+{
+    const RefreshView view = ComputeRefresh(Daten, CurrentViewOptions(), Daten.NowFraction());
+    CoolPanel2->AdvanceCountdowns(view.MacNameEnabled, view.ExportEnabled);
+    StoreOnlineFlags(Daten, view.Hosts.OnlineFlags);
+    ShowRefresh(view, Shown);
+    if (!view.Error.isEmpty())
+        ShowError(view.Error);
+    CoolPanel2->ShowExportDrops(view.ExportQueueDropped);
 }

@@ -3,16 +3,17 @@
 
 #include "core/Counter.h"
 
-TDatagramAccount::TDatagramAccount(TDaten& daten, int routerRow, QTime now)
-    : m_daten(daten)
+TDatagramAccount::TDatagramAccount(TTables& tables, TAddressFacts& facts, int routerRow, QTime now)
+    : m_tables(tables)
+    , m_facts(facts)
     , m_routerRow(routerRow)
     , m_now(now)
 {
 }
 
-TDatagramAccount::~TDatagramAccount()
+void TDatagramAccount::WriteRouterSums()
 {
-    TRouterRow& router = m_daten.RouterTable[m_routerRow];
+    TRouterRow& router = m_tables.RouterRowAt(m_routerRow);
     if (m_up)
         WriteCounter(router.RouterUpBytes, *m_up);
     if (m_down)
@@ -23,7 +24,7 @@ bool TDatagramAccount::AddToRouter(bool upload, qint64 bytes)
 {
     std::optional<qint64>& sum = upload ? m_up : m_down;
     if (!sum) {
-        const TRouterRow& router = m_daten.RouterTable[m_routerRow];
+        const TRouterRow& router = m_tables.Routers()[m_routerRow];
         sum = ParseCounter(upload ? router.RouterUpBytes : router.RouterDownBytes);
         if (!sum)
             return false;
@@ -42,15 +43,14 @@ namespace {
 // Upload (source side) or download (destination side) of one record.
 bool CreditLocalSide(TDatagramAccount& account, quint32 address, qint64 bytes, bool upload)
 {
-    TDaten& daten = account.Daten();
-    const TDaten::AddressFacts facts = daten.LookupAddress(address);
+    const TAddressFacts::Facts facts = account.FactsOf(address);
     if (!facts.Local)
         return true;
     if (!account.AddToRouter(upload, bytes))
         return false;
     if (facts.HostRow < 0)
         return true;
-    THostRow& host = daten.HostRowAt(facts.HostRow);
+    THostRow& host = account.Tables().HostRowAt(facts.HostRow);
     if (!AddToCounter(upload ? host.HostUpBytes : host.HostDownBytes, bytes) ||
         !AddToCounter(upload ? host.HostCurrentUpBytes : host.HostCurrentDownBytes, bytes))
         return false;
@@ -61,10 +61,10 @@ bool CreditLocalSide(TDatagramAccount& account, quint32 address, qint64 bytes, b
 
 bool AccountFlowRecord(const FlowRecord& record, TDatagramAccount& account)
 {
-    TDaten& daten = account.Daten();
-    daten.AppendToFlowLog(record);
-    if (daten.Settings.ExportEnabled && daten.Settings.ExportDetailed)
-        daten.QueueForExport(record);
+    TTables& tables = account.Tables();
+    tables.AppendToFlowLog(record);
+    if (tables.Settings().ExportEnabled && tables.Settings().ExportDetailed)
+        tables.QueueForExport(record);
     return CreditLocalSide(account, record.SrcAddr, record.Bytes, true) &&
            CreditLocalSide(account, record.DstAddr, record.Bytes, false);
 }

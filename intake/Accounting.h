@@ -1,28 +1,30 @@
 // Per-record accounting: flow log, export queue, router and host byte counters.
 #pragma once
 
-#include "core/Data.h"
+#include "core/Tables.h"
+#include "intake/AddressFacts.h"
 
 #include <optional>
 
 // The accounting of one datagram's records. The router's two counters are read when first
-// needed and written back once, when the datagram is done (or abandoned); the day-fraction
-// text of the moment is made once. The caller holds the data module's lock throughout.
+// needed and summed here; WriteRouterSums() stores them once, when the datagram is done or
+// abandoned. The day-fraction text of the moment is made once.
 class TDatagramAccount {
 public:
     // now: the time of day the datagram is accounted at.
-    TDatagramAccount(TDaten& daten, int routerRow, QTime now);
-    ~TDatagramAccount();
-    TDatagramAccount(const TDatagramAccount&) = delete;
-    TDatagramAccount& operator=(const TDatagramAccount&) = delete;
+    TDatagramAccount(TTables& tables, TAddressFacts& facts, int routerRow, QTime now);
 
-    TDaten& Daten() { return m_daten; }
-    // Adds to the router's upload or download; false when its counter does not parse.
+    TTables& Tables() { return m_tables; }
+    TAddressFacts::Facts FactsOf(quint32 address) { return m_facts.Lookup(m_tables, address); }
+    // Adds to the router's upload or download; false when its counter does not parse or
+    // the sum would not fit.
     bool AddToRouter(bool upload, qint64 bytes);
     const QByteArray& MomentText();
+    void WriteRouterSums();
 
 private:
-    TDaten& m_daten;
+    TTables& m_tables;
+    TAddressFacts& m_facts;
     int m_routerRow;
     std::optional<qint64> m_up;
     std::optional<qint64> m_down;

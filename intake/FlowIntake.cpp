@@ -6,29 +6,18 @@
 #include "intake/FlowDecoder.h"
 
 namespace {
-int FindRouter(const TDaten& daten, QByteArrayView ip)
-{
-    for (qsizetype i = daten.RouterTable.size() - 1; i >= 0; --i) {
-        if (daten.RouterTable[i].RouterIp == ip)
-            return int(i);
-    }
-    return -1;
-}
-
-int AddRouter(TDaten& daten, QByteArrayView ip, quint32 sequence, QTime now)
+int AddRouter(TTables& tables, QByteArrayView ip, quint32 sequence, QTime now)
 {
     TRouterRow row;
     row.RouterIp = ip.toByteArray();
     row.RouterSequence = QByteArray::number(sequence);
     row.RouterLastFlowTime = ClockText(now);
     row.RouterCountedSequence = row.RouterSequence;
-    daten.RouterTable.append(std::move(row));
-    return int(daten.RouterTable.size() - 1);
+    return tables.AddRouterRow(std::move(row));
 }
 
-bool AccountRecords(TDaten& daten, QByteArrayView datagram, int count, int routerRow, QTime now)
+bool AccountRecords(TDatagramAccount& account, QByteArrayView datagram, int count)
 {
-    TDatagramAccount account(daten, routerRow, now);
     FlowRecord record;
     for (int i = 0; i < count; ++i) {
         if (!DecodeFlowRecord(datagram, i, record) || !AccountFlowRecord(record, account))
@@ -49,23 +38,23 @@ void AdvanceCountedSequence(TRouterRow& router, qint64 sequence, int count)
 }
 } // namespace
 
-std::optional<FlowStatus> HandleFlowDatagram(TDaten& daten, QByteArrayView datagram,
-                                             QByteArrayView fromIp)
+std::optional<FlowStatus> TFlowIntake::HandleDatagram(QByteArrayView datagram,
+                                                      QByteArrayView fromIp)
 {
     FlowHeader header;
     if (!DecodeFlowHeader(datagram, header))
         return {};
     const qint64 sequence = header.Sequence;
 
-    const QTime now = daten.CurrentTime();
-    const auto guard = daten.Lock();
-    int row = FindRouter(daten, fromIp);
+    const QTime now = m_daten.CurrentTime();
+    const auto tables = m_daten.Lock();
+    int row = tables->FindRouter(fromIp);
     const bool created = row < 0;
     qint64 previous = -1;
     if (created) {
-        row = AddRouter(daten, fromIp, header.Sequence, now);
+        row = AddRouter(*tables, fromIp, header.Sequence, now);
     } else {
-        TRouterRow& router = daten.RouterTable[row];
+        TRouterRow& router = tables->RouterRowAt(row);
         const std::optional<qint64> stored = ParseCounter(router.RouterSequence);
         if (!stored)
             return {};
@@ -80,12 +69,15 @@ std::optional<FlowStatus> HandleFlowDatagram(TDaten& daten, QByteArrayView datag
 
     std::optional<FlowStatus> status;
     if (sequence != previous) {
-        if (!AccountRecords(daten, datagram, header.Count, row, now))
+        TDatagramAccount account(*tables, m_facts, row, now);
+        const bool whole = AccountRecords(account, datagram, header.Count);
+        account.WriteRouterSums();
+        if (!whole)
             return {};
         status = FlowStatus{sequence, header.Count};
     }
     if (!created)
-        AdvanceCountedSequence(daten.RouterTable[row], sequence, header.Count);
+        AdvanceCountedSequence(tables->RouterRowAt(row), sequence, header.Count);
     return status;
 }
 

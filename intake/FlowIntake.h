@@ -2,22 +2,26 @@
 #pragma once
 
 #include "core/Data.h"
+#include "intake/AddressFacts.h"
+#include "intake/FlowStatus.h"
 
-#include <QStringList>
 #include <optional>
 
-// What the status box shows of the last datagram whose records were counted.
-struct FlowStatus {
-    qint64 Sequence = 0;
-    int Count = 0;
+// The flow intake of one data module; it remembers what it learnt of addresses.
+class TFlowIntake {
+public:
+    explicit TFlowIntake(TDaten& daten)
+        : m_daten(daten)
+    {
+    }
+
+    // Handles one datagram from the router at fromIp (dotted text). Returns its status
+    // when its records were counted, and nothing when the status box keeps what it shows
+    // (a repeated datagram, a datagram cut short, a counter that does not parse). Holds
+    // the data module's lock for the datagram.
+    std::optional<FlowStatus> HandleDatagram(QByteArrayView datagram, QByteArrayView fromIp);
+
+private:
+    TDaten& m_daten;
+    TAddressFacts m_facts;
 };
-
-// Handles one datagram from the router at fromIp (dotted text). Returns its status when its
-// records were counted, and nothing when the status box keeps what it shows (a repeated
-// datagram, a datagram cut short, a counter that does not parse). Takes the data module's
-// lock.
-std::optional<FlowStatus> HandleFlowDatagram(TDaten& daten, QByteArrayView datagram,
-                                             QByteArrayView fromIp);
-
-// The two status lines: "IP:192.168.1.1" and "FS:5000 Count :30".
-QStringList FlowStatusLines(QByteArrayView fromIp, const FlowStatus& status);

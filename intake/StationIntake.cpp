@@ -7,22 +7,21 @@
 namespace {
 constexpr int kFieldsNeeded = 7;
 
-void UpdateHost(TDaten& daten, const QByteArray& ip, const QByteArray& mac,
+void UpdateHost(TTables& tables, const QByteArray& ip, const QByteArray& mac,
                 const QByteArray& device)
 {
-    if (!daten.IsLocalAddress(ip) || mac == "00:00:00:00:00:00")
+    if (!tables.IsLocalAddress(ip) || mac == "00:00:00:00:00:00")
         return;
-    const auto guard = daten.Lock();
-    const int row = daten.FindHost(ip);
-    if (row >= 0 && daten.HostTable()[row].HostMac == mac) {
-        THostRow& host = daten.HostRowAt(row);
-        host.HostLastSeen = DayFractionText(daten.NowFraction());
+    const int row = tables.FindHost(ip);
+    if (row >= 0 && tables.Hosts()[row].HostMac == mac) {
+        THostRow& host = tables.HostRowAt(row);
+        host.HostLastSeen = DayFractionText(tables.NowFraction());
         host.HostDevice = device;
         return;
     }
     // The address changed hands: the old host's counters and name go with its row.
-    daten.DeleteHostRow(row);
-    daten.AddHostRow(ip, mac, device);
+    tables.DeleteHostRow(row);
+    tables.AddHostRow(ip, mac, device);
 }
 } // namespace
 
@@ -39,12 +38,11 @@ QStringList HandleStationDatagram(TDaten& daten, const QByteArray& datagram, QBy
     if (fields[1] == "rssi") {
         QByteArray rssi = fields[5];
         rssi.replace("+", "");
-        const auto guard = daten.Lock();
-        daten.AddOrUpdateClientRow(fields[4], rssi, fromIp.toByteArray(), fields[6]);
+        daten.Lock()->AddOrUpdateClientRow(fields[4], rssi, fromIp.toByteArray(), fields[6]);
         return status;
     }
     status << DisplayText(fields[4])
            << QStringLiteral("%1 [%2]").arg(DisplayText(fields[1])).arg(stationCount);
-    UpdateHost(daten, fields[1], fields[4], fields[6]);
+    UpdateHost(*daten.Lock(), fields[1], fields[4], fields[6]);
     return status;
 }

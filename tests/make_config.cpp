@@ -12,8 +12,9 @@ int main(int argc, char* argv[])
         return 1;
     }
     TDaten daten;
-    daten.NetworkLists.LocalSubnets = {QByteArray(argv[2])};
+    TNetworkLists lists{.LocalSubnets = {QByteArray(argv[2])}};
     if (argc > 3)
-        daten.NetworkLists.IgnoredAddresses = {QByteArray(argv[3])};
+        lists.IgnoredAddresses = {QByteArray(argv[3])};
+    daten.ReplaceNetworkLists(lists);
     return daten.SaveConfig(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

@@ -59,36 +59,33 @@ void TestAddress::localAddress()
     QFETCH(bool, local);
 
     TDaten daten;
-    daten.NetworkLists.LocalSubnets = subnets;
-    daten.NetworkLists.LocalAddresses = addresses;
-    QCOMPARE(daten.IsLocalAddress(address), local);
-    QVERIFY(!daten.IsIgnoredAddress(address));
+    daten.ReplaceNetworkLists({.LocalSubnets = subnets, .LocalAddresses = addresses});
+    QCOMPARE(daten.Lock()->IsLocalAddress(address), local);
+    QVERIFY(!daten.Lock()->IsIgnoredAddress(address));
 
     // The ignore test runs the same rules over its own pair of lists.
     TDaten ignoring;
-    ignoring.NetworkLists.IgnoredSubnets = subnets;
-    ignoring.NetworkLists.IgnoredAddresses = addresses;
-    QCOMPARE(ignoring.IsIgnoredAddress(address), local);
-    QVERIFY(!ignoring.IsLocalAddress(address));
+    ignoring.ReplaceNetworkLists({.IgnoredSubnets = subnets, .IgnoredAddresses = addresses});
+    QCOMPARE(ignoring.Lock()->IsIgnoredAddress(address), local);
+    QVERIFY(!ignoring.Lock()->IsLocalAddress(address));
 }
 
 void TestAddress::localAndIgnoredAreIndependent()
 {
     TDaten daten;
-    daten.NetworkLists.LocalSubnets = {"10.0"};
-    daten.NetworkLists.IgnoredAddresses = {"10.0.0.1"};
-    QVERIFY(daten.IsLocalAddress("10.0.0.1"));
-    QVERIFY(daten.IsIgnoredAddress("10.0.0.1"));
-    QVERIFY(daten.IsLocalAddress("10.0.0.2"));
-    QVERIFY(!daten.IsIgnoredAddress("10.0.0.2"));
+    daten.ReplaceNetworkLists({.IgnoredAddresses = {"10.0.0.1"}, .LocalSubnets = {"10.0"}});
+    QVERIFY(daten.Lock()->IsLocalAddress("10.0.0.1"));
+    QVERIFY(daten.Lock()->IsIgnoredAddress("10.0.0.1"));
+    QVERIFY(daten.Lock()->IsLocalAddress("10.0.0.2"));
+    QVERIFY(!daten.Lock()->IsIgnoredAddress("10.0.0.2"));
 }
 
 void TestAddress::emptyListsMakeNothingLocal()
 {
     const TDaten daten;
     for (const char* address : {"10.0.0.1", "192.168.1.1", "", "1.2.3.4"}) {
-        QVERIFY(!daten.IsLocalAddress(address));
-        QVERIFY(!daten.IsIgnoredAddress(address));
+        QVERIFY(!daten.Lock()->IsLocalAddress(address));
+        QVERIFY(!daten.Lock()->IsIgnoredAddress(address));
     }
 }
 

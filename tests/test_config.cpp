@@ -1,4 +1,5 @@
 // The configuration file: scrambling, line order, reading back, and safe writing.
+#include "Printers.h"
 #include "core/Config.h"
 #include "core/Data.h"
 
@@ -117,7 +118,7 @@ void TestConfig::emptyStateIsTwentyFourLines()
 void TestConfig::everyValueSurvivesARoundTrip()
 {
     TDaten daten;
-    TSettings& s = daten.Settings;
+    TSettings s;
     s.MacNameUrl = "http://127.0.0.1/macs.txt";
     s.MacNameHttpUser = "web";
     s.MacNameHttpPassword = "p\xc3\xa4ss";
@@ -135,86 +136,65 @@ void TestConfig::everyValueSurvivesARoundTrip()
     s.FlowPort = "2055";
     s.StationPort = "2056";
     s.ExportDetailed = false;
-    daten.AddHostRow("10.0.0.7", "00:11:22:33:44:55", "eth1");
-    daten.AddHostRow("10.0.0.8", "", "wlan0");
-    daten.HostRowAt(0).HostName = "J\xc3\xbcrgen"; // UTF-8
-    daten.HostRowAt(1).HostName = "Fran\xe7ois";   // 8-bit, older code page
-    daten.HostRowAt(0).HostDownBytes = "4294967296";
-    daten.HostRowAt(0).HostUpBytes = "12";
-    daten.NetworkLists = {{"192.168"}, {"10.0.0.1", "10.0.0.2"}, {}, {"10.0.0.9"}};
-    daten.AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-67", "10.0.0.1", "wds");
-    daten.ClientTable[0].ClientName = "\xc5\x81ukasz";
+    daten.ReplaceSettings(s);
+    {
+        const auto tables = daten.Lock();
+        tables->AddHostRow("10.0.0.7", "00:11:22:33:44:55", "eth1");
+        tables->AddHostRow("10.0.0.8", "", "wlan0");
+        tables->HostRowAt(0).HostName = "J\xc3\xbcrgen"; // UTF-8
+        tables->HostRowAt(1).HostName = "Fran\xe7ois";   // 8-bit, older code page
+        tables->HostRowAt(0).HostDownBytes = "4294967296";
+        tables->HostRowAt(0).HostUpBytes = "12";
+        tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-67", "10.0.0.1", "wds");
+        tables->ClientRowAt(0).ClientName = "\xc5\x81ukasz";
+    }
+    daten.ReplaceNetworkLists({{"192.168"}, {"10.0.0.1", "10.0.0.2"}, {}, {"10.0.0.9"}});
     QVERIFY(daten.SaveConfig(m_path));
 
     TDaten loaded;
     loaded.LoadConfig(m_path);
-    const TSettings& l = loaded.Settings;
-    QCOMPARE(l.MacNameUrl, s.MacNameUrl);
-    QCOMPARE(l.MacNameHttpUser, s.MacNameHttpUser);
-    QCOMPARE(l.MacNameHttpPassword, s.MacNameHttpPassword);
-    QCOMPARE(l.MacNameFile, s.MacNameFile);
-    QCOMPARE(l.MacNameEnabled, true);
-    QCOMPARE(l.MacNameViaHttp, false);
-    QCOMPARE(l.MacNameViaFile, true);
-    QCOMPARE(l.DbHost, s.DbHost);
-    QCOMPARE(l.DbUser, s.DbUser);
-    QCOMPARE(l.DbPassword, s.DbPassword);
-    QCOMPARE(l.DbName, s.DbName);
-    QCOMPARE(l.DbPort, s.DbPort);
-    QCOMPARE(l.ExportIntervalSec, 45);
-    QCOMPARE(l.ExportEnabled, true);
-    QCOMPARE(l.ExportDetailed, false);
-    QCOMPARE(l.FlowPort, s.FlowPort);
-    QCOMPARE(l.StationPort, s.StationPort);
-    QCOMPARE(loaded.HostCount(), 2);
-    for (int i = 0; i < 2; ++i) {
-        const THostRow& a = daten.HostTable()[i];
-        const THostRow& b = loaded.HostTable()[i];
-        QCOMPARE(b.HostIp, a.HostIp);
-        QCOMPARE(b.HostMac, a.HostMac);
-        QCOMPARE(b.HostName, a.HostName);
-        QCOMPARE(b.HostDownBytes, a.HostDownBytes);
-        QCOMPARE(b.HostUpBytes, a.HostUpBytes);
-        QCOMPARE(b.HostDevice, a.HostDevice);
+    QCOMPARE(loaded.Settings(), s);
+    QCOMPARE(loaded.NetworkLists(), daten.NetworkLists());
+    // A host read back is offline and unseen until it reports again.
+    QList<THostRow> hosts = daten.Lock()->Hosts();
+    for (THostRow& h : hosts) {
+        h.HostOnline = "0";
+        h.HostLastSeen = "0";
     }
-    QCOMPARE(loaded.FindHost("10.0.0.8"), 1);
-    QCOMPARE(loaded.NetworkLists.IgnoredSubnets, daten.NetworkLists.IgnoredSubnets);
-    QCOMPARE(loaded.NetworkLists.IgnoredAddresses, daten.NetworkLists.IgnoredAddresses);
-    QCOMPARE(loaded.NetworkLists.LocalSubnets, QByteArrayList());
-    QCOMPARE(loaded.NetworkLists.LocalAddresses, daten.NetworkLists.LocalAddresses);
-    QCOMPARE(loaded.ClientTable.size(), 1);
-    const TClientRow& c = loaded.ClientTable[0];
-    QCOMPARE(c.ClientRssi, QByteArray("-67"));
-    QCOMPARE(c.ClientApIp, QByteArray("10.0.0.1"));
-    QCOMPARE(c.ClientMac, QByteArray("AA:BB:CC:DD:EE:FF"));
-    QCOMPARE(c.ClientName, QByteArray("\xc5\x81ukasz"));
-    QCOMPARE(c.ClientLocation, QByteArray("wds"));
+    QCOMPARE(loaded.Lock()->Hosts(), hosts);
+    QCOMPARE(loaded.Lock()->FindHost("10.0.0.8"), 1);
+    TClientRow client = daten.Lock()->Clients()[0];
+    client.ClientLastSeen = "0";
+    QCOMPARE(loaded.Lock()->Clients(), QList<TClientRow>{client});
 }
 
 void TestConfig::timesAndIntervalCountersAreNotRestored()
 {
     TDaten daten;
-    daten.AddHostRow("10.0.0.7", "AA", "eth1");
-    THostRow& host = daten.HostRowAt(0);
-    host.HostLastTraffic = "0.5";
-    host.HostCurrentDownBytes = "1200";
-    host.HostDownBytes = "1200";
-    host.HostPortTraffic = "80:1200";
-    daten.AddOrUpdateClientRow("AA", "-1", "10.0.0.1", "");
+    {
+        const auto tables = daten.Lock();
+        tables->AddHostRow("10.0.0.7", "AA", "eth1");
+        THostRow& host = tables->HostRowAt(0);
+        host.HostLastTraffic = "0.5";
+        host.HostCurrentDownBytes = "1200";
+        host.HostDownBytes = "1200";
+        host.HostPortTraffic = "80:1200";
+        tables->AddOrUpdateClientRow("AA", "-1", "10.0.0.1", "");
+    }
     QVERIFY(daten.SaveConfig(m_path));
     QVERIFY(ReadPlain(m_path).contains("0.5")); // stored, but not read back
 
     TDaten loaded;
     loaded.LoadConfig(m_path);
-    const THostRow& h = loaded.HostTable()[0];
-    QCOMPARE(h.HostLastTraffic, QByteArray("0"));
-    QCOMPARE(h.HostCurrentDownBytes, QByteArray("0"));
-    QCOMPARE(h.HostCurrentUpBytes, QByteArray("0"));
-    QCOMPARE(h.HostPortTraffic, QByteArray(""));
-    QCOMPARE(h.HostOnline, QByteArray("0"));
-    QCOMPARE(h.HostLastSeen, QByteArray("0"));
-    QCOMPARE(h.HostDownBytes, QByteArray("1200"));
-    QCOMPARE(loaded.ClientTable[0].ClientLastSeen, QByteArray("0"));
+    THostRow expected;
+    expected.HostIp = "10.0.0.7";
+    expected.HostMac = "AA";
+    expected.HostDevice = "eth1";
+    expected.HostDownBytes = "1200";
+    expected.HostOnline = "0";
+    expected.HostLastSeen = "0";
+    QCOMPARE(loaded.Lock()->Hosts()[0], expected);
+    QCOMPARE(loaded.Lock()->Clients()[0].ClientLastSeen, QByteArray("0"));
 }
 
 void TestConfig::booleansReadNumbersAndWords_data()
@@ -241,12 +221,12 @@ void TestConfig::booleansReadNumbersAndWords()
     lines[19] = line; // MacNameEnabled
     WritePlain(m_path, lines);
     TDaten daten;
-    daten.Settings.ExportDetailed = !on;
+    daten.Lock()->Settings().ExportDetailed = !on;
     daten.LoadConfig(m_path);
-    QCOMPARE(daten.Settings.ExportEnabled, on);
-    QCOMPARE(daten.Settings.ExportDetailed, on);
-    QCOMPARE(daten.Settings.MacNameEnabled, on);
-    QCOMPARE(daten.Settings.MacNameFile, QByteArray("list.txt")); // read to the end
+    QCOMPARE(daten.Lock()->Settings().ExportEnabled, on);
+    QCOMPARE(daten.Lock()->Settings().ExportDetailed, on);
+    QCOMPARE(daten.Lock()->Settings().MacNameEnabled, on);
+    QCOMPARE(daten.Lock()->Settings().MacNameFile, QByteArray("list.txt")); // read to the end
 }
 
 void TestConfig::readingStopsAtAFileCutAfterTheSecondHost()
@@ -256,13 +236,13 @@ void TestConfig::readingStopsAtAFileCutAfterTheSecondHost()
     WritePlain(m_path, LinesWithHosts(3, {a, b}));
     TDaten daten;
     daten.LoadConfig(m_path);
-    QCOMPARE(daten.Settings.DbPort, QByteArray("3307"));
-    QCOMPARE(daten.Settings.DbName, QByteArray("dbname"));
-    QCOMPARE(daten.HostCount(), 2);
-    QCOMPARE(daten.HostTable()[1].HostName, QByteArray("bob"));
-    QCOMPARE(daten.Settings.ExportIntervalSec, 30); // later settings keep their defaults
-    QVERIFY(daten.Settings.ExportDetailed);
-    QVERIFY(daten.ClientTable.isEmpty());
+    QCOMPARE(daten.Lock()->Settings().DbPort, QByteArray("3307"));
+    QCOMPARE(daten.Lock()->Settings().DbName, QByteArray("dbname"));
+    QCOMPARE(daten.Lock()->HostCount(), 2);
+    QCOMPARE(daten.Lock()->Hosts()[1].HostName, QByteArray("bob"));
+    QCOMPARE(daten.Lock()->Settings().ExportIntervalSec, 30); // later settings keep their defaults
+    QVERIFY(daten.Lock()->Settings().ExportDetailed);
+    QVERIFY(daten.Lock()->Clients().isEmpty());
 }
 
 void TestConfig::readingStopsAtACountThatIsNotANumber()
@@ -271,11 +251,11 @@ void TestConfig::readingStopsAtACountThatIsNotANumber()
     lines[9] = "x1"; // count of IgnoredSubnets
     WritePlain(m_path, lines);
     TDaten daten;
-    daten.NetworkLists.LocalSubnets = {"10"};
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
     daten.LoadConfig(m_path);
-    QCOMPARE(daten.Settings.DbUser, QByteArray("dbuser"));
-    QCOMPARE(daten.NetworkLists.LocalSubnets, QByteArrayList{"10"});
-    QCOMPARE(daten.Settings.ExportIntervalSec, 30);
+    QCOMPARE(daten.Lock()->Settings().DbUser, QByteArray("dbuser"));
+    QCOMPARE(daten.NetworkLists().LocalSubnets, QByteArrayList{"10"});
+    QCOMPARE(daten.Lock()->Settings().ExportIntervalSec, 30);
 }
 
 void TestConfig::aRowCutByTheEndOfTheFileIsDropped()
@@ -284,8 +264,8 @@ void TestConfig::aRowCutByTheEndOfTheFileIsDropped()
     WritePlain(m_path, LinesWithHosts(2, {a, {"BB", "10.0.0.2", "0"}}));
     TDaten daten;
     daten.LoadConfig(m_path);
-    QCOMPARE(daten.HostCount(), 1);
-    QCOMPARE(daten.HostTable()[0].HostDevice, QByteArray("eth0"));
+    QCOMPARE(daten.Lock()->HostCount(), 1);
+    QCOMPARE(daten.Lock()->Hosts()[0].HostDevice, QByteArray("eth0"));
 }
 
 void TestConfig::negativeCountReadsNoRows()
@@ -294,35 +274,36 @@ void TestConfig::negativeCountReadsNoRows()
     WritePlain(m_path, lines);
     TDaten daten;
     daten.LoadConfig(m_path);
-    QCOMPARE(daten.HostCount(), 0);
-    QCOMPARE(daten.Settings.ExportIntervalSec, 45);
-    QCOMPARE(daten.Settings.MacNameFile, QByteArray("list.txt"));
+    QCOMPARE(daten.Lock()->HostCount(), 0);
+    QCOMPARE(daten.Lock()->Settings().ExportIntervalSec, 45);
+    QCOMPARE(daten.Lock()->Settings().MacNameFile, QByteArray("list.txt"));
 }
 
 void TestConfig::missingFileKeepsTheDefaults()
 {
     TDaten daten;
     daten.LoadConfig(m_path);
-    QCOMPARE(daten.Settings.ExportIntervalSec, 30);
-    QVERIFY(daten.Settings.ExportDetailed);
-    QCOMPARE(daten.Settings.DbName, QByteArray("tarvik"));
-    QCOMPARE(daten.HostCount(), 0);
-    QVERIFY(daten.ClientTable.isEmpty());
+    QCOMPARE(daten.Lock()->Settings().ExportIntervalSec, 30);
+    QVERIFY(daten.Lock()->Settings().ExportDetailed);
+    QCOMPARE(daten.Lock()->Settings().DbName, QByteArray("tarvik"));
+    QCOMPARE(daten.Lock()->HostCount(), 0);
+    QVERIFY(daten.Lock()->Clients().isEmpty());
 }
 
 void TestConfig::controlBytesInValuesAreWrittenAsSpaces()
 {
     TDaten daten;
-    daten.AddHostRow("10.0.0.1", "AA", "eth0");
-    daten.HostRowAt(0).HostName = "Max\tMuster\r\nmann";
-    daten.Settings.DbHost = "db\nhost";
+    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.Lock()->HostRowAt(0).HostName = "Max\tMuster\r\nmann";
+    daten.Lock()->Settings().DbHost = "db\nhost";
     QVERIFY(daten.SaveConfig(m_path));
     TDaten loaded;
     loaded.LoadConfig(m_path);
-    QCOMPARE(loaded.HostTable()[0].HostName, QByteArray("Max Muster  mann"));
-    QCOMPARE(loaded.Settings.DbHost, QByteArray("db host"));
-    QCOMPARE(loaded.Settings.MacNameViaHttp, true); // the lines after it still line up
-    QCOMPARE(daten.HostTable()[0].HostName, QByteArray("Max\tMuster\r\nmann")); // memory as it was
+    QCOMPARE(loaded.Lock()->Hosts()[0].HostName, QByteArray("Max Muster  mann"));
+    QCOMPARE(loaded.Lock()->Settings().DbHost, QByteArray("db host"));
+    QCOMPARE(loaded.Lock()->Settings().MacNameViaHttp, true); // the lines after it still line up
+    QCOMPARE(daten.Lock()->Hosts()[0].HostName,
+             QByteArray("Max\tMuster\r\nmann")); // memory as it was
 }
 
 void TestConfig::writeReplacesTheFileForItsOwnerOnly()
@@ -335,7 +316,7 @@ void TestConfig::writeReplacesTheFileForItsOwnerOnly()
                            QFileDevice::ReadOther | QFileDevice::ReadGroup);
     }
     TDaten daten;
-    daten.Settings.DbPassword = "topsecret";
+    daten.Lock()->Settings().DbPassword = "topsecret";
     QVERIFY(daten.SaveConfig(m_path));
     QCOMPARE(QFile(m_path).permissions() &
                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
@@ -347,13 +328,13 @@ void TestConfig::writeReplacesTheFileForItsOwnerOnly()
 void TestConfig::failedWriteChangesNothing()
 {
     TDaten daten;
-    daten.Settings.DbName = "first";
+    daten.Lock()->Settings().DbName = "first";
     QVERIFY(daten.SaveConfig(m_path));
     const QString locked = m_dir.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkpath(locked));
     QVERIFY(!daten.SaveConfig(locked)); // a folder stands where the file should be
-    QCOMPARE(daten.Settings.DbName, QByteArray("first"));
-    daten.Settings.DbName = "second";
+    QCOMPARE(daten.Lock()->Settings().DbName, QByteArray("first"));
+    daten.Lock()->Settings().DbName = "second";
     QVERIFY(daten.SaveConfig(m_path)); // the next write tries again
     QCOMPARE(ReadPlain(m_path).value(6), QByteArray("second"));
 }

@@ -1,8 +1,12 @@
-// The data module: new tables, host and client row operations, the flow log ring.
+// The data module: new tables, host and client row operations, host ids, the flow log
+// ring, the export queue, and the lock rule.
+#include "Printers.h"
 #include "TestClock.h"
 #include "core/Data.h"
 
 #include <QTest>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestData : public QObject {
     Q_OBJECT
@@ -11,196 +15,278 @@ private slots:
     void addingADuplicateHostKeepsTheFirstAsTheOneFound();
     void deletingARowKeepsTheOtherRowsWhole();
     void deletingOutsideTheTableChangesNothing();
+    void hostIdsFollowTheirRowsAndFindDuplicates();
     void updatingAClientKeepsItsNameAndMac();
     void updatingAClientChangesTheLastRowWithItsMac();
     void clearingEmptyTablesLeavesThemEmpty();
     void flowLogKeepsTheLast400RecordsOldestFirst();
     void exportQueueIsTakenFromTheFront();
-    void resettingIntervalCountersChecksTheHost();
+    void subtractingExportedBytesKeepsWhatCameSince();
+    void settingsAndListsAreReplacedWhole();
+    void takingTheLockTwiceStopsWithAMessage();
 };
 
 void TestData::newModuleHasDefaultsAndFullFlowLog()
 {
     const TDaten daten;
-    QCOMPARE(daten.Settings.ExportIntervalSec, 30);
-    QVERIFY(daten.Settings.ExportDetailed);
-    QVERIFY(!daten.Settings.ExportEnabled);
-    QVERIFY(daten.Settings.MacNameViaHttp);
-    QCOMPARE(daten.Settings.DbUser, QByteArray("user"));
-    QCOMPARE(daten.Settings.DbName, QByteArray("tarvik"));
-    QCOMPARE(daten.Settings.DbPort, QByteArray("3306"));
-    QCOMPARE(daten.Settings.FlowPort, QByteArray("2055"));
-    QCOMPARE(daten.Settings.StationPort, QByteArray("2056"));
+    QCOMPARE(daten.Settings(), TSettings{});
+    const TSettings& s = daten.Settings();
+    QCOMPARE(s.ExportIntervalSec, 30);
+    QVERIFY(s.ExportDetailed);
+    QVERIFY(!s.ExportEnabled);
+    QVERIFY(s.MacNameViaHttp);
+    QCOMPARE(s.DbUser, QByteArray("user"));
+    QCOMPARE(s.DbName, QByteArray("tarvik"));
+    QCOMPARE(s.DbPort, QByteArray("3306"));
+    QCOMPARE(s.FlowPort, QByteArray("2055"));
+    QCOMPARE(s.StationPort, QByteArray("2056"));
     QCOMPARE(TDaten::VersionText, QByteArray("Version 3.0 (Onyra >V21b)"));
-    QCOMPARE(daten.HostCount(), 0);
-    QVERIFY(daten.RouterTable.isEmpty());
-    QVERIFY(daten.ClientTable.isEmpty());
     QVERIFY(daten.VendorList().isEmpty());
-    QCOMPARE(daten.ExportQueueSize(), 0);
-    for (int row = 0; row < TDaten::kFlowLogRows; ++row) {
-        const TFlowTextRow flow = daten.FlowLogRow(row);
-        QCOMPARE(flow.SrcIp, QByteArray(""));
-        QCOMPARE(flow.DstIp, QByteArray(""));
-        QCOMPARE(flow.SrcPort, QByteArray(""));
-        QCOMPARE(flow.DstPort, QByteArray(""));
-        QCOMPARE(flow.Bytes, QByteArray("0"));
-    }
+    const auto tables = daten.Lock();
+    QCOMPARE(tables->HostCount(), 0);
+    QVERIFY(tables->Routers().isEmpty());
+    QVERIFY(tables->Clients().isEmpty());
+    QCOMPARE(tables->NetworkLists(), TNetworkLists{});
+    QCOMPARE(tables->ExportQueueSize(), 0);
+    for (int row = 0; row < TDaten::kFlowLogRows; ++row)
+        QCOMPARE(tables->FlowLogRow(row), (TFlowTextRow{"", "", "", "", "0"}));
 }
 
 void TestData::addingADuplicateHostKeepsTheFirstAsTheOneFound()
 {
     TestClock clock(QTime(6, 0));
     TDaten daten(clock.Source());
-    daten.AddHostRow("10.0.0.1", "AA", "eth0");
-    daten.AddHostRow("10.0.0.2", "BB", "eth1");
-    daten.AddHostRow("10.0.0.1", "CC", "eth2");
-    QCOMPARE(daten.HostCount(), 3);
-    QCOMPARE(daten.FindHost("10.0.0.1"), 0);
-    QCOMPARE(daten.FindHost("10.0.0.2"), 1);
-    QCOMPARE(daten.FindHost("10.0.0.3"), -1);
-    const THostRow& added = daten.HostTable()[2];
-    QCOMPARE(added.HostMac, QByteArray("CC"));
-    QCOMPARE(added.HostName, QByteArray("-"));
-    QCOMPARE(added.HostOnline, QByteArray("1"));
-    QCOMPARE(added.HostLastTraffic, QByteArray("0"));
-    QCOMPARE(added.HostDownBytes, QByteArray("0"));
-    QCOMPARE(added.HostCurrentUpBytes, QByteArray("0"));
-    QCOMPARE(added.HostPortTraffic, QByteArray(""));
-    QCOMPARE(added.HostLastSeen, QByteArray("0.25"));
+    const auto tables = daten.Lock();
+    tables->AddHostRow("10.0.0.1", "AA", "eth0");
+    tables->AddHostRow("10.0.0.2", "BB", "eth1");
+    tables->AddHostRow("10.0.0.1", "CC", "eth2");
+    QCOMPARE(tables->HostCount(), 3);
+    QCOMPARE(tables->FindHost("10.0.0.1"), 0);
+    QCOMPARE(tables->FindHost("10.0.0.2"), 1);
+    QCOMPARE(tables->FindHost("10.0.0.3"), -1);
+    THostRow added;
+    added.HostIp = "10.0.0.1";
+    added.HostMac = "CC";
+    added.HostDevice = "eth2";
+    added.HostLastSeen = "0.25";
+    QCOMPARE(tables->Hosts()[2], added);
 
-    daten.DeleteHostRow(0);
-    QCOMPARE(daten.FindHost("10.0.0.1"), 1); // the later duplicate is found now
+    tables->DeleteHostRow(0);
+    QCOMPARE(tables->FindHost("10.0.0.1"), 1); // the later duplicate is found now
 }
 
 void TestData::deletingARowKeepsTheOtherRowsWhole()
 {
     TDaten daten;
-    daten.AddHostRow("10.0.0.1", "AA", "eth0");
-    daten.AddHostRow("10.0.0.2", "BB", "eth1");
-    daten.AddHostRow("10.0.0.3", "CC", "eth2");
-    daten.HostRowAt(2).HostName = "carol";
-    daten.DeleteHostRow(0);
-    QCOMPARE(daten.HostCount(), 2);
-    const THostRow& first = daten.HostTable()[0];
-    const THostRow& second = daten.HostTable()[1];
-    QCOMPARE(first.HostIp + first.HostMac + first.HostDevice, QByteArray("10.0.0.2BBeth1"));
-    QCOMPARE(second.HostIp + second.HostMac + second.HostDevice + second.HostName,
-             QByteArray("10.0.0.3CCeth2carol"));
-    QCOMPARE(daten.FindHost("10.0.0.3"), 1);
+    const auto tables = daten.Lock();
+    tables->AddHostRow("10.0.0.1", "AA", "eth0");
+    tables->AddHostRow("10.0.0.2", "BB", "eth1");
+    tables->AddHostRow("10.0.0.3", "CC", "eth2");
+    tables->HostRowAt(2).HostName = "carol";
+    const THostRow second = tables->Hosts()[1];
+    const THostRow third = tables->Hosts()[2];
+    tables->DeleteHostRow(0);
+    QCOMPARE(tables->Hosts(), (QList<THostRow>{second, third}));
+    QCOMPARE(tables->FindHost("10.0.0.3"), 1);
 }
 
 void TestData::deletingOutsideTheTableChangesNothing()
 {
     TDaten daten;
-    daten.AddHostRow("10.0.0.1", "AA", "eth0");
-    daten.DeleteHostRow(1);
-    daten.DeleteHostRow(-1);
-    QCOMPARE(daten.HostCount(), 1);
+    const auto tables = daten.Lock();
+    tables->AddHostRow("10.0.0.1", "AA", "eth0");
+    tables->DeleteHostRow(1);
+    tables->DeleteHostRow(-1);
+    QCOMPARE(tables->HostCount(), 1);
+}
+
+void TestData::hostIdsFollowTheirRowsAndFindDuplicates()
+{
+    TDaten daten;
+    const auto tables = daten.Lock();
+    for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.1", "10.0.0.3", "10.0.0.1"})
+        tables->AddHostRow(ip, "", "");
+    const quint64 fourth = tables->HostIdAt(3);
+    tables->DeleteHostRow(1);
+    QCOMPARE(tables->HostRowOfId(fourth), 2); // moved up with its row
+    tables->DeleteHostRow(0);
+    QCOMPARE(tables->FindHost("10.0.0.1"), 0); // the next row with the address
+    tables->DeleteHostRow(0);
+    QCOMPARE(tables->FindHost("10.0.0.1"), 1);
+    QCOMPARE(tables->HostRowOfId(fourth), 0);
+    tables->DeleteHostRow(1);
+    QCOMPARE(tables->FindHost("10.0.0.1"), -1);
+    QCOMPARE(tables->FindHost("10.0.0.2"), -1);
+    QCOMPARE(tables->FindHost("10.0.0.3"), 0);
+
+    // The index answers as a scan for the first row would, whatever was removed.
+    tables->ReplaceHostTable({});
+    std::srand(7);
+    for (int step = 0; step < 3000; ++step) {
+        if (tables->HostCount() > 0 && std::rand() % 3 == 0) {
+            tables->DeleteHostRow(std::rand() % tables->HostCount());
+        } else {
+            tables->AddHostRow("10.0.0." + QByteArray::number(std::rand() % 40), "", "");
+        }
+        const QByteArray probe = "10.0.0." + QByteArray::number(std::rand() % 40);
+        int scanned = -1;
+        for (int row = 0; row < tables->HostCount() && scanned < 0; ++row)
+            scanned = tables->Hosts()[row].HostIp == probe ? row : -1;
+        QCOMPARE(tables->FindHost(probe), scanned);
+    }
 }
 
 void TestData::updatingAClientKeepsItsNameAndMac()
 {
     TestClock clock(QTime(12, 0));
     TDaten daten(clock.Source());
-    daten.AddOrUpdateClientRow("AA:BB", "-60", "10.0.0.1", "hall");
-    QCOMPARE(daten.ClientTable.size(), 1);
-    QCOMPARE(daten.ClientTable[0].ClientName, QByteArray(""));
-    QCOMPARE(daten.ClientTable[0].ClientLastSeen, QByteArray("0.5"));
-    daten.ClientTable[0].ClientName = "alice";
+    const auto tables = daten.Lock();
+    tables->AddOrUpdateClientRow("AA:BB", "-60", "10.0.0.1", "hall");
+    QCOMPARE(tables->Clients(),
+             QList<TClientRow>{(TClientRow{"-60", "AA:BB", "0.5", "10.0.0.1", "", "hall"})});
+    tables->ClientRowAt(0).ClientName = "alice";
     clock.Set(QTime(18, 0));
-    daten.AddOrUpdateClientRow("AA:BB", "-50", "10.0.0.2", "wds");
-    QCOMPARE(daten.ClientTable.size(), 1);
-    const TClientRow& c = daten.ClientTable[0];
-    QCOMPARE(c.ClientMac, QByteArray("AA:BB"));
-    QCOMPARE(c.ClientName, QByteArray("alice"));
-    QCOMPARE(c.ClientRssi, QByteArray("-50"));
-    QCOMPARE(c.ClientApIp, QByteArray("10.0.0.2"));
-    QCOMPARE(c.ClientLocation, QByteArray("wds"));
-    QCOMPARE(c.ClientLastSeen, QByteArray("0.75"));
+    tables->AddOrUpdateClientRow("AA:BB", "-50", "10.0.0.2", "wds");
+    QCOMPARE(tables->Clients(),
+             QList<TClientRow>{(TClientRow{"-50", "AA:BB", "0.75", "10.0.0.2", "alice", "wds"})});
 }
 
 void TestData::updatingAClientChangesTheLastRowWithItsMac()
 {
     TDaten daten;
-    daten.ClientTable = {TClientRow{"-1", "AA", "0", "r1", "", ""},
-                         TClientRow{"-2", "BB", "0", "r1", "", ""},
-                         TClientRow{"-3", "AA", "0", "r1", "", ""}};
-    daten.AddOrUpdateClientRow("AA", "-9", "r2", "x");
-    QCOMPARE(daten.ClientTable[0].ClientRssi, QByteArray("-1"));
-    QCOMPARE(daten.ClientTable[2].ClientRssi, QByteArray("-9"));
-    QCOMPARE(daten.ClientTable.size(), 3);
+    const auto tables = daten.Lock();
+    tables->ReplaceClientTable({TClientRow{"-1", "AA", "0", "r1", "", ""},
+                                TClientRow{"-2", "BB", "0", "r1", "", ""},
+                                TClientRow{"-3", "AA", "0", "r1", "", ""}});
+    tables->AddOrUpdateClientRow("AA", "-9", "r2", "x");
+    QCOMPARE(tables->Clients()[0].ClientRssi, QByteArray("-1"));
+    QCOMPARE(tables->Clients()[2].ClientRssi, QByteArray("-9"));
+    QCOMPARE(tables->Clients().size(), 3);
 }
 
 void TestData::clearingEmptyTablesLeavesThemEmpty()
 {
     TDaten daten;
-    daten.ClearRouterTable();
-    daten.ClearClientTable();
-    QVERIFY(daten.RouterTable.isEmpty());
-    QVERIFY(daten.ClientTable.isEmpty());
-    daten.AddOrUpdateClientRow("AA", "-1", "r", "");
-    daten.RouterTable.append(TRouterRow{});
-    daten.ClearRouterTable();
-    daten.ClearClientTable();
-    QVERIFY(daten.RouterTable.isEmpty());
-    QVERIFY(daten.ClientTable.isEmpty());
+    const auto tables = daten.Lock();
+    tables->ClearRouterTable();
+    tables->ClearClientTable();
+    QVERIFY(tables->Routers().isEmpty());
+    QVERIFY(tables->Clients().isEmpty());
+    tables->AddOrUpdateClientRow("AA", "-1", "r", "");
+    tables->AddRouterRow(TRouterRow{});
+    tables->ClearRouterTable();
+    tables->ClearClientTable();
+    QVERIFY(tables->Routers().isEmpty());
+    QVERIFY(tables->Clients().isEmpty());
 }
 
 void TestData::flowLogKeepsTheLast400RecordsOldestFirst()
 {
     TDaten daten;
+    const auto tables = daten.Lock();
     const auto record = [](quint32 n) {
         return FlowRecord{0x0A000000u + n, 0xC0A80001u, quint16(n), 80, qint64(n) * 10};
     };
     for (quint32 n = 1; n <= 3; ++n)
-        daten.AppendToFlowLog(record(n));
-    QCOMPARE(daten.FlowLogRow(396).Bytes, QByteArray("0"));
-    QCOMPARE(daten.FlowLogRow(397).SrcIp, QByteArray("10.0.0.1"));
-    QCOMPARE(daten.FlowLogRow(399).SrcPort, QByteArray("3"));
+        tables->AppendToFlowLog(record(n));
+    QCOMPARE(tables->FlowLogRow(396), (TFlowTextRow{"", "", "", "", "0"}));
+    QCOMPARE(tables->FlowLogRow(397), (TFlowTextRow{"10.0.0.1", "192.168.0.1", "1", "80", "10"}));
+    QCOMPARE(tables->FlowLogRow(399).SrcPort, QByteArray("3"));
 
     for (quint32 n = 4; n <= 401; ++n)
-        daten.AppendToFlowLog(record(n));
+        tables->AppendToFlowLog(record(n));
     // Record 401 pushed record 1 out: the log now runs from record 2 to record 401.
-    QCOMPARE(daten.FlowLogRow(0).SrcPort, QByteArray("2"));
-    QCOMPARE(daten.FlowLogRow(399).SrcPort, QByteArray("401"));
-    QCOMPARE(daten.FlowLogRow(399).Bytes, QByteArray("4010"));
-    QCOMPARE(daten.FlowLogRow(399).DstIp, QByteArray("192.168.0.1"));
-    QCOMPARE(daten.FlowLogRow(399).DstPort, QByteArray("80"));
+    QCOMPARE(tables->FlowLogRow(0).SrcPort, QByteArray("2"));
+    QCOMPARE(tables->FlowLogRow(399),
+             (TFlowTextRow{"10.0.1.145", "192.168.0.1", "401", "80", "4010"}));
 }
 
 void TestData::exportQueueIsTakenFromTheFront()
 {
     TDaten daten;
     QVERIFY(!daten.TakeFirstQueued());
-    daten.QueueForExport(FlowRecord{0x01020304, 0x05060708, 1, 2, 4294967295});
-    daten.QueueForExport(FlowRecord{0x01020305, 0x05060708, 1, 2, 5});
-    const std::optional<TFlowTextRow> first = daten.TakeFirstQueued();
-    QVERIFY(first);
-    QCOMPARE(first->SrcIp, QByteArray("1.2.3.4"));
-    QCOMPARE(first->Bytes, QByteArray("4294967295"));
+    {
+        const auto tables = daten.Lock();
+        tables->QueueForExport(FlowRecord{0x01020304, 0x05060708, 1, 2, 4294967295});
+        tables->QueueForExport(FlowRecord{0x01020305, 0x05060708, 1, 2, 5});
+    }
+    QCOMPARE(daten.TakeFirstQueued(),
+             std::optional(TFlowTextRow{"1.2.3.4", "5.6.7.8", "1", "2", "4294967295"}));
     QCOMPARE(daten.ExportQueueSize(), 1);
     QCOMPARE(daten.ExportQueueDropped(), 0u);
 }
 
-void TestData::resettingIntervalCountersChecksTheHost()
+void TestData::subtractingExportedBytesKeepsWhatCameSince()
 {
     TDaten daten;
-    daten.AddHostRow("10.0.0.1", "AA", "eth0");
-    THostRow& host = daten.HostRowAt(0);
-    host.HostCurrentUpBytes = "100";
-    host.HostCurrentDownBytes = "200";
-    host.HostUpBytes = "100";
-    host.HostPortTraffic = "80:5";
-    QVERIFY(!daten.ResetHostIntervalCounters(0, "10.0.0.9")); // the row shows another host
-    QCOMPARE(daten.HostTable()[0].HostCurrentUpBytes, QByteArray("100"));
-    QVERIFY(daten.ResetHostIntervalCounters(0, "10.0.0.1"));
-    const std::optional<THostRow> read = daten.ReadHostRow(0);
+    {
+        const auto tables = daten.Lock();
+        tables->AddHostRow("10.0.0.0", "", "eth0");
+        tables->AddHostRow("10.0.0.1", "AA", "eth0");
+        THostRow& host = tables->HostRowAt(1);
+        host.HostCurrentUpBytes = "100";
+        host.HostCurrentDownBytes = "200";
+        host.HostUpBytes = "100";
+        host.HostPortTraffic = "80:5";
+    }
+    const std::optional<THostEntry> read = daten.ReadHostRow(1);
     QVERIFY(read);
-    QCOMPARE(read->HostCurrentUpBytes, QByteArray("0"));
-    QCOMPARE(read->HostCurrentDownBytes, QByteArray("0"));
-    QCOMPARE(read->HostPortTraffic, QByteArray(""));
-    QCOMPARE(read->HostUpBytes, QByteArray("100"));
+    QCOMPARE(read->Row.HostCurrentDownBytes, QByteArray("200"));
+    {
+        // Meanwhile: 50 more bytes up, and the row before it goes.
+        const auto tables = daten.Lock();
+        tables->HostRowAt(1).HostCurrentUpBytes = "150";
+        tables->DeleteHostRow(0);
+    }
+    QVERIFY(daten.SubtractHostIntervalCounters(read->Id, 100, 200));
+    THostRow expected = read->Row;
+    expected.HostCurrentUpBytes = "50";
+    expected.HostCurrentDownBytes = "0";
+    expected.HostPortTraffic = "";
+    QCOMPARE(daten.ReadHostRow(0)->Row, expected);
     QVERIFY(!daten.ReadHostRow(1));
+
+    daten.Lock()->DeleteHostRow(0);
+    QVERIFY(!daten.SubtractHostIntervalCounters(read->Id, 50, 0)); // the host is gone
+}
+
+void TestData::settingsAndListsAreReplacedWhole()
+{
+    TDaten daten;
+    TSettings settings;
+    settings.DbHost = "db";
+    settings.ExportEnabled = true;
+    daten.ReplaceSettings(settings);
+    QCOMPARE(daten.Settings(), settings);
+    const quint64 before = daten.Lock()->AddressGeneration();
+    const TNetworkLists lists{{"10.1"}, {"10.0.0.9"}, {"10"}, {"192.168.1.1"}};
+    daten.ReplaceNetworkLists(lists);
+    QCOMPARE(daten.NetworkLists(), lists);
+    QVERIFY(daten.Lock()->AddressGeneration() != before);
+}
+
+void TestData::takingTheLockTwiceStopsWithAMessage()
+{
+    // The nested call would deadlock on the plain mutex; it must stop loudly instead.
+    int pipe[2];
+    QCOMPARE(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe[1], STDERR_FILENO);
+        TDaten daten;
+        const auto tables = daten.Lock();
+        daten.Settings();
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    char message[200] = {};
+    const ssize_t got = ::read(pipe[0], message, sizeof message - 1);
+    ::close(pipe[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(got > 0);
+    QVERIFY2(QByteArray(message).contains("lock was taken twice"), message);
 }
 
 QTEST_APPLESS_MAIN(TestData)

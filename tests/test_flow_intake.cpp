@@ -14,22 +14,24 @@ const QByteArray kRouter = "192.168.1.1";
 // Records counted so far: every record enters the flow log, so count its filled rows.
 int LoggedRecords(const TDaten& daten)
 {
+    const auto tables = daten.Lock();
     int filled = 0;
     for (int row = 0; row < TDaten::kFlowLogRows; ++row)
-        filled += daten.FlowLogRow(row).SrcIp.isEmpty() ? 0 : 1;
+        filled += tables->FlowLogRow(row).SrcIp.isEmpty() ? 0 : 1;
     return filled;
 }
 
 // The status lines a datagram leaves, or none when the status box keeps what it shows.
-QStringList Status(TDaten& daten, const QByteArray& datagram, const QByteArray& from = kRouter)
+QStringList Status(TFlowIntake& intake, const QByteArray& datagram,
+                   const QByteArray& from = kRouter)
 {
-    const std::optional<FlowStatus> status = HandleFlowDatagram(daten, datagram, from);
+    const std::optional<FlowStatus> status = intake.HandleDatagram(datagram, from);
     return status ? FlowStatusLines(from, *status) : QStringList();
 }
 
-const TRouterRow& Router(const TDaten& daten)
+TRouterRow Router(const TDaten& daten)
 {
-    return daten.RouterTable.constFirst();
+    return daten.Lock()->Routers().constFirst();
 }
 } // namespace
 
@@ -127,11 +129,12 @@ void TestFlowIntake::tracksSequenceAsInTheWorkedExample()
         {10, "10", "40", "0", 30},        // the exporter restarted
     };
     TDaten daten;
+    TFlowIntake intake(daten);
     int logged = 0;
     for (const Step& step : steps) {
-        HandleFlowDatagram(
-            daten, FlowDatagram(step.sequence, 30, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1), kRouter);
-        QCOMPARE(daten.RouterTable.size(), 1);
+        intake.HandleDatagram(FlowDatagram(step.sequence, 30, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1),
+                              kRouter);
+        QCOMPARE(daten.Lock()->Routers().size(), 1);
         QCOMPARE(Router(daten).RouterSequence, QByteArray(step.reported));
         QCOMPARE(Router(daten).RouterCountedSequence, QByteArray(step.counted));
         QCOMPARE(Router(daten).RouterLostFlows, QByteArray(step.lost));
@@ -144,15 +147,15 @@ void TestFlowIntake::tracksSequenceAsInTheWorkedExample()
 void TestFlowIntake::largeSequencesNeitherWrapNorTurnNegative()
 {
     TDaten daten;
-    HandleFlowDatagram(daten, FlowDatagram(2147483648u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1),
-                       kRouter);
-    HandleFlowDatagram(daten, FlowDatagram(4294967295u, 30, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1),
-                       kRouter);
+    TFlowIntake intake(daten);
+    intake.HandleDatagram(FlowDatagram(2147483648u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1), kRouter);
+    intake.HandleDatagram(FlowDatagram(4294967295u, 30, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1),
+                          kRouter);
     QCOMPARE(Router(daten).RouterSequence, QByteArray("4294967295"));
     QCOMPARE(Router(daten).RouterLostFlows, QByteArray("2147483647"));
     QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("2147483678"));
     const QStringList status =
-        Status(daten, FlowDatagram(4294967294u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1));
+        Status(intake, FlowDatagram(4294967294u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1));
     QCOMPARE(status.value(1), QStringLiteral("FS:4294967294 Count :1"));
     QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("4294967295"));
     QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
@@ -161,11 +164,12 @@ void TestFlowIntake::largeSequencesNeitherWrapNorTurnNegative()
 void TestFlowIntake::repeatedDatagramCountsNothingButAdvancesTheCount()
 {
     TDaten daten;
+    TFlowIntake intake(daten);
     const QByteArray datagram = Fixture("v5-30-records.bin");
-    const QStringList first = Status(daten, datagram);
+    const QStringList first = Status(intake, datagram);
     QCOMPARE(first,
              (QStringList{QStringLiteral("IP:192.168.1.1"), QStringLiteral("FS:1000 Count :30")}));
-    QVERIFY(Status(daten, datagram).isEmpty());
+    QVERIFY(Status(intake, datagram).isEmpty());
     QCOMPARE(LoggedRecords(daten), 30);
     QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("1030"));
     QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
@@ -174,9 +178,10 @@ void TestFlowIntake::repeatedDatagramCountsNothingButAdvancesTheCount()
 void TestFlowIntake::datagramCutShortCountsWholeRecordsOnly()
 {
     TDaten daten;
-    HandleFlowDatagram(daten, Fixture("v5-count-0.bin"), kRouter); // sequence 5000
-    daten.NetworkLists.LocalSubnets = {"10.0.0"};
-    const QStringList status = Status(daten, Fixture("v5-truncated-record.bin"));
+    TFlowIntake intake(daten);
+    intake.HandleDatagram(Fixture("v5-count-0.bin"), kRouter); // sequence 5000
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0.0"}});
+    const QStringList status = Status(intake, Fixture("v5-truncated-record.bin"));
     QVERIFY(status.isEmpty());
     QCOMPARE(LoggedRecords(daten), 10);
     QCOMPARE(Router(daten).RouterUpBytes, QByteArray::number(100 * 55)); // records 1 to 10
@@ -185,26 +190,28 @@ void TestFlowIntake::datagramCutShortCountsWholeRecordsOnly()
     QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0")); // as the first datagram left it
 
     TDaten other;
-    HandleFlowDatagram(other, Fixture("v5-last-record-36-bytes.bin"), kRouter);
+    TFlowIntake(other).HandleDatagram(Fixture("v5-last-record-36-bytes.bin"), kRouter);
     QCOMPARE(LoggedRecords(other), 2);
     TDaten third;
-    HandleFlowDatagram(third, Fixture("v5-last-record-35-bytes.bin"), kRouter);
+    TFlowIntake(third).HandleDatagram(Fixture("v5-last-record-35-bytes.bin"), kRouter);
     QCOMPARE(LoggedRecords(third), 1);
 }
 
 void TestFlowIntake::shortHeaderChangesNothing()
 {
     TDaten daten;
-    QVERIFY(Status(daten, Fixture("v5-short-header-21-bytes.bin")).isEmpty());
-    QVERIFY(Status(daten, QByteArray()).isEmpty());
-    QVERIFY(daten.RouterTable.isEmpty());
+    TFlowIntake intake(daten);
+    QVERIFY(Status(intake, Fixture("v5-short-header-21-bytes.bin")).isEmpty());
+    QVERIFY(Status(intake, QByteArray()).isEmpty());
+    QVERIFY(daten.Lock()->Routers().isEmpty());
 }
 
 void TestFlowIntake::emptyDatagramCreatesRouterAndShowsCountZero()
 {
     TestClock clock(QTime(9, 5, 7));
     TDaten daten(clock.Source());
-    const QStringList status = Status(daten, Fixture("v5-count-0.bin"));
+    TFlowIntake intake(daten);
+    const QStringList status = Status(intake, Fixture("v5-count-0.bin"));
     QCOMPARE(status,
              (QStringList{QStringLiteral("IP:192.168.1.1"), QStringLiteral("FS:5000 Count :0")}));
     const TRouterRow& r = Router(daten);
@@ -221,13 +228,14 @@ void TestFlowIntake::emptyDatagramCreatesRouterAndShowsCountZero()
 void TestFlowIntake::twoSendersHaveTheirOwnRows()
 {
     TDaten daten;
-    HandleFlowDatagram(daten, Fixture("v5-30-records.bin"), "10.0.0.1");
-    HandleFlowDatagram(daten, Fixture("v5-version-9-header.bin"), "10.0.0.2");
-    HandleFlowDatagram(daten, Fixture("v5-count-0.bin"), "10.0.0.1");
-    QCOMPARE(daten.RouterTable.size(), 2);
-    QCOMPARE(daten.RouterTable[0].RouterSequence, QByteArray("5000"));
-    QCOMPARE(daten.RouterTable[0].RouterLostFlows, QByteArray("4000"));
-    QCOMPARE(daten.RouterTable[1].RouterSequence, QByteArray("4000"));
+    TFlowIntake intake(daten);
+    intake.HandleDatagram(Fixture("v5-30-records.bin"), "10.0.0.1");
+    intake.HandleDatagram(Fixture("v5-version-9-header.bin"), "10.0.0.2");
+    intake.HandleDatagram(Fixture("v5-count-0.bin"), "10.0.0.1");
+    QCOMPARE(daten.Lock()->Routers().size(), 2);
+    QCOMPARE(daten.Lock()->Routers()[0].RouterSequence, QByteArray("5000"));
+    QCOMPARE(daten.Lock()->Routers()[0].RouterLostFlows, QByteArray("4000"));
+    QCOMPARE(daten.Lock()->Routers()[1].RouterSequence, QByteArray("4000"));
     QCOMPARE(LoggedRecords(daten), 31);
 }
 
@@ -235,12 +243,13 @@ void TestFlowIntake::localToLocalCountsBothWays()
 {
     TestClock clock(QTime(12, 0));
     TDaten daten(clock.Source());
-    daten.NetworkLists.LocalSubnets = {"10.0"};
-    daten.AddHostRow("10.0.0.1", "AA", "eth0");
-    daten.AddHostRow("10.0.0.2", "BB", "eth0");
-    HandleFlowDatagram(daten, FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(10, 0, 0, 2), 700), kRouter);
-    const THostRow& a = daten.HostTable()[0];
-    const THostRow& b = daten.HostTable()[1];
+    TFlowIntake intake(daten);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.Lock()->AddHostRow("10.0.0.2", "BB", "eth0");
+    intake.HandleDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(10, 0, 0, 2), 700), kRouter);
+    const THostRow a = daten.Lock()->Hosts()[0];
+    const THostRow b = daten.Lock()->Hosts()[1];
     QCOMPARE(a.HostUpBytes, QByteArray("700"));
     QCOMPARE(a.HostCurrentUpBytes, QByteArray("700"));
     QCOMPARE(a.HostDownBytes, QByteArray("0"));
@@ -251,62 +260,64 @@ void TestFlowIntake::localToLocalCountsBothWays()
     QCOMPARE(b.HostLastTraffic, QByteArray("0.5"));
     QCOMPARE(Router(daten).RouterUpBytes, QByteArray("700"));
     QCOMPARE(Router(daten).RouterDownBytes, QByteArray("700"));
-    const TFlowTextRow logged = daten.FlowLogRow(TDaten::kFlowLogRows - 1);
+    const TFlowTextRow logged = daten.Lock()->FlowLogRow(TDaten::kFlowLogRows - 1);
     QCOMPARE(logged.SrcIp + " " + logged.DstIp + " " + logged.SrcPort + " " + logged.DstPort + " " +
                  logged.Bytes,
              QByteArray("10.0.0.1 10.0.0.2 1 2 700"));
 
     // Outside the local network: logged, nothing counted.
-    HandleFlowDatagram(daten, FlowDatagram(2, 1, Ip(8, 8, 8, 8), Ip(9, 9, 9, 9), 50), kRouter);
+    intake.HandleDatagram(FlowDatagram(2, 1, Ip(8, 8, 8, 8), Ip(9, 9, 9, 9), 50), kRouter);
     QCOMPARE(Router(daten).RouterUpBytes, QByteArray("700"));
-    QCOMPARE(daten.FlowLogRow(TDaten::kFlowLogRows - 1).SrcIp, QByteArray("8.8.8.8"));
+    QCOMPARE(daten.Lock()->FlowLogRow(TDaten::kFlowLogRows - 1).SrcIp, QByteArray("8.8.8.8"));
 }
 
 void TestFlowIntake::localAddressWithoutHostOnlyAddsToRouter()
 {
     TDaten daten;
-    daten.NetworkLists.LocalAddresses = {"10.0.0.9"};
-    daten.AddHostRow("10.0.0.1", "AA", "eth0");
-    HandleFlowDatagram(daten, FlowDatagram(1, 1, Ip(10, 0, 0, 9), Ip(8, 8, 8, 8), 300), kRouter);
+    TFlowIntake intake(daten);
+    daten.ReplaceNetworkLists({.LocalAddresses = {"10.0.0.9"}});
+    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
+    intake.HandleDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 9), Ip(8, 8, 8, 8), 300), kRouter);
     QCOMPARE(Router(daten).RouterUpBytes, QByteArray("300"));
     QCOMPARE(Router(daten).RouterDownBytes, QByteArray("0"));
-    QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray("0"));
-    QCOMPARE(daten.HostTable()[0].HostLastTraffic, QByteArray("0"));
+    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, QByteArray("0"));
+    QCOMPARE(daten.Lock()->Hosts()[0].HostLastTraffic, QByteArray("0"));
 }
 
 void TestFlowIntake::countersGrowPast32Bits()
 {
     TDaten daten;
-    daten.NetworkLists.LocalSubnets = {"10"};
-    daten.AddHostRow("10.0.0.1", "AA", "eth0");
-    daten.HostRowAt(0).HostDownBytes = "4294967295";
-    HandleFlowDatagram(daten, FlowDatagram(1, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 1), 1), kRouter);
-    QCOMPARE(daten.HostTable()[0].HostDownBytes, QByteArray("4294967296"));
-    HandleFlowDatagram(daten, FlowDatagram(2, 2, Ip(8, 8, 8, 8), Ip(10, 0, 0, 1), 4294967295),
-                       kRouter);
+    TFlowIntake intake(daten);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
+    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.Lock()->HostRowAt(0).HostDownBytes = "4294967295";
+    intake.HandleDatagram(FlowDatagram(1, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 1), 1), kRouter);
+    QCOMPARE(daten.Lock()->Hosts()[0].HostDownBytes, QByteArray("4294967296"));
+    intake.HandleDatagram(FlowDatagram(2, 2, Ip(8, 8, 8, 8), Ip(10, 0, 0, 1), 4294967295), kRouter);
     QCOMPARE(Router(daten).RouterDownBytes, QByteArray("8589934591"));
 }
 
 void TestFlowIntake::firstOfTwoHostsWithOneAddressIsCredited()
 {
     TDaten daten;
-    daten.NetworkLists.LocalSubnets = {"10"};
-    daten.AddHostRow("10.0.0.1", "AA", "eth0");
-    daten.AddHostRow("10.0.0.1", "BB", "eth0");
-    HandleFlowDatagram(daten, FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5), kRouter);
-    QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray("5"));
-    QCOMPARE(daten.HostTable()[1].HostUpBytes, QByteArray("0"));
+    TFlowIntake intake(daten);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
+    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.Lock()->AddHostRow("10.0.0.1", "BB", "eth0");
+    intake.HandleDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5), kRouter);
+    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, QByteArray("5"));
+    QCOMPARE(daten.Lock()->Hosts()[1].HostUpBytes, QByteArray("0"));
 }
 
 void TestFlowIntake::ignoredAddressesAreStillCounted()
 {
     TDaten daten;
-    daten.NetworkLists.LocalSubnets = {"10"};
-    daten.NetworkLists.IgnoredAddresses = {"10.0.0.1"};
-    daten.NetworkLists.IgnoredSubnets = {"10.0"};
-    daten.AddHostRow("10.0.0.1", "AA", "eth0");
-    HandleFlowDatagram(daten, FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5), kRouter);
-    QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray("5"));
+    TFlowIntake intake(daten);
+    daten.ReplaceNetworkLists(
+        {.IgnoredSubnets = {"10.0"}, .IgnoredAddresses = {"10.0.0.1"}, .LocalSubnets = {"10"}});
+    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
+    intake.HandleDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5), kRouter);
+    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, QByteArray("5"));
 }
 
 void TestFlowIntake::exportQueueFollowsTheSettings_data()
@@ -326,9 +337,10 @@ void TestFlowIntake::exportQueueFollowsTheSettings()
     QFETCH(bool, detailed);
     QFETCH(int, queued);
     TDaten daten;
-    daten.Settings.ExportEnabled = enabled;
-    daten.Settings.ExportDetailed = detailed;
-    HandleFlowDatagram(daten, Fixture("v5-30-records.bin"), kRouter);
+    TFlowIntake intake(daten);
+    daten.Lock()->Settings().ExportEnabled = enabled;
+    daten.Lock()->Settings().ExportDetailed = detailed;
+    intake.HandleDatagram(Fixture("v5-30-records.bin"), kRouter);
     QCOMPARE(daten.ExportQueueSize(), queued);
     if (queued) {
         const std::optional<TFlowTextRow> first = daten.TakeFirstQueued();
@@ -341,10 +353,10 @@ void TestFlowIntake::exportQueueFollowsTheSettings()
 void TestFlowIntake::exportQueueDropsAndCountsBeyondItsLimit()
 {
     TDaten daten;
-    daten.Settings.ExportEnabled = true;
-    for (qsizetype i = 0; i < TDaten::kExportQueueLimit + 5; ++i)
-        daten.QueueForExport(FlowRecord{quint32(i), 0, 0, 0, 1});
-    QCOMPARE(daten.ExportQueueSize(), TDaten::kExportQueueLimit);
+    daten.Lock()->Settings().ExportEnabled = true;
+    for (qsizetype i = 0; i < TTables::kExportQueueLimit + 5; ++i)
+        daten.Lock()->QueueForExport(FlowRecord{quint32(i), 0, 0, 0, 1});
+    QCOMPARE(daten.ExportQueueSize(), TTables::kExportQueueLimit);
     QCOMPARE(daten.ExportQueueDropped(), 5u);
     QCOMPARE(daten.TakeFirstQueued()->SrcIp, QByteArray("0.0.0.0")); // the oldest are kept
 }
@@ -352,52 +364,53 @@ void TestFlowIntake::exportQueueDropsAndCountsBeyondItsLimit()
 void TestFlowIntake::counterThatIsNotANumberEndsTheDatagram()
 {
     TDaten daten;
-    daten.NetworkLists.LocalSubnets = {"10.0.0"};
-    daten.AddHostRow("10.0.0.2", "AA", "eth0");
-    daten.HostRowAt(0).HostUpBytes = "many";
-    const QStringList status = Status(daten, Fixture("v5-30-records.bin"));
+    TFlowIntake intake(daten);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0.0"}});
+    daten.Lock()->AddHostRow("10.0.0.2", "AA", "eth0");
+    daten.Lock()->HostRowAt(0).HostUpBytes = "many";
+    const QStringList status = Status(intake, Fixture("v5-30-records.bin"));
     QVERIFY(status.isEmpty());
     // Record 1 (from 10.0.0.1) was counted; record 2 stopped at the host's counter.
     QCOMPARE(LoggedRecords(daten), 2);
     QCOMPARE(Router(daten).RouterUpBytes, QByteArray("300"));
-    QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray("many"));
+    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, QByteArray("many"));
 }
 
 void TestFlowIntake::accountingFollowsChangedListsAndHosts()
 {
     TDaten daten;
+    TFlowIntake intake(daten);
     quint32 sequence = 0;
     const auto send = [&](quint32 src) {
-        HandleFlowDatagram(daten, FlowDatagram(++sequence, 1, src, Ip(8, 8, 8, 8), 10), kRouter);
+        intake.HandleDatagram(FlowDatagram(++sequence, 1, src, Ip(8, 8, 8, 8), 10), kRouter);
     };
-    const auto up = [&](int row) { return daten.HostTable()[row].HostUpBytes; };
-    daten.NetworkLists.LocalSubnets = {"10.0"};
+    const auto up = [&](int row) { return daten.Lock()->Hosts()[row].HostUpBytes; };
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     send(Ip(10, 0, 0, 1));
     QCOMPARE(Router(daten).RouterUpBytes, QByteArray("10"));
 
-    daten.AddHostRow("10.0.0.1", "AA", "eth0"); // a host row appears for a known address
+    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0"); // a host row appears for a known address
     send(Ip(10, 0, 0, 1));
     QCOMPARE(up(0), QByteArray("10"));
 
-    daten.NetworkLists.LocalSubnets = {"172.16"}; // no longer local
+    daten.ReplaceNetworkLists({.LocalSubnets = {"172.16"}}); // no longer local
     send(Ip(10, 0, 0, 1));
     QCOMPARE(up(0), QByteArray("10"));
-    daten.NetworkLists.LocalSubnets[0] = "10"; // changed in place
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10"}}); // local again
     send(Ip(10, 0, 0, 1));
     QCOMPARE(up(0), QByteArray("20"));
-    daten.NetworkLists.LocalSubnets = QByteArrayList{"10"}; // equal again, a new list
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10"}}); // the same lists once more
     send(Ip(10, 0, 0, 1));
     QCOMPARE(up(0), QByteArray("30"));
 
-    daten.AddHostRow("10.0.0.2", "BB", "eth0");
-    daten.DeleteHostRow(0); // 10.0.0.2 moves to row 0, 10.0.0.1 has no row any more
-    daten.AddHostRow("10.0.0.1", "CC", "eth0");
+    daten.Lock()->AddHostRow("10.0.0.2", "BB", "eth0");
+    daten.Lock()->DeleteHostRow(0); // 10.0.0.2 moves to row 0, 10.0.0.1 has no row any more
+    daten.Lock()->AddHostRow("10.0.0.1", "CC", "eth0");
     send(Ip(10, 0, 0, 2));
     send(Ip(10, 0, 0, 1));
     QCOMPARE(up(0), QByteArray("10"));
     QCOMPARE(up(1), QByteArray("10"));
-    daten.NetworkLists.LocalAddresses = {"10.0.0.1"};
-    daten.NetworkLists.LocalSubnets.clear();
+    daten.ReplaceNetworkLists({.LocalAddresses = {"10.0.0.1"}});
     send(Ip(10, 0, 0, 2));
     send(Ip(10, 0, 0, 1));
     QCOMPARE(up(0), QByteArray("10"));

@@ -3,6 +3,7 @@
 #include "TestClock.h"
 #include "core/Mainfile.h"
 #include "view/BarChart.h"
+#include "view/Grid.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -50,13 +51,16 @@ void TestMainForm::tablesReachTheControls()
 {
     const TestClock clock(QTime(15, 30));
     TDaten daten(clock.Source());
-    daten.NetworkLists.LocalSubnets = {"10.0"};
-    daten.RouterTable.append(
-        TRouterRow{"192.168.1.1", "5000", "12:00:01", "5500000", "1572864", "5030", "0"});
-    daten.AddHostRow("10.0.0.1", "00:00:0C:01:02:03", "eth0");
-    daten.AddHostRow("10.0.0.2", "00:00:0C:01:02:04", "eth0");
-    daten.HostRowAt(1).HostLastSeen = "0"; // offline, hidden under "only Online User"
-    daten.AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-50", "192.168.1.1", "wds");
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    {
+        const auto tables = daten.Lock();
+        tables->AddRouterRow(
+            TRouterRow{"192.168.1.1", "5000", "12:00:01", "5500000", "1572864", "5030", "0"});
+        tables->AddHostRow("10.0.0.1", "00:00:0C:01:02:03", "eth0");
+        tables->AddHostRow("10.0.0.2", "00:00:0C:01:02:04", "eth0");
+        tables->HostRowAt(1).HostLastSeen = "0"; // offline, hidden under "only Online User"
+        tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-50", "192.168.1.1", "wds");
+    }
     TMainForm form(daten);
     form.TimerShowingTimer();
     QCOMPARE(TextOf(form, "CoolLabel2"), QStringLiteral("Upload = 1.500 MB Download = 5.245 MB"));
@@ -70,7 +74,7 @@ void TestMainForm::tablesReachTheControls()
         form.findChild<TBarChart*>(QStringLiteral("Chart1"))->Bars();
     QCOMPARE(bars.size(), size_t(2));
     QCOMPARE(bars[1].Label, QStringLiteral("5.00"));
-    QCOMPARE(daten.HostTable()[1].HostOnline, QByteArray("0"));
+    QCOMPARE(daten.Lock()->Hosts()[1].HostOnline, QByteArray("0"));
 
     form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox1"))->setChecked(false);
     form.TimerShowingTimer();
@@ -82,12 +86,15 @@ void TestMainForm::failingSectionShowsItsErrorAndKeepsItsLabel()
 {
     const TestClock clock(QTime(15, 30));
     TDaten daten(clock.Source());
-    daten.RouterTable.append(TRouterRow{"192.168.1.1", "1", "12:00:00", "0", "0", "1", "0"});
+    daten.Lock()->AddRouterRow(TRouterRow{"192.168.1.1", "1", "12:00:00", "0", "0", "1", "0"});
     TMainForm form(daten);
     form.TimerShowingTimer();
     QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers"));
-    daten.RouterTable.append(TRouterRow{"192.168.1.2", "1", "12:00:00", "x", "0", "1", "0"});
-    daten.AddOrUpdateClientRow("AA", "-50", "192.168.1.1", "");
+    {
+        const auto tables = daten.Lock();
+        tables->AddRouterRow(TRouterRow{"192.168.1.2", "1", "12:00:00", "x", "0", "1", "0"});
+        tables->AddOrUpdateClientRow("AA", "-50", "192.168.1.1", "");
+    }
     form.TimerShowingTimer();
     QCOMPARE(TextOf(form, "Label2"), QStringLiteral("Error Table Router"));
     QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers")); // kept
@@ -102,8 +109,11 @@ void TestMainForm::flowsDroppedAtTheQueueLimitAreShown()
     TMainForm form(daten);
     form.TimerShowingTimer();
     QCOMPARE(TextOf(form, "CoolLabel10"), QStringLiteral("mySQL Traffic Export"));
-    for (qsizetype i = 0; i < TDaten::kExportQueueLimit + 3; ++i)
-        daten.QueueForExport(FlowRecord{});
+    {
+        const auto tables = daten.Lock();
+        for (qsizetype i = 0; i < TTables::kExportQueueLimit + 3; ++i)
+            tables->QueueForExport(FlowRecord{});
+    }
     form.TimerShowingTimer();
     QCOMPARE(TextOf(form, "CoolLabel10"),
              QStringLiteral("mySQL Traffic Export (3 flows dropped: queue full)"));

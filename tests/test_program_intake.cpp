@@ -18,8 +18,8 @@ void TestProgramIntake::datagramsReachTheTables()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
     TDaten before;
-    before.NetworkLists.LocalSubnets = {"10.0"};
-    before.AddHostRow("10.0.0.5", "00:00:00:00:00:05", "eth0");
+    before.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    before.Lock()->AddHostRow("10.0.0.5", "00:00:00:00:00:05", "eth0");
     QVERIFY(before.SaveConfig(path));
 
     Collector collector(folder.path());
@@ -49,17 +49,17 @@ void TestProgramIntake::datagramsReachTheTables()
 
     TDaten after;
     after.LoadConfig(path);
-    QCOMPARE(after.HostCount(), 3);
-    const THostRow& known = after.HostTable()[0];
+    QCOMPARE(after.Lock()->HostCount(), 3);
+    const THostRow known = after.Lock()->Hosts()[0];
     QCOMPARE(known.HostIp, QByteArray("10.0.0.5"));
     QCOMPARE(known.HostDevice, QByteArray("wlan0"));
     QCOMPARE(known.HostDownBytes, QByteArray("4294967295"));
-    QCOMPARE(after.HostTable()[1].HostIp, QByteArray("10.0.0.7"));
-    QCOMPARE(after.HostTable()[1].HostUpBytes, QByteArray("3000"));
-    QCOMPARE(after.HostTable()[2].HostIp, QByteArray("10.0.0.9"));
-    QCOMPARE(after.HostTable()[2].HostMac, QByteArray("BB:BB:BB:BB:BB:BB"));
-    QCOMPARE(after.ClientTable.size(), 1);
-    const TClientRow& client = after.ClientTable[0];
+    QCOMPARE(after.Lock()->Hosts()[1].HostIp, QByteArray("10.0.0.7"));
+    QCOMPARE(after.Lock()->Hosts()[1].HostUpBytes, QByteArray("3000"));
+    QCOMPARE(after.Lock()->Hosts()[2].HostIp, QByteArray("10.0.0.9"));
+    QCOMPARE(after.Lock()->Hosts()[2].HostMac, QByteArray("BB:BB:BB:BB:BB:BB"));
+    QCOMPARE(after.Lock()->Clients().size(), 1);
+    const TClientRow client = after.Lock()->Clients()[0];
     QCOMPARE(client.ClientMac, QByteArray("AA:BB:CC:DD:EE:FF"));
     QCOMPARE(client.ClientRssi, QByteArray("-61"));
     QCOMPARE(client.ClientLocation, QByteArray("hall"));

@@ -13,21 +13,28 @@ QByteArray UnitsBefore(QTime t, double units)
     return DayFractionText(DayFraction(t) - units * 1.152 / 86400.0);
 }
 
-THostRow& AddHost(TDaten& daten, const QByteArray& ip, double seenUnitsAgo, double trafficUnitsAgo,
-                  QTime now = kNoon)
+// Adds a host seen and last counted so many age units ago; returns its row.
+int AddHost(TDaten& daten, const QByteArray& ip, double seenUnitsAgo, double trafficUnitsAgo,
+            QTime now = kNoon)
 {
-    daten.AddHostRow(ip, "00:00:0C:12:34:56", "eth0");
-    THostRow& h = daten.HostRowAt(daten.HostCount() - 1);
+    const auto tables = daten.Lock();
+    tables->AddHostRow(ip, "00:00:0C:12:34:56", "eth0");
+    const int row = tables->HostCount() - 1;
+    THostRow& h = tables->HostRowAt(row);
     h.HostLastSeen = UnitsBefore(now, seenUnitsAgo);
     h.HostLastTraffic = UnitsBefore(now, trafficUnitsAgo);
-    return h;
+    return row;
 }
 
-TClientRow& AddClient(TDaten& daten, const QByteArray& mac, const QByteArray& rssi, double unitsAgo,
-                      QTime now = kNoon)
+// Adds a client last reported so many age units ago; returns its row.
+int AddClient(TDaten& daten, const QByteArray& mac, const QByteArray& rssi, double unitsAgo,
+              QTime now = kNoon)
 {
-    daten.ClientTable.append(TClientRow{rssi, mac, UnitsBefore(now, unitsAgo), "10.0.0.1", "", ""});
-    return daten.ClientTable.last();
+    const auto tables = daten.Lock();
+    QList<TClientRow> clients = tables->Clients();
+    clients.append(TClientRow{rssi, mac, UnitsBefore(now, unitsAgo), "10.0.0.1", "", ""});
+    tables->ReplaceClientTable(clients);
+    return int(clients.size() - 1);
 }
 
 RefreshView Tick(const TDaten& daten, const ViewOptions& options = {}, QTime now = kNoon)
@@ -37,7 +44,7 @@ RefreshView Tick(const TDaten& daten, const ViewOptions& options = {}, QTime now
 
 void MakeLocal(TDaten& daten)
 {
-    daten.NetworkLists.LocalSubnets = {"10.0"};
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
 }
 } // namespace
 
@@ -85,17 +92,17 @@ void TestRefresh::oneRouter()
 {
     TDaten daten;
     TRouterRow router{"192.168.1.1", "5000", "12:00:01", "5500000", "1572864", "5030", "7"};
-    daten.RouterTable.append(router);
+    daten.Lock()->AddRouterRow(router);
     const RefreshView view = Tick(daten);
     QCOMPARE(view.Routers.Rows.size(), size_t(1));
     const auto& row = view.Routers.Rows[0];
-    QCOMPARE(row[0], QStringLiteral("192.168.1.1"));
-    QCOMPARE(row[1], QStringLiteral("5000"));
-    QCOMPARE(row[2], QStringLiteral("12:00:01"));
-    QCOMPARE(row[3], QStringLiteral("5030"));
-    QCOMPARE(row[4], QStringLiteral("1.500 MB"));
-    QCOMPARE(row[5], QStringLiteral("5.245 MB"));
-    QCOMPARE(row[6], QStringLiteral("7"));
+    QCOMPARE(row[RouterColumn::Ip], QStringLiteral("192.168.1.1"));
+    QCOMPARE(row[RouterColumn::FlowSeq], QStringLiteral("5000"));
+    QCOMPARE(row[RouterColumn::LastTime], QStringLiteral("12:00:01"));
+    QCOMPARE(row[RouterColumn::Counted], QStringLiteral("5030"));
+    QCOMPARE(row[RouterColumn::Up], QStringLiteral("1.500 MB"));
+    QCOMPARE(row[RouterColumn::Down], QStringLiteral("5.245 MB"));
+    QCOMPARE(row[RouterColumn::Loss], QStringLiteral("7"));
     QCOMPARE(view.Routers.Bars.size(), size_t(2));
     QCOMPARE(view.Routers.Bars[0].Value, 1572864.0);
     QCOMPARE(view.Routers.Bars[0].Label, QStringLiteral("192.168.1.1"));
@@ -183,24 +190,27 @@ void TestRefresh::intervalCountersAsKilobytes()
     QFETCH(QString, text);
     TDaten daten;
     MakeLocal(daten);
-    THostRow& h = AddHost(daten, "10.0.0.7", 1, 1);
-    h.HostCurrentUpBytes = counter;
-    h.HostCurrentDownBytes = counter;
-    h.HostUpBytes = "1572864";
+    {
+        const int row = AddHost(daten, "10.0.0.7", 1, 1);
+        const auto tables = daten.Lock();
+        THostRow& h = tables->HostRowAt(row);
+        h.HostCurrentUpBytes = counter;
+        h.HostCurrentDownBytes = counter;
+        h.HostUpBytes = "1572864";
+    }
     const RefreshView view = Tick(daten);
     const HostView& host = view.Hosts.Rows.at(0);
-    QCOMPARE(host.Cells[4], text);
-    QCOMPARE(host.Cells[5], text);
-    QCOMPARE(host.Cells[2], QStringLiteral("1.500 MB"));
-    QCOMPARE(host.Cells[3], QStringLiteral("0.000 MB"));
-    QCOMPARE(host.SortValues[2], 1572864.0);
+    QCOMPARE(host.Cells[HostColumn::Cul], text);
+    QCOMPARE(host.Cells[HostColumn::Cdl], text);
+    QCOMPARE(host.Cells[HostColumn::Ul], QStringLiteral("1.500 MB"));
+    QCOMPARE(host.Cells[HostColumn::Dl], QStringLiteral("0.000 MB"));
+    QCOMPARE(host.SortValues[HostColumn::Ul], 1572864.0);
 }
 
 void TestRefresh::hostsOutsideOrIgnoredAreCountedNotShown()
 {
     TDaten daten;
-    MakeLocal(daten);
-    daten.NetworkLists.IgnoredAddresses = {"10.0.0.2"};
+    daten.ReplaceNetworkLists({.IgnoredAddresses = {"10.0.0.2"}, .LocalSubnets = {"10.0"}});
     AddHost(daten, "10.0.0.1", 1, 1);
     AddHost(daten, "10.0.0.2", 1, 1);
     AddHost(daten, "172.16.0.1", 200, 1);
@@ -235,8 +245,13 @@ void TestRefresh::hostReadFromTheFileIsOnlineOnlyJustAfterMidnight()
 {
     TDaten daten;
     MakeLocal(daten);
-    AddHost(daten, "10.0.0.7", 0, 0).HostLastSeen = "0";
-    daten.HostRowAt(0).HostLastTraffic = "0";
+    {
+
+        const int row = AddHost(daten, "10.0.0.7", 0, 0);
+
+        daten.Lock()->HostRowAt(row).HostLastSeen = "0";
+    }
+    daten.Lock()->HostRowAt(0).HostLastTraffic = "0";
     QCOMPARE(Tick(daten, {}, QTime(0, 2, 0)).Hosts.OnlineFlags.at(0), QByteArray("1"));
     QCOMPARE(Tick(daten, {}, QTime(0, 2, 30)).Hosts.OnlineFlags.at(0), QByteArray("0"));
     QCOMPARE(Tick(daten, {}, kNoon).Hosts.OnlineFlags.at(0), QByteArray("0"));
@@ -284,7 +299,12 @@ void TestRefresh::rssiThatIsNotANumberIsListedWithAnError()
 void TestRefresh::wdsIconWhileTheClientIsFresh()
 {
     TDaten daten;
-    AddClient(daten, "AA:BB", "-50", 10 / 1.152).ClientLocation = "wds";
+    {
+
+        const int row = AddClient(daten, "AA:BB", "-50", 10 / 1.152);
+
+        daten.Lock()->ClientRowAt(row).ClientLocation = "wds";
+    }
     const RefreshView fresh = Tick(daten);
     QVERIFY(fresh.Clients.Rows.at(0).Wds);
     QVERIFY(fresh.Clients.Rows.at(0).Online);
@@ -302,7 +322,12 @@ void TestRefresh::clientShowsNameMacOrManufacturer()
 {
     TDaten daten;
     daten.FillVendorList();
-    AddClient(daten, "00:00:0C:01:02:03", "-50", 1).ClientName = "Bea";
+    {
+
+        const int row = AddClient(daten, "00:00:0C:01:02:03", "-50", 1);
+
+        daten.Lock()->ClientRowAt(row).ClientName = "Bea";
+    }
     AddClient(daten, "12:34:56:01:02:03", "-50", 1);
     const RefreshView plain = Tick(daten);
     QCOMPARE(plain.Clients.Rows.at(0).Mac, QStringLiteral("Bea"));
@@ -320,22 +345,30 @@ void TestRefresh::hostMacOrManufacturer()
     daten.FillVendorList();
     MakeLocal(daten);
     AddHost(daten, "10.0.0.1", 1, 1);
-    AddHost(daten, "10.0.0.2", 1, 1).HostMac = "";
-    QCOMPARE(Tick(daten).Hosts.Rows.at(0).Cells[1], QStringLiteral("00:00:0C:12:34:56"));
-    QCOMPARE(Tick(daten).Hosts.Rows.at(1).Cells[1], QString());
+    {
+
+        const int row = AddHost(daten, "10.0.0.2", 1, 1);
+
+        daten.Lock()->HostRowAt(row).HostMac = "";
+    }
+    QCOMPARE(Tick(daten).Hosts.Rows.at(0).Cells[HostColumn::Mac],
+             QStringLiteral("00:00:0C:12:34:56"));
+    QCOMPARE(Tick(daten).Hosts.Rows.at(1).Cells[HostColumn::Mac], QString());
     ViewOptions device;
     device.HostDevice = true;
-    QCOMPARE(Tick(daten, device).Hosts.Rows.at(0).Cells[1], QStringLiteral("Cisco Systems, Inc"));
-    QCOMPARE(Tick(daten, device).Hosts.Rows.at(1).Cells[1], QStringLiteral("unknown"));
+    QCOMPARE(Tick(daten, device).Hosts.Rows.at(0).Cells[HostColumn::Mac],
+             QStringLiteral("Cisco Systems, Inc"));
+    QCOMPARE(Tick(daten, device).Hosts.Rows.at(1).Cells[HostColumn::Mac],
+             QStringLiteral("unknown"));
 }
 
 void TestRefresh::badRouterCounterLeavesTheOtherSectionsRunning()
 {
     TDaten daten;
     MakeLocal(daten);
-    daten.RouterTable.append(TRouterRow{"10.0.0.1", "1", "12:00:00", "0", "100", "1", "0"});
-    daten.RouterTable.append(TRouterRow{"10.0.0.2", "1", "12:00:00", "lots", "100", "1", "0"});
-    daten.RouterTable.append(TRouterRow{"10.0.0.3", "1", "12:00:00", "0", "100", "1", "0"});
+    daten.Lock()->AddRouterRow(TRouterRow{"10.0.0.1", "1", "12:00:00", "0", "100", "1", "0"});
+    daten.Lock()->AddRouterRow(TRouterRow{"10.0.0.2", "1", "12:00:00", "lots", "100", "1", "0"});
+    daten.Lock()->AddRouterRow(TRouterRow{"10.0.0.3", "1", "12:00:00", "0", "100", "1", "0"});
     AddHost(daten, "10.0.0.7", 1, 1);
     AddClient(daten, "AA:BB", "-50", 1);
     const RefreshView view = Tick(daten);
@@ -355,16 +388,26 @@ void TestRefresh::badHostTimeEndsTheHostLoop()
     TDaten daten;
     MakeLocal(daten);
     AddHost(daten, "10.0.0.1", 1, 1);
-    AddHost(daten, "10.0.0.2", 300, 1).HostLastSeen = "yesterday"; // traffic rule stands
+    {
+
+        const int row = AddHost(daten, "10.0.0.2", 300, 1);
+
+        daten.Lock()->HostRowAt(row).HostLastSeen = "yesterday"; // traffic rule stands
+    }
     AddHost(daten, "10.0.0.3", 1, 1);
-    AddHost(daten, "10.0.0.4", 1, 1).HostUpBytes = "many";
+    {
+
+        const int row = AddHost(daten, "10.0.0.4", 1, 1);
+
+        daten.Lock()->HostRowAt(row).HostUpBytes = "many";
+    }
     const RefreshView view = Tick(daten);
     QCOMPARE(view.Error, QStringLiteral("Error Table 2"));
     QVERIFY(!view.Hosts.Complete);
     QCOMPARE(view.Hosts.Rows.size(), size_t(1));
     QCOMPARE(view.Hosts.OnlineFlags, (std::vector<QByteArray>{"1", "1"}));
 
-    daten.HostRowAt(1).HostLastSeen = UnitsBefore(kNoon, 1);
+    daten.Lock()->HostRowAt(1).HostLastSeen = UnitsBefore(kNoon, 1);
     const RefreshView counter = Tick(daten);
     QCOMPARE(counter.Error, QStringLiteral("Error Table 2"));
     QCOMPARE(counter.Hosts.Rows.size(), size_t(3));
@@ -375,7 +418,12 @@ void TestRefresh::badClientTimeEndsTheClientLoop()
 {
     TDaten daten;
     AddClient(daten, "AA:01", "-50", 1);
-    AddClient(daten, "AA:02", "-50", 1).ClientLastSeen = "";
+    {
+
+        const int row = AddClient(daten, "AA:02", "-50", 1);
+
+        daten.Lock()->ClientRowAt(row).ClientLastSeen = "";
+    }
     AddClient(daten, "AA:03", "-50", 1);
     const RefreshView view = Tick(daten);
     QCOMPARE(view.Error, QStringLiteral("Error rssi table"));
@@ -388,11 +436,11 @@ void TestRefresh::onlineFlagsAreStoredForEveryRow()
     TDaten daten;
     AddHost(daten, "10.0.0.1", 1, 1);
     AddHost(daten, "10.0.0.2", 500, 500);
-    daten.HostRowAt(1).HostOnline = "1";
+    daten.Lock()->HostRowAt(1).HostOnline = "1";
     const RefreshView view = Tick(daten);
     StoreOnlineFlags(daten, view.Hosts.OnlineFlags);
-    QCOMPARE(daten.HostTable()[0].HostOnline, QByteArray("1"));
-    QCOMPARE(daten.HostTable()[1].HostOnline, QByteArray("0"));
+    QCOMPARE(daten.Lock()->Hosts()[0].HostOnline, QByteArray("1"));
+    QCOMPARE(daten.Lock()->Hosts()[1].HostOnline, QByteArray("0"));
 }
 
 QTEST_APPLESS_MAIN(TestRefresh)

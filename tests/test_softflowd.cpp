@@ -65,13 +65,14 @@ void TestSoftflowd::countersMatchTheCapture()
     }
 
     TDaten daten;
-    daten.NetworkLists.LocalSubnets = {"10.0.0"};
-    daten.AddHostRow("10.0.0.5", "AA", "eth0");
-    daten.AddHostRow("10.0.0.6", "BB", "eth0");
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0.0"}});
+    daten.Lock()->AddHostRow("10.0.0.5", "AA", "eth0");
+    daten.Lock()->AddHostRow("10.0.0.6", "BB", "eth0");
+    TFlowIntake intake(daten);
     int datagrams = 0;
     TUdpListener listener([&](QByteArrayView payload, QByteArrayView from, quint16) {
         ++datagrams;
-        HandleFlowDatagram(daten, payload, from);
+        intake.HandleDatagram(payload, from);
     });
     QString error;
     QVERIFY2(listener.Open(0, error), qPrintable(error));
@@ -82,17 +83,22 @@ void TestSoftflowd::countersMatchTheCapture()
                                QStringLiteral("-v"), QStringLiteral("5"), QStringLiteral("-d")});
     QVERIFY(exporter.waitForFinished(20000));
     QCOMPARE(exporter.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        daten.RouterTable.size() == 1 &&
-            daten.RouterTable[0].RouterUpBytes == QByteArray::number(routerUp) &&
-            daten.RouterTable[0].RouterDownBytes == QByteArray::number(routerDown),
+    const auto routerTotals = [&daten] {
+        const auto tables = daten.Lock();
+        return tables->Routers().size() == 1 ? std::pair(tables->Routers()[0].RouterUpBytes,
+                                                         tables->Routers()[0].RouterDownBytes)
+                                             : std::pair(QByteArray(), QByteArray());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(
+        routerTotals(), std::pair(QByteArray::number(routerUp), QByteArray::number(routerDown)),
         10000);
     QVERIFY(datagrams >= 2);
-    QCOMPARE(daten.RouterTable[0].RouterIp, QByteArray("127.0.0.1"));
-    QCOMPARE(daten.HostTable()[0].HostUpBytes, QByteArray::number(up[hostA]));
-    QCOMPARE(daten.HostTable()[0].HostDownBytes, QByteArray::number(down[hostA]));
-    QCOMPARE(daten.HostTable()[1].HostUpBytes, QByteArray::number(up[hostB]));
-    QCOMPARE(daten.HostTable()[1].HostDownBytes, QByteArray::number(down[hostB]));
+    const auto tables = daten.Lock();
+    QCOMPARE(tables->Routers()[0].RouterIp, QByteArray("127.0.0.1"));
+    QCOMPARE(tables->Hosts()[0].HostUpBytes, QByteArray::number(up[hostA]));
+    QCOMPARE(tables->Hosts()[0].HostDownBytes, QByteArray::number(down[hostA]));
+    QCOMPARE(tables->Hosts()[1].HostUpBytes, QByteArray::number(up[hostB]));
+    QCOMPARE(tables->Hosts()[1].HostDownBytes, QByteArray::number(down[hostB]));
     QVERIFY(up[noRow] > 0);
     QCOMPARE(routerUp, up[hostA] + up[hostB] + up[noRow]);
     QVERIFY(flows == 45);

@@ -77,13 +77,16 @@ void TestStartup::configurationSurvivesARestart()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
     TDaten before;
-    before.Settings.DbHost = "127.0.0.1";
-    before.Settings.ExportIntervalSec = 90;
-    before.NetworkLists.LocalSubnets = {"10.0"};
-    before.AddHostRow("10.0.0.7", "00:11:22:33:44:55", "eth1");
-    before.HostRowAt(0).HostDownBytes = "123456";
-    before.HostRowAt(0).HostName = "Zo\xc3\xab";
-    before.AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-61", "10.0.0.1", "wds");
+    before.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    {
+        const auto tables = before.Lock();
+        tables->Settings().DbHost = "127.0.0.1";
+        tables->Settings().ExportIntervalSec = 90;
+        tables->AddHostRow("10.0.0.7", "00:11:22:33:44:55", "eth1");
+        tables->HostRowAt(0).HostDownBytes = "123456";
+        tables->HostRowAt(0).HostName = "Zo\xc3\xab";
+        tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-61", "10.0.0.1", "wds");
+    }
     QVERIFY(before.SaveConfig(path));
 
     for (int run = 0; run < 2; ++run) { // each run reads the file the one before wrote
@@ -93,14 +96,14 @@ void TestStartup::configurationSurvivesARestart()
     }
     TDaten after;
     after.LoadConfig(path);
-    QCOMPARE(after.Settings.DbHost, QByteArray("127.0.0.1"));
-    QCOMPARE(after.Settings.ExportIntervalSec, 90);
-    QCOMPARE(after.NetworkLists.LocalSubnets, QByteArrayList{"10.0"});
-    QCOMPARE(after.HostCount(), 1);
-    QCOMPARE(after.HostTable()[0].HostDownBytes, QByteArray("123456"));
-    QCOMPARE(after.HostTable()[0].HostName, QByteArray("Zo\xc3\xab"));
-    QCOMPARE(after.ClientTable.size(), 1);
-    QCOMPARE(after.ClientTable[0].ClientLocation, QByteArray("wds"));
+    QCOMPARE(after.Lock()->Settings().DbHost, QByteArray("127.0.0.1"));
+    QCOMPARE(after.Lock()->Settings().ExportIntervalSec, 90);
+    QCOMPARE(after.NetworkLists().LocalSubnets, QByteArrayList{"10.0"});
+    QCOMPARE(after.Lock()->HostCount(), 1);
+    QCOMPARE(after.Lock()->Hosts()[0].HostDownBytes, QByteArray("123456"));
+    QCOMPARE(after.Lock()->Hosts()[0].HostName, QByteArray("Zo\xc3\xab"));
+    QCOMPARE(after.Lock()->Clients().size(), 1);
+    QCOMPARE(after.Lock()->Clients()[0].ClientLocation, QByteArray("wds"));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -1,5 +1,6 @@
 // Station intake: cutting the text into fields, address reports to hosts, signal reports
 // to clients, and the status box.
+#include "Printers.h"
 #include "TestClock.h"
 #include "intake/StationFields.h"
 #include "intake/StationIntake.h"
@@ -72,7 +73,7 @@ void TestStationIntake::splitsFields()
 void TestStationIntake::addressReportAddsAHost()
 {
     TDaten daten(m_clock.Source());
-    daten.NetworkLists.LocalSubnets = {"10.0"};
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 16;
     const QByteArray report = FixtureText("station-address-report.txt");
     const QStringList status = HandleStationDatagram(daten, report, kSender, count);
@@ -80,70 +81,77 @@ void TestStationIntake::addressReportAddsAHost()
     QCOMPARE(status,
              (QStringList{QStringLiteral("IP:192.168.1.1 (%1)").arg(report.size()),
                           QStringLiteral("00:11:22:33:44:55"), QStringLiteral("10.0.0.7 [17]")}));
-    QCOMPARE(daten.HostCount(), 1);
-    const THostRow& h = daten.HostTable()[0];
-    QCOMPARE(h.HostIp, QByteArray("10.0.0.7"));
-    QCOMPARE(h.HostMac, QByteArray("00:11:22:33:44:55"));
-    QCOMPARE(h.HostDevice, QByteArray("eth1"));
-    QCOMPARE(h.HostLastSeen, QByteArray("0.5"));
-    QCOMPARE(h.HostName, QByteArray("-"));
+    THostRow added;
+    added.HostIp = "10.0.0.7";
+    added.HostMac = "00:11:22:33:44:55";
+    added.HostDevice = "eth1";
+    added.HostLastSeen = "0.5";
+    QCOMPARE(daten.Lock()->Hosts(), QList<THostRow>{added});
 }
 
 void TestStationIntake::sameReportRefreshesLastSeenAndDeviceOnly()
 {
     TestClock clock(QTime(6, 0));
     TDaten daten(clock.Source());
-    daten.NetworkLists.LocalSubnets = {"10.0"};
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
     HandleStationDatagram(daten, "x 10.0.0.7 y z 00:11:22:33:44:55 w eth1", kSender, count);
-    daten.HostRowAt(0).HostName = "anna";
-    daten.HostRowAt(0).HostDownBytes = "99";
+    THostRow expected;
+    {
+        const auto tables = daten.Lock();
+        tables->HostRowAt(0).HostName = "anna";
+        tables->HostRowAt(0).HostDownBytes = "99";
+        expected = tables->Hosts()[0];
+    }
     clock.Set(QTime(18, 0));
     HandleStationDatagram(daten, "x 10.0.0.7 y z 00:11:22:33:44:55 w wlan0", kSender, count);
-    QCOMPARE(daten.HostCount(), 1);
-    const THostRow& h = daten.HostTable()[0];
-    QCOMPARE(h.HostLastSeen, QByteArray("0.75"));
-    QCOMPARE(h.HostDevice, QByteArray("wlan0"));
-    QCOMPARE(h.HostName, QByteArray("anna"));
-    QCOMPARE(h.HostDownBytes, QByteArray("99"));
+    expected.HostLastSeen = "0.75";
+    expected.HostDevice = "wlan0";
+    QCOMPARE(daten.Lock()->Hosts(), QList<THostRow>{expected});
 }
 
 void TestStationIntake::otherMacReplacesTheRowAtTheEnd()
 {
     TDaten daten(m_clock.Source());
-    daten.NetworkLists.LocalSubnets = {"10.0"};
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
     HandleStationDatagram(daten, "x 10.0.0.7 y z 00:11:22:33:44:55 w eth1", kSender, count);
     HandleStationDatagram(daten, "x 10.0.0.8 y z 00:11:22:33:44:66 w eth1", kSender, count);
-    daten.HostRowAt(0).HostDownBytes = "99";
+    daten.Lock()->HostRowAt(0).HostDownBytes = "99";
     HandleStationDatagram(daten, "x 10.0.0.7 y z 00:AA:22:33:44:55 w eth2", kSender, count);
-    QCOMPARE(daten.HostCount(), 2);
-    QCOMPARE(daten.HostTable()[0].HostIp, QByteArray("10.0.0.8"));
-    const THostRow& moved = daten.HostTable()[1];
-    QCOMPARE(moved.HostIp, QByteArray("10.0.0.7"));
-    QCOMPARE(moved.HostMac, QByteArray("00:AA:22:33:44:55"));
-    QCOMPARE(moved.HostDownBytes, QByteArray("0"));
-    QCOMPARE(daten.FindHost("10.0.0.7"), 1);
+    QCOMPARE(daten.Lock()->HostCount(), 2);
+    QCOMPARE(daten.Lock()->Hosts()[0].HostIp, QByteArray("10.0.0.8"));
+    THostRow moved;
+    moved.HostIp = "10.0.0.7";
+    moved.HostMac = "00:AA:22:33:44:55";
+    moved.HostDevice = "eth2";
+    moved.HostLastSeen = "0.5";
+    QCOMPARE(daten.Lock()->Hosts()[1], moved);
+    QCOMPARE(daten.Lock()->FindHost("10.0.0.7"), 1);
 }
 
 void TestStationIntake::alternatingMacsMoveTheHostToTheEnd()
 {
     TDaten daten(m_clock.Source());
-    daten.NetworkLists.LocalSubnets = {"10.0"};
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
     HandleStationDatagram(daten, "x 10.0.0.1 y z 00:00:00:00:00:01 w eth0", kSender, count);
     for (int i = 0; i < 6; ++i) {
         const QByteArray mac = i % 2 ? "AA:AA:AA:AA:AA:AA" : "BB:BB:BB:BB:BB:BB";
         HandleStationDatagram(daten, "x 10.0.0.7 y z " + mac + " w eth1", kSender, count);
-        daten.HostRowAt(daten.HostCount() - 1).HostUpBytes = "5";
+        {
+            const auto tables = daten.Lock();
+            tables->HostRowAt(tables->HostCount() - 1).HostUpBytes = "5";
+        }
         HandleStationDatagram(daten, "x 10.0.0.2 y z 00:00:00:00:00:02 w eth0", kSender, count);
-        QCOMPARE(daten.HostTable()[daten.FindHost("10.0.0.7")].HostMac, mac);
+        const auto tables = daten.Lock();
+        QCOMPARE(tables->Hosts()[tables->FindHost("10.0.0.7")].HostMac, mac);
     }
-    QCOMPARE(daten.HostCount(), 3);
-    QCOMPARE(daten.HostTable()[2].HostIp, QByteArray("10.0.0.7"));
+    QCOMPARE(daten.Lock()->HostCount(), 3);
+    QCOMPARE(daten.Lock()->Hosts()[2].HostIp, QByteArray("10.0.0.7"));
     // A fresh row each time: the counters set on the row before were lost with it.
     HandleStationDatagram(daten, "x 10.0.0.7 y z BB:BB:BB:BB:BB:BB w eth1", kSender, count);
-    QCOMPARE(daten.HostTable()[2].HostUpBytes, QByteArray("0"));
+    QCOMPARE(daten.Lock()->Hosts()[2].HostUpBytes, QByteArray("0"));
 }
 
 void TestStationIntake::reportsThatChangeNoTable_data()
@@ -164,14 +172,14 @@ void TestStationIntake::reportsThatChangeNoTable()
     QFETCH(QByteArray, report);
     QFETCH(int, statusLines);
     TDaten daten(m_clock.Source());
-    daten.NetworkLists.LocalSubnets = {"10.0"};
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
     const QStringList status = HandleStationDatagram(daten, report, kSender, count);
     QCOMPARE(status.size(), statusLines);
     QCOMPARE(status.first(), QStringLiteral("IP:192.168.1.1 (%1)").arg(report.size()));
     QCOMPARE(count, 1);
-    QCOMPARE(daten.HostCount(), 0);
-    QVERIFY(daten.ClientTable.isEmpty());
+    QCOMPARE(daten.Lock()->HostCount(), 0);
+    QVERIFY(daten.Lock()->Clients().isEmpty());
 }
 
 void TestStationIntake::signalReportAddsThenMovesAClient()
@@ -181,33 +189,27 @@ void TestStationIntake::signalReportAddsThenMovesAClient()
     const QStringList status =
         HandleStationDatagram(daten, FixtureText("station-signal-report.txt"), kSender, count);
     QCOMPARE(status.size(), 1); // nothing but the arrival line
-    QCOMPARE(daten.ClientTable.size(), 1);
-    const TClientRow& c = daten.ClientTable[0];
-    QCOMPARE(c.ClientRssi, QByteArray("45"));
-    QCOMPARE(c.ClientMac, QByteArray("AA:BB:CC:DD:EE:FF"));
-    QCOMPARE(c.ClientLocation, QByteArray("wds"));
-    QCOMPARE(c.ClientApIp, kSender);
-    QCOMPARE(c.ClientLastSeen, QByteArray("0.5"));
+    QCOMPARE(daten.Lock()->Clients(),
+             QList<TClientRow>{(TClientRow{"45", "AA:BB:CC:DD:EE:FF", "0.5", kSender, "", "wds"})});
     HandleStationDatagram(daten, "x rssi y z AA:BB:CC:DD:EE:FF -7+1 hall", "192.168.1.2", count);
-    QCOMPARE(daten.ClientTable.size(), 1);
-    QCOMPARE(daten.ClientTable[0].ClientApIp, QByteArray("192.168.1.2"));
-    QCOMPARE(daten.ClientTable[0].ClientRssi, QByteArray("-71"));
-    QCOMPARE(daten.ClientTable[0].ClientLocation, QByteArray("hall"));
+    QCOMPARE(daten.Lock()->Clients(),
+             QList<TClientRow>{
+                 (TClientRow{"-71", "AA:BB:CC:DD:EE:FF", "0.5", "192.168.1.2", "", "hall"})});
 }
 
 void TestStationIntake::eightBitTextIsKeptByteForByte()
 {
     TDaten daten(m_clock.Source());
-    daten.NetworkLists.LocalSubnets = {"10.0"};
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
     HandleStationDatagram(daten,
                           "x 10.0.0.7 y z 00:11:22:33:44:55 w K\xfc"
                           "che",
                           kSender, count);
     HandleStationDatagram(daten, "x rssi y z AA:BB -50 Fl\xc3\xbcr", kSender, count);
-    QCOMPARE(daten.HostTable()[0].HostDevice, QByteArray("K\xfc"
-                                                         "che"));
-    QCOMPARE(daten.ClientTable[0].ClientLocation, QByteArray("Fl\xc3\xbcr"));
+    QCOMPARE(daten.Lock()->Hosts()[0].HostDevice, QByteArray("K\xfc"
+                                                             "che"));
+    QCOMPARE(daten.Lock()->Clients()[0].ClientLocation, QByteArray("Fl\xc3\xbcr"));
 }
 
 QTEST_APPLESS_MAIN(TestStationIntake)

@@ -125,25 +125,26 @@ HostView MakeHostView(const TDaten& daten, const THostRow& h, bool online,
 
     const double up = HostCounter(h.HostUpBytes);
     const double down = HostCounter(h.HostDownBytes);
-    view.Cells[0] = DisplayText(h.HostIp);
-    view.Cells[1] = DisplayText(options.HostDevice ? daten.LookupVendor(h.HostMac) : h.HostMac);
-    view.Cells[2] = MbText(up);
-    view.Cells[3] = MbText(down);
-    view.Cells[4] = IntervalKb(h.HostCurrentUpBytes);
-    view.Cells[5] = IntervalKb(h.HostCurrentDownBytes);
-    view.Cells[6] = DisplayText(h.HostPortTraffic);
-    view.Cells[7] = DisplayText(h.HostDevice);
-    view.Cells[10] = DisplayText(h.HostName);
-    view.SortValues[0] = AddressSortValue(h.HostIp);
-    view.SortValues[2] = up;
-    view.SortValues[3] = down;
-    view.SortValues[4] = h.HostCurrentUpBytes == "0" ? 0 : HostCounter(h.HostCurrentUpBytes);
-    view.SortValues[5] = h.HostCurrentDownBytes == "0" ? 0 : HostCounter(h.HostCurrentDownBytes);
+    using namespace HostColumn;
+    view.Cells[Ip] = DisplayText(h.HostIp);
+    view.Cells[Mac] = DisplayText(options.HostDevice ? daten.LookupVendor(h.HostMac) : h.HostMac);
+    view.Cells[Ul] = MbText(up);
+    view.Cells[Dl] = MbText(down);
+    view.Cells[Cul] = IntervalKb(h.HostCurrentUpBytes);
+    view.Cells[Cdl] = IntervalKb(h.HostCurrentDownBytes);
+    view.Cells[CPort] = DisplayText(h.HostPortTraffic);
+    view.Cells[Nic] = DisplayText(h.HostDevice);
+    view.Cells[Name] = DisplayText(h.HostName);
+    view.SortValues[Ip] = AddressSortValue(h.HostIp);
+    view.SortValues[Ul] = up;
+    view.SortValues[Dl] = down;
+    view.SortValues[Cul] = h.HostCurrentUpBytes == "0" ? 0 : HostCounter(h.HostCurrentUpBytes);
+    view.SortValues[Cdl] = h.HostCurrentDownBytes == "0" ? 0 : HostCounter(h.HostCurrentDownBytes);
     return view;
 }
 
 HostSection ComputeHosts(const TDaten& daten, const QList<THostRow>& hosts,
-                         const ViewOptions& options, double now)
+                         const TNetworkLists& lists, const ViewOptions& options, double now)
 {
     HostSection section;
     section.OnlineFlags.reserve(size_t(hosts.size()));
@@ -159,9 +160,10 @@ HostSection ComputeHosts(const TDaten& daten, const QList<THostRow>& hosts,
                 throw;
             }
             section.OnlineFlags.push_back(OnlineFlag(online));
-            const bool shown = daten.IsLocalAddress(h.HostIp) &&
-                               !daten.IsIgnoredAddress(h.HostIp) &&
-                               (!options.OnlyOnlineUsers || online);
+            const bool shown =
+                IsListedAddress(lists.LocalSubnets, lists.LocalAddresses, h.HostIp) &&
+                !IsListedAddress(lists.IgnoredSubnets, lists.IgnoredAddresses, h.HostIp) &&
+                (!options.OnlyOnlineUsers || online);
             if (shown)
                 section.Rows.push_back(MakeHostView(daten, h, online, options, trafficAge));
         }
@@ -227,30 +229,25 @@ Rgb RssiColour(qint32 rssi)
 
 RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, double now)
 {
-    QList<TRouterRow> routers;
-    QList<THostRow> hosts;
-    QList<TClientRow> clients;
-    {
-        const auto guard = daten.Lock();
-        routers = daten.RouterTable;
-        hosts = daten.HostTable();
-        clients = daten.ClientTable;
-    }
+    const auto tables = daten.Lock();
     RefreshView view;
-    view.Routers = ComputeRouters(routers);
+    view.MacNameEnabled = tables->Settings().MacNameEnabled;
+    view.ExportEnabled = tables->Settings().ExportEnabled;
+    view.ExportQueueDropped = tables->ExportQueueDropped();
+    view.Routers = ComputeRouters(tables->Routers());
     if (!view.Routers.Complete)
         view.Error = QStringLiteral("Error Table Router");
-    view.Hosts = ComputeHosts(daten, hosts, options, now);
+    view.Hosts = ComputeHosts(daten, tables->Hosts(), tables->NetworkLists(), options, now);
     if (!view.Hosts.Complete)
         view.Error = QStringLiteral("Error Table 2");
-    view.Clients = ComputeClients(daten, clients, options, now, view.Error);
+    view.Clients = ComputeClients(daten, tables->Clients(), options, now, view.Error);
     return view;
 }
 
 void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags)
 {
-    const auto guard = daten.Lock();
-    const int rows = std::min(daten.HostCount(), int(flags.size()));
+    const auto tables = daten.Lock();
+    const int rows = std::min(tables->HostCount(), int(flags.size()));
     for (int i = 0; i < rows; ++i)
-        daten.HostRowAt(i).HostOnline = flags[i];
+        tables->HostRowAt(i).HostOnline = flags[i];
 }

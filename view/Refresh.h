@@ -2,28 +2,14 @@
 #pragma once
 
 #include "core/Data.h"
+#include "core/Intervals.h"
+#include "view/Colours.h"
+#include "view/Columns.h"
 
 #include <QString>
 #include <array>
 #include <optional>
 #include <vector>
-
-using Rgb = quint32; // 0xRRGGBB
-
-namespace Colours {
-constexpr Rgb Grid = 0x90A8CC;
-constexpr Rgb FreshBelow600 = 0x90B0BC;
-constexpr Rgb FreshBelow60 = 0x90B5BC;
-constexpr Rgb FreshBelow30 = 0x90C0AC;
-constexpr Rgb FreshBelow10 = 0x90C8AC;
-constexpr Rgb Silver = 0xC0C0C0;
-constexpr Rgb Blue = 0x0000FF;
-constexpr Rgb Black = 0x000000;
-constexpr Rgb Green = 0x008000;
-constexpr Rgb DarkRed = 0xAA0000;
-constexpr Rgb Yellow = 0xFFFF00;
-constexpr Rgb DarkGreen = 0x007700;
-} // namespace Colours
 
 // The four check boxes above the grids and the colour mode.
 struct ViewOptions {
@@ -41,8 +27,8 @@ struct ChartBar {
 };
 
 struct RouterSection {
-    int RowCount = 0;                         // rows under the header
-    std::vector<std::array<QString, 7>> Rows; // the rows written, in table order
+    int RowCount = 0;                                           // rows under the header
+    std::vector<std::array<QString, RouterColumn::Count>> Rows; // written, in table order
     std::vector<ChartBar> Bars;
     bool Complete = false; // false: the labels below keep their previous texts
     QString Totals;        // "Upload = 1.500 MB Download = 5.245 MB"
@@ -51,8 +37,8 @@ struct RouterSection {
 
 struct HostView {
     QByteArray Key; // HostIp, to keep a selection on its host
-    std::array<QString, 11> Cells;
-    std::array<double, 11> SortValues{}; // numbers sort as numbers
+    std::array<QString, HostColumn::Count> Cells;
+    std::array<double, HostColumn::Count> SortValues{}; // numbers sort as numbers
     bool Online = false;
     Rgb Background = Colours::Grid;
     Rgb TrafficColour = Colours::Black;
@@ -87,10 +73,14 @@ struct RefreshView {
     HostSection Hosts;
     ClientSection Clients;
     QString Error; // the last failing section's text, or empty
+    // The settings the countdown bars follow, and the flows the export queue refused.
+    bool MacNameEnabled = false;
+    bool ExportEnabled = false;
+    quint64 ExportQueueDropped = 0;
 };
 
-// Computes one tick at the time of day now (a day fraction). Reads the tables under the
-// data module's lock only as long as it takes to copy them; writes nothing.
+// Computes one tick at the time of day now (a day fraction). Works under the data
+// module's lock, so that no table data leaves it; writes nothing.
 RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, double now);
 
 // Writes the HostOnline flags the tick computed, under the data module's lock.
@@ -103,5 +93,5 @@ Rgb RssiColour(qint32 rssi);
 // The position of a countdown bar one tick later.
 inline int AdvanceCountdown(int position, int maximum)
 {
-    return position + 1000 > maximum ? maximum : position + 1000;
+    return position + Intervals::Showing > maximum ? maximum : position + Intervals::Showing;
 }

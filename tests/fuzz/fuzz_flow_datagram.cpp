@@ -9,16 +9,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TDaten daten;
     static const bool prepared = [] {
-        daten.NetworkLists.LocalSubnets = {"10.0.0", "192"};
-        daten.NetworkLists.LocalAddresses = {"192.0.2.1"};
-        daten.Settings.ExportEnabled = true;
-        daten.AddHostRow("10.0.0.1", "AA", "eth0");
-        daten.AddHostRow("192.0.2.1", "BB", "eth0");
+        daten.ReplaceNetworkLists(
+            {.LocalSubnets = {"10.0.0", "192"}, .LocalAddresses = {"192.0.2.1"}});
+        daten.Lock()->Settings().ExportEnabled = true;
+        daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
+        daten.Lock()->AddHostRow("192.0.2.1", "BB", "eth0");
         return true;
     }();
     Q_UNUSED(prepared);
     const QByteArrayView datagram(reinterpret_cast<const char*>(data), qsizetype(size));
-    HandleFlowDatagram(daten, datagram, size % 2 ? "10.0.0.254" : "10.0.0.253");
+    static TFlowIntake intake(daten);
+    intake.HandleDatagram(datagram, size % 2 ? "10.0.0.254" : "10.0.0.253");
     while (daten.TakeFirstQueued()) {
     }
     return 0;

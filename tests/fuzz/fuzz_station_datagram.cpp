@@ -8,15 +8,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TDaten daten;
-    daten.NetworkLists.LocalSubnets = {"10", "x"};
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10", "x"}});
     static qint32 count = 0;
     const QByteArray datagram(reinterpret_cast<const char*>(data), qsizetype(size));
     HandleStationDatagram(daten, datagram, "10.0.0.254", count);
-    if (daten.HostCount() > 1000) {
-        for (int i = daten.HostCount() - 1; i >= 0; --i)
-            daten.DeleteHostRow(i);
+    if (daten.Lock()->HostCount() > 1000) {
+        for (int i = daten.Lock()->HostCount() - 1; i >= 0; --i)
+            daten.Lock()->DeleteHostRow(i);
     }
-    if (daten.ClientTable.size() > 1000)
-        daten.ClearClientTable();
+    if (daten.Lock()->Clients().size() > 1000)
+        daten.Lock()->ClearClientTable();
     return 0;
 }

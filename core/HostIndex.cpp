@@ -1,0 +1,56 @@
+// Finds host rows by address without a scan, and gives every row an id.
+#include "core/HostIndex.h"
+
+#include <algorithm>
+
+void THostIndex::Append(const QByteArray& ip)
+{
+    const quint64 id = m_nextId++;
+    m_ids.push_back(id);
+    Rows& rows = m_byIp[ip];
+    if (rows.Count++ == 0)
+        rows.FirstId = id;
+}
+
+void THostIndex::Remove(int row, const QByteArray& ip, const QList<THostRow>& hosts)
+{
+    const quint64 id = m_ids[size_t(row)];
+    m_ids.erase(m_ids.begin() + row);
+    const auto found = m_byIp.find(ip);
+    if (found == m_byIp.end())
+        return;
+    if (--found->Count == 0) {
+        m_byIp.erase(found);
+    } else if (found->FirstId == id) {
+        // Another row has the address too (two reports made it, or the file held both):
+        // the next one after the removed row becomes the first.
+        for (int next = row; next < hosts.size(); ++next) {
+            if (hosts[next].HostIp == ip) {
+                found->FirstId = m_ids[size_t(next)];
+                break;
+            }
+        }
+    }
+}
+
+void THostIndex::Rebuild(const QList<THostRow>& hosts)
+{
+    m_ids.clear();
+    m_byIp.clear();
+    m_ids.reserve(size_t(hosts.size()));
+    m_byIp.reserve(hosts.size());
+    for (const THostRow& host : hosts)
+        Append(host.HostIp);
+}
+
+int THostIndex::Find(QByteArrayView ip) const
+{
+    const auto found = m_byIp.constFind(QByteArray::fromRawData(ip.data(), ip.size()));
+    return found == m_byIp.constEnd() ? -1 : RowOf(found->FirstId);
+}
+
+int THostIndex::RowOf(quint64 id) const
+{
+    const auto at = std::lower_bound(m_ids.cbegin(), m_ids.cend(), id);
+    return at != m_ids.cend() && *at == id ? int(at - m_ids.cbegin()) : -1;
+}

@@ -1,0 +1,36 @@
+// Finds host rows by address without a scan, and gives every row an id that stays with it
+// while rows before it come and go. Rows keep their insertion order and new rows are only
+// appended, so the ids of the table's rows ascend and a row is found from its id by a
+// binary search.
+#pragma once
+
+#include "core/Rows.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <vector>
+
+class THostIndex {
+public:
+    // A row with this address was appended to the table.
+    void Append(const QByteArray& ip);
+    // The row was removed; hosts is the table without it.
+    void Remove(int row, const QByteArray& ip, const QList<THostRow>& hosts);
+    void Rebuild(const QList<THostRow>& hosts);
+
+    // The first row whose address is ip, or -1.
+    int Find(QByteArrayView ip) const;
+    quint64 IdAt(int row) const { return m_ids[size_t(row)]; }
+    // The row that has the id now, or -1 when it is gone.
+    int RowOf(quint64 id) const;
+
+private:
+    struct Rows {
+        quint64 FirstId = 0; // the first row with the address
+        int Count = 0;       // how many rows have it
+    };
+
+    std::vector<quint64> m_ids; // by row, ascending
+    QHash<QByteArray, Rows> m_byIp;
+    quint64 m_nextId = 1;
+};

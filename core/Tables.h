@@ -1,0 +1,106 @@
+// The collector's tables and settings with their row operations. A TTables is reached
+// only through TDaten::Lock() (core/Data.h), so everything here runs with the data
+// module's lock held: a function that takes TTables& cannot be called without it.
+#pragma once
+
+#include "core/Clock.h"
+#include "core/FlowRecord.h"
+#include "core/HostIndex.h"
+#include "core/Rows.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <array>
+#include <deque>
+
+class TTables {
+public:
+    static constexpr int kFlowLogRows = 400;
+    // Enough for several minutes of a busy network while the database is unreachable;
+    // flows beyond it are counted in ExportQueueDropped() instead of being queued.
+    static constexpr qsizetype kExportQueueLimit = 2'000'000;
+
+    explicit TTables(TimeSource now);
+
+    // The current time of day, as the tables store it.
+    QTime CurrentTime() const { return m_now(); }
+    double NowFraction() const { return DayFraction(m_now()); }
+
+    // Settings. Nothing derived depends on them, so they are changed in place.
+    TSettings& Settings() { return m_settings; }
+    const TSettings& Settings() const { return m_settings; }
+
+    // Network lists and the address tests over them (core/AddressTests.cpp).
+    const TNetworkLists& NetworkLists() const { return m_lists; }
+    void ReplaceNetworkLists(TNetworkLists lists);
+    bool IsLocalAddress(QByteArrayView address) const;
+    bool IsIgnoredAddress(QByteArrayView address) const;
+    // Changes whenever what IsLocalAddress or FindHost answers may have changed: the local
+    // lists or the host addresses. Flow intake keeps its answers until it moves on.
+    quint64 AddressGeneration() const { return m_addressGeneration; }
+
+    // Routers. The key RouterIp changes only through the operations.
+    const QList<TRouterRow>& Routers() const { return m_routers; }
+    TRouterRow& RouterRowAt(int row) { return m_routers[row]; }
+    // The last row whose RouterIp equals ip exactly, or -1.
+    int FindRouter(QByteArrayView ip) const;
+    // Appends the row; returns its index.
+    int AddRouterRow(TRouterRow row);
+    void ClearRouterTable();
+
+    // Hosts. Look-ups take the first row with an address. The key HostIp changes only
+    // through the operations.
+    const QList<THostRow>& Hosts() const { return m_hosts; }
+    int HostCount() const { return int(m_hosts.size()); }
+    THostRow& HostRowAt(int row) { return m_hosts[row]; }
+    // The first row whose HostIp equals ip exactly, or -1.
+    int FindHost(QByteArrayView ip) const;
+    void AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device);
+    // Removes the row; an index outside the table changes nothing.
+    void DeleteHostRow(int row);
+    void ReplaceHostTable(QList<THostRow> rows);
+    // Every row has an id that stays with it while rows before it are removed, so that an
+    // export thread finds the host it read again.
+    quint64 HostIdAt(int row) const { return m_hostIndex.IdAt(row); }
+    int HostRowOfId(quint64 id) const { return m_hostIndex.RowOf(id); }
+
+    // Wireless clients. The key ClientMac changes only through the operations.
+    const QList<TClientRow>& Clients() const { return m_clients; }
+    TClientRow& ClientRowAt(int row) { return m_clients[row]; }
+    // Updates the last row with the MAC, or appends one.
+    void AddOrUpdateClientRow(const QByteArray& mac, const QByteArray& rssi,
+                              const QByteArray& routerIp, const QByteArray& location);
+    void ClearClientTable();
+    void ReplaceClientTable(QList<TClientRow> rows);
+
+    // Flow log: always kFlowLogRows rows, oldest first; constant cost per record.
+    void AppendToFlowLog(const FlowRecord& record);
+    TFlowTextRow FlowLogRow(int row) const;
+
+    // Export queue of the detailed export, oldest first.
+    void QueueForExport(const FlowRecord& record);
+    qsizetype ExportQueueSize() const { return qsizetype(m_exportQueue.size()); }
+    quint64 ExportQueueDropped() const { return m_exportDropped; }
+    std::optional<TFlowTextRow> TakeFirstQueued();
+
+private:
+    void AddressesChanged() { ++m_addressGeneration; }
+
+    TimeSource m_now;
+    TSettings m_settings;
+    TNetworkLists m_lists;
+    QList<TRouterRow> m_routers;
+    QList<THostRow> m_hosts;
+    THostIndex m_hostIndex;
+    QList<TClientRow> m_clients;
+    quint64 m_addressGeneration = 0;
+    std::array<FlowRecord, kFlowLogRows> m_flowLog{};
+    int m_flowLogNext = 0;   // ring position of the next record
+    int m_flowLogFilled = 0; // records appended so far, at most kFlowLogRows
+    std::deque<FlowRecord> m_exportQueue;
+    quint64 m_exportDropped = 0;
+};
+
+TFlowTextRow FlowTextRow(const FlowRecord& record);
+bool IsListedAddress(const QList<QByteArray>& subnets, const QList<QByteArray>& addresses,
+                     QByteArrayView address);

@@ -1,0 +1,64 @@
+// The status panel of the main window: the countdown bars of the MAC-name import and the
+// traffic export with their busy marks, the status boxes of the last flow and station
+// datagrams, and the two arrival indicators.
+#pragma once
+
+#include "view/StatusBox.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+struct FlowStatus;
+
+class TStatusPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStatusPanel(QWidget* parent = nullptr);
+
+    // One refresh tick: each bar that runs moves on by the refresh interval.
+    void AdvanceCountdowns(bool importRuns, bool exportRuns);
+    void ResetImportCountdown();
+    // The export bar fills in intervalSec seconds; it starts again from 0.
+    void SetExportInterval(int intervalSec);
+    void ResetExportCountdown();
+    // The red "HTTP" mark while a MAC-name import runs.
+    void ShowImportBusy(bool busy);
+    // A cycle of an export thread begins or ends: the traffic thread (kind 0) shows its red
+    // "mySQL" mark and starts its bar again; the state thread (kind 1) colours the label.
+    void ShowExportCycleStart(int kind);
+    void ShowExportCycleEnd(int kind);
+    // Flows the export queue could not take (the database was out of reach too long).
+    void ShowExportDrops(quint64 dropped);
+
+    // A datagram arrived: its indicator lights for a moment.
+    void ShowFlowArrival();
+    void ShowStationArrival();
+    // What the two status boxes show; made into text only when shown.
+    void ShowFlowStatus(QByteArrayView fromIp, const FlowStatus& status);
+    void ShowStationStatus(QStringList lines);
+
+private:
+    QLabel* AddIndicator(class QGridLayout* layout, int row, int column);
+    void LightIndicator(QLabel* lit, QTimer& timer);
+    void NameControls();
+
+    QLabel* CoolLabel11 = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+    QLabel* CoolPanel3 = nullptr;
+    QLabel* CoolLabel10 = nullptr;
+    QProgressBar* ProgressBar3 = nullptr;
+    QLabel* CoolPanel5 = nullptr;
+    TStatusBox* CoolMemo1 = nullptr;
+    TStatusBox* CoolMemo2 = nullptr;
+    QLabel* Image7 = nullptr; // flow indicator, lit over Image6
+    QLabel* Image9 = nullptr; // station indicator, lit over Image8
+    QTimer FlowIndicatorTimer;
+    QTimer StationIndicatorTimer;
+
+    QByteArray m_flowSender;
+    qint64 m_flowSequence = 0;
+    int m_flowCount = 0;
+    QStringList m_stationLines;
+};
