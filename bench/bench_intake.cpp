@@ -44,15 +44,16 @@ int main(int argc, char* argv[])
     quint64 flows = 0;
     QElapsedTimer sinceLast;
     QElapsedTimer sinceFirst;
-    TUdpListener listener([&](QByteArrayView payload, QByteArrayView from, quint16) {
-        FlowHeader header;
-        if (DecodeFlowHeader(payload, header))
-            flows += header.Count;
-        if (datagrams++ == 0)
-            sinceFirst.start();
-        sinceLast.start();
-        intake.HandleDatagram(payload, from);
-    });
+    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
+                          [&](QByteArrayView payload, QByteArrayView from, quint16) {
+                              FlowHeader header;
+                              if (DecodeFlowHeader(payload, header))
+                                  flows += header.Count;
+                              if (datagrams++ == 0)
+                                  sinceFirst.start();
+                              sinceLast.start();
+                              intake.HandleDatagram(payload, from);
+                          });
     QString error;
     if (!listener.Open(port, error)) {
         std::fprintf(stderr, "bench_intake: %s\n", qPrintable(error));

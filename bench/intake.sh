@@ -14,7 +14,6 @@ seconds=10
 rates=(1000000 1500000 2000000 2500000 3000000 3500000 4000000 5000000 6000000)
 
 bash "$root/scripts/setup.sh" --bench
-gcc -O2 -Wall -o "$work/nf5gen" "$root/../shared/tools/nf5gen.c"
 
 # Both collectors ask for 8 MiB; let the kernel grant it to both alike.
 old_rmem=$(sysctl -n net.core.rmem_max)
@@ -25,7 +24,7 @@ trap restore EXIT
 field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" "$2" | tail -1; }
 
 send() { # rate -> sent flows
-    "$work/nf5gen" -t "127.0.0.1:$port" -e 4 -F "$1" -n $(($1 * seconds / 30)) -T $((seconds * 3)) \
+    "$build/bench/flowgen" -t "127.0.0.1:$port" -e 4 -F "$1" -n $(($1 * seconds / 30)) -T $((seconds * 3)) \
         -q > "$work/gen.txt" || true
     field flows "$work/gen.txt"
 }

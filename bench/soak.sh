@@ -14,7 +14,6 @@ work="$(mktemp -d)"
 cleanup() { [[ -n "${app:-}" ]] && kill "$app" 2> /dev/null && wait "$app" || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-gcc -O2 -Wall -o "$work/nf5gen" "$root/../shared/tools/nf5gen.c"
 cd "$work"
 "$build/tests/make_config" tarvik.cfg 192.168.1
 QT_QPA_PLATFORM=offscreen "$build/tarvik" > log.txt 2>&1 &
@@ -27,7 +26,7 @@ done
 sleep 1
 drops() { awk '/^Udp:/ { row++ } /^Udp:/ && row == 2 { print $6 }' /proc/net/snmp; }
 before=$(drops)
-"$work/nf5gen" -t 127.0.0.1:2055 -e 4 -F "$rate" -n $((rate * seconds / 30)) \
+"$build/bench/flowgen" -t 127.0.0.1:2055 -e 4 -F "$rate" -n $((rate * seconds / 30)) \
     -T $((seconds * 2)) -q > gen.txt &
 gen=$!
 for ((t = 5; t <= seconds; t += 5)); do

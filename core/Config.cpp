@@ -88,7 +88,7 @@ public:
         return *value;
     }
 
-    // A number (zero is off) or True / False in any letter case.
+    // A number, zero being off ("0.0" too, "2.5" on), or True / False in any letter case.
     bool Boolean()
     {
         const QByteArray word = Text();
@@ -96,8 +96,10 @@ public:
             return true;
         if (word.compare("false", Qt::CaseInsensitive) == 0)
             return false;
-        --m_next;
-        return Number() != 0;
+        const std::optional<double> value = ParseNumber(word);
+        if (!value)
+            throw StopReading{};
+        return *value != 0;
     }
 
     // count rows of width lines each; a row cut off by the end of the file is dropped
@@ -111,13 +113,6 @@ public:
                 throw StopReading{};
             table.append(makeRow(*this));
         }
-    }
-
-    QList<QByteArray> List()
-    {
-        QList<QByteArray> list;
-        Rows(Number(), 1, list, [](ConfigReader& r) { return r.Text(); });
-        return list;
     }
 
 private:
@@ -192,6 +187,8 @@ TClientRow ReadClient(ConfigReader& r)
 }
 
 // Rows read so far replace the table, also when the file ends inside it.
+// A count line, then its rows. The table is emptied and filled row by row: the rows read
+// before the file ends stay.
 template <typename Row, typename MakeRow, typename Replace>
 void ReadTable(ConfigReader& r, int width, MakeRow makeRow, Replace replace)
 {
@@ -218,8 +215,12 @@ void ReadInto(TTables& tables, ConfigReader& r)
     TNetworkLists lists = tables.NetworkLists();
     for (QList<QByteArray>* list : {&lists.IgnoredSubnets, &lists.IgnoredAddresses,
                                     &lists.LocalSubnets, &lists.LocalAddresses}) {
-        *list = r.List();
-        tables.ReplaceNetworkLists(lists);
+        ReadTable<QByteArray>(
+            r, 1, [](ConfigReader& line) { return line.Text(); },
+            [&](QList<QByteArray> entries) {
+                *list = std::move(entries);
+                tables.ReplaceNetworkLists(lists);
+            });
     }
     s.ExportIntervalSec = r.Number();
     s.FlowPort = r.Text();
@@ -234,9 +235,29 @@ void ReadInto(TTables& tables, ConfigReader& r)
     s.MacNameViaFile = r.Boolean();
     s.MacNameFile = r.Text();
 }
+
+// The first of path.damaged, path.damaged.1, ... that does not exist yet.
+QString FreeDamagedName(const QString& path)
+{
+    const QString base = path + QStringLiteral(".damaged");
+    QString name = base;
+    for (int n = 1; QFile::exists(name); ++n)
+        name = base + QLatin1Char('.') + QString::number(n);
+    return name;
+}
+
+// Keeps the file's bytes under a name of its own, never over an earlier one; returns that
+// name, or "" when it could not be kept.
+QString KeepAside(const QString& path)
+{
+    const QString name = FreeDamagedName(path);
+    if (QFile::copy(path, name) || QFile::rename(path, name))
+        return name;
+    return QString();
+}
 } // namespace
 
-bool TDaten::SaveConfig(const QString& path) const
+bool TDaten::SaveConfig(const QString& path, QString* whyNot) const
 {
     // The text is made under the lock (it shares nothing with the tables once made);
     // scrambling and writing happen outside it.
@@ -249,24 +270,34 @@ bool TDaten::SaveConfig(const QString& path) const
     // A new file replaces the old one in one step, so a crash or a full disk never
     // leaves a cut-off file; it holds passwords, so only its owner may read it.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(file) != file.size())
-        return false;
-    return out.commit();
+    const bool saved = out.open(QIODevice::WriteOnly) &&
+                       out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                       out.write(file) == file.size() && out.commit();
+    if (!saved && whyNot)
+        *whyNot = out.errorString();
+    return saved;
 }
 
-void TDaten::LoadConfig(const QString& path)
+TConfigRead TDaten::LoadConfig(const QString& path)
 {
+    if (!QFile::exists(path))
+        return {TConfigRead::Missing, {}};
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray plain = ScrambleText(SplitConfigLines(in.readAll()).join('\n'));
-    ConfigReader reader(SplitConfigLines(plain));
-    const auto tables = Lock();
-    try {
-        ReadInto(*tables, reader);
-    } catch (const StopReading&) {
+    bool whole = false;
+    if (in.open(QIODevice::ReadOnly)) {
+        const QByteArray plain = ScrambleText(SplitConfigLines(in.readAll()).join('\n'));
+        ConfigReader reader(SplitConfigLines(plain));
+        const auto tables = Lock();
+        try {
+            ReadInto(*tables, reader);
+            whole = true;
+        } catch (const StopReading&) {
+        }
     }
+    if (whole)
+        return {TConfigRead::Whole, {}};
+    // What was read stays in use; the next save would replace the file, so its original
+    // bytes are kept first.
+    in.close();
+    return {TConfigRead::Damaged, KeepAside(path)};
 }

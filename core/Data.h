@@ -13,6 +13,7 @@
 // core/Config.cpp; the manufacturer list in naming/Vendors.cpp.
 #pragma once
 
+#include "core/Config.h"
 #include "core/Tables.h"
 
 #include <mutex>
@@ -82,9 +83,12 @@ public:
     // The name of the first line whose OUI begins mac (exact, case-sensitive), or "unknown".
     QByteArray LookupVendor(QByteArrayView mac) const;
 
-    // Configuration file "tarvik.cfg".
-    bool SaveConfig(const QString& path = QStringLiteral("tarvik.cfg")) const;
-    void LoadConfig(const QString& path = QStringLiteral("tarvik.cfg"));
+    // Configuration file "tarvik.cfg". Saving replaces the file in one step; on failure
+    // whyNot, when given, takes the reason. A file that cannot be read whole is kept aside
+    // before anything can replace it.
+    [[nodiscard]] bool SaveConfig(const QString& path = QStringLiteral("tarvik.cfg"),
+                                  QString* whyNot = nullptr) const;
+    TConfigRead LoadConfig(const QString& path = QStringLiteral("tarvik.cfg"));
 
 private:
     mutable std::mutex m_lock;

@@ -16,6 +16,20 @@ void THostIndex::Remove(int row, const QByteArray& ip, const QList<THostRow>& ho
 {
     const quint64 id = m_ids[size_t(row)];
     m_ids.erase(m_ids.begin() + row);
+    Forget(row, id, ip, hosts);
+}
+
+void THostIndex::Reassign(int row, const QByteArray& oldIp, const QList<THostRow>& hosts)
+{
+    const quint64 id = m_ids[size_t(row)];
+    Forget(row + 1, id, oldIp, hosts); // the rows after it may hold the old address
+    Rows& rows = m_byIp[hosts[row].HostIp];
+    if (rows.Count++ == 0 || id < rows.FirstId)
+        rows.FirstId = id;
+}
+
+void THostIndex::Forget(int row, quint64 id, const QByteArray& ip, const QList<THostRow>& hosts)
+{
     const auto found = m_byIp.find(ip);
     if (found == m_byIp.end())
         return;
@@ -23,7 +37,7 @@ void THostIndex::Remove(int row, const QByteArray& ip, const QList<THostRow>& ho
         m_byIp.erase(found);
     } else if (found->FirstId == id) {
         // Another row has the address too (two reports made it, or the file held both):
-        // the next one after the removed row becomes the first.
+        // the next one from row on becomes the first.
         for (int next = row; next < hosts.size(); ++next) {
             if (hosts[next].HostIp == ip) {
                 found->FirstId = m_ids[size_t(next)];

@@ -16,6 +16,8 @@ public:
     void Append(const QByteArray& ip);
     // The row was removed; hosts is the table without it.
     void Remove(int row, const QByteArray& ip, const QList<THostRow>& hosts);
+    // The row holds another host now, under the same id; hosts is the table as it is now.
+    void Reassign(int row, const QByteArray& oldIp, const QList<THostRow>& hosts);
     void Rebuild(const QList<THostRow>& hosts);
 
     // The first row whose address is ip, or -1.
@@ -25,6 +27,9 @@ public:
     int RowOf(quint64 id) const;
 
 private:
+    // The entry of ip no longer counts row (its id); hosts is the table without it.
+    void Forget(int row, quint64 id, const QByteArray& ip, const QList<THostRow>& hosts);
+
     struct Rows {
         quint64 FirstId = 0; // the first row with the address
         int Count = 0;       // how many rows have it

@@ -3,6 +3,7 @@
 #include "core/Mainfile.h"
 #include "view/BarChart.h"
 #include "view/Columns.h"
+#include "view/ErrorLine.h"
 #include "view/Grid.h"
 #include "view/Palette.h"
 #include "view/StatusPanel.h"
@@ -15,16 +16,23 @@
 #include <QToolButton>
 
 namespace {
+// The widest texts that columns of figures and addresses must show whole.
+const QString kAddress = QStringLiteral("255.255.255.255");
+const QString kTenDigits = QStringLiteral("4294967295");
+const QString kMegabytes = QStringLiteral("1234567.890 MB");
+const QString kKilobytes = QStringLiteral("1234567.890 kB");
+
 std::vector<GridColumn> RouterColumns()
 {
-    std::vector<GridColumn> columns(RouterColumn::Count);
-    columns[RouterColumn::Ip] = {QStringLiteral("IP Router"), 100, false};
-    columns[RouterColumn::FlowSeq] = {QStringLiteral("FlowSeq."), 60, false};
-    columns[RouterColumn::LastTime] = {QStringLiteral("l.Time"), 70, true};
-    columns[RouterColumn::Counted] = {QStringLiteral("C"), 55, true};
-    columns[RouterColumn::Up] = {QStringLiteral("UP"), 80, true};
-    columns[RouterColumn::Down] = {QStringLiteral("DOWN"), 80, true};
-    columns[RouterColumn::Loss] = {QStringLiteral("P. Loss"), 75, true};
+    using namespace RouterColumn;
+    std::vector<GridColumn> columns(Count);
+    columns[Ip] = {QStringLiteral("IP Router"), 100, false, true, kAddress};
+    columns[FlowSeq] = {QStringLiteral("FlowSeq."), 60, false, true, kTenDigits};
+    columns[LastTime] = {QStringLiteral("l.Time"), 70, true, true, QStringLiteral("23:59:59")};
+    columns[Counted] = {QStringLiteral("C"), 55, true, true, kTenDigits};
+    columns[Up] = {QStringLiteral("UP"), 80, true, true, kMegabytes};
+    columns[Down] = {QStringLiteral("DOWN"), 80, true, true, kMegabytes};
+    columns[Loss] = {QStringLiteral("P. Loss"), 75, true, true, kTenDigits};
     return columns;
 }
 
@@ -32,12 +40,12 @@ std::vector<GridColumn> HostColumns()
 {
     using namespace HostColumn;
     std::vector<GridColumn> columns(Count);
-    columns[Ip] = {QStringLiteral("IP"), 100, false};
+    columns[Ip] = {QStringLiteral("IP"), 100, false, true, kAddress, true};
     columns[Mac] = {QStringLiteral("MAC"), 110, true};
-    columns[Ul] = {QStringLiteral("UL"), 80, true};
-    columns[Dl] = {QStringLiteral("DL"), 80, true};
-    columns[Cul] = {QStringLiteral("CUL"), 70, true};
-    columns[Cdl] = {QStringLiteral("CDL"), 70, true};
+    columns[Ul] = {QStringLiteral("UL"), 80, true, true, kMegabytes};
+    columns[Dl] = {QStringLiteral("DL"), 80, true, true, kMegabytes};
+    columns[Cul] = {QStringLiteral("CUL"), 70, true, true, kKilobytes};
+    columns[Cdl] = {QStringLiteral("CDL"), 70, true, true, kKilobytes};
     columns[CPort] = {QStringLiteral("CPort"), 0, false};
     columns[Nic] = {QStringLiteral("NIC"), 40, true};
     columns[Hidden8] = {QString(), 0, false};
@@ -53,8 +61,8 @@ std::vector<GridColumn> ClientColumns()
     std::vector<GridColumn> columns(Count);
     columns[Status] = {QString(), 10, false};
     columns[Mac] = {QStringLiteral("MAC"), 110, false};
-    columns[Rssi] = {QStringLiteral("RSSI"), 50, true};
-    columns[ApIp] = {QStringLiteral("AP IP"), 100, true};
+    columns[Rssi] = {QStringLiteral("RSSI"), 50, true, true, QStringLiteral("-100"), true};
+    columns[ApIp] = {QStringLiteral("AP IP"), 100, true, true, kAddress, true};
     columns[Hidden4] = {QString(), 0, false, false};
     columns[Hidden5] = {QString(), 0, false, false};
     return columns;
@@ -103,8 +111,9 @@ void TMainForm::BuildLayout()
     layout->addWidget(CoolPanel2, 2, 1);
     layout->addWidget(BuildRouterArea(), 3, 0, 1, 2);
     layout->addWidget(BuildButtonRow(), 4, 0, 1, 2);
-    layout->setColumnStretch(0, 3);
-    layout->setColumnStretch(1, 2);
+    // The host grid takes the width the client grid and the status panel leave.
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 0);
     layout->setRowStretch(1, 3);
     layout->setRowStretch(3, 2);
 }
@@ -121,7 +130,7 @@ QWidget* TMainForm::BuildTopBar()
     title.setBold(true);
     CoolLabel5->setFont(title);
     CoolLabel13 = new QLabel(bar);
-    Label2 = new QLabel(bar);
+    Label2 = new TErrorLine(bar);
     QFont error = Label2->font();
     error.setPointSize(error.pointSize() + 4);
     error.setBold(true);
@@ -129,8 +138,8 @@ QWidget* TMainForm::BuildTopBar()
     Palette::Colourise(Label2, QPalette::WindowText, QColor(128, 0, 0));
     row->addWidget(CoolLabel5);
     row->addWidget(CoolLabel13);
-    row->addStretch(1);
-    row->addWidget(Label2);
+    row->addSpacing(24);
+    row->addWidget(Label2, 1);
     return bar;
 }
 
@@ -167,8 +176,9 @@ QWidget* TMainForm::BuildRouterArea()
     grid->addWidget(Shown.Chart1, 2, 0);
     grid->addWidget(Shown.CoolLabel15, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignBottom);
     grid->addWidget(Shown.ProfGrid1, 2, 1);
+    // The router grid keeps the width that shows its figures whole; the chart takes the rest.
     grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(1, 0);
     return area;
 }
 

@@ -6,6 +6,7 @@
 #include "core/Intervals.h"
 #include "core/LibraryCheck.h"
 #include "intake/StationIntake.h"
+#include "view/ErrorLine.h"
 #include "view/Icons.h"
 #include "view/Refresh.h"
 #include "view/StatusPanel.h"
@@ -29,12 +30,10 @@ TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     : QWidget(parent)
     , Daten(daten)
     , m_flowIntake(daten)
-    , NMUDP1([this](QByteArrayView payload, QByteArrayView from, quint16) {
-        NMUDP1DataReceived(payload, from);
-    })
-    , NMUDP2([this](QByteArrayView payload, QByteArrayView from, quint16) {
-        NMUDP2DataReceived(payload, from);
-    })
+    , NMUDP1(TUdpListener::kMaxFlowDatagram, [this](QByteArrayView payload, QByteArrayView from,
+                                                    quint16) { NMUDP1DataReceived(payload, from); })
+    , NMUDP2(TUdpListener::kMaxUdpDatagram, [this](QByteArrayView payload, QByteArrayView from,
+                                                   quint16) { NMUDP2DataReceived(payload, from); })
 {
     setWindowTitle(Caption);
     setWindowIcon(Icons::Application());
@@ -122,7 +121,7 @@ void TMainForm::FormShow()
     }
     CoolLabel13->setText(DisplayText(TDaten::VersionText));
     Daten.FillVendorList();
-    Daten.LoadConfig();
+    LoadConfiguration();
     CoolPanel2->SetExportInterval(Daten.Settings().ExportIntervalSec);
     TimerSave.start();
     TimerShowing.start();
@@ -131,18 +130,45 @@ void TMainForm::FormShow()
     OpenListeners();
 }
 
+// Reads the configuration file. One that cannot be read whole is kept aside, so that the
+// next save does not replace what could not be read; the user is told where it is.
+void TMainForm::LoadConfiguration()
+{
+    const TConfigRead read = Daten.LoadConfig();
+    if (read.Outcome != TConfigRead::Damaged)
+        return;
+    const QString text =
+        read.KeptAs.isEmpty()
+            ? QStringLiteral("tarvik.cfg could not be read completely, nor be kept aside")
+            : QStringLiteral("tarvik.cfg could not be read completely; the original is kept as %1")
+                  .arg(read.KeptAs);
+    Label2->SetCondition(QStringLiteral("config"), text);
+    qWarning("%s", qPrintable(text));
+}
+
+void TMainForm::SaveConfiguration()
+{
+    QString whyNot;
+    const bool saved = Daten.SaveConfig(QStringLiteral("tarvik.cfg"), &whyNot);
+    const QString text =
+        saved ? QString() : QStringLiteral("tarvik.cfg could not be saved: %1").arg(whyNot);
+    if (!saved)
+        qWarning("%s", qPrintable(text));
+    Label2->SetCondition(QStringLiteral("save"), text);
+}
+
 void TMainForm::OpenListeners()
 {
-    QStringList failures;
     for (const auto& [listener, port] : {std::pair{&NMUDP1, kFlowPort}, {&NMUDP2, kStationPort}}) {
         QString reason;
-        if (!listener->Open(port, reason))
-            failures << QStringLiteral("UDP port %1 cannot be opened: %2").arg(port).arg(reason);
+        QString text;
+        if (!listener->Open(port, reason)) {
+            text = QStringLiteral("UDP port %1 cannot be opened: %2")
+                       .arg(QString::number(port), reason);
+            qWarning("%s", qPrintable(text));
+        }
+        Label2->SetCondition(QStringLiteral("port %1").arg(port), text);
     }
-    m_listenerError = failures.join(QStringLiteral("; "));
-    ShowError(m_listenerError);
-    if (!m_listenerError.isEmpty())
-        qWarning("%s", qPrintable(m_listenerError));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -154,22 +180,17 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::FormClose()
 {
-    Daten.SaveConfig();
+    SaveConfiguration();
 }
 
 void TMainForm::TimerSaveTimer()
 {
-    Daten.SaveConfig();
+    SaveConfiguration();
 }
 
 void TMainForm::TimerClearErrorMSGTimer()
 {
-    ShowError(m_listenerError);
-}
-
-void TMainForm::ShowError(const QString& text)
-{
-    Label2->setText(text);
+    Label2->Clear();
 }
 
 void TMainForm::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp)
@@ -208,6 +229,7 @@ void TMainForm::TimerShowingTimer()
     StoreOnlineFlags(Daten, view.Hosts.OnlineFlags);
     ShowRefresh(view, Shown);
     if (!view.Error.isEmpty())
-        ShowError(view.Error);
+        Label2->Show(view.Error);
+    Label2->SetCondition(QStringLiteral("limits"), view.Limits);
     CoolPanel2->ShowExportDrops(view.ExportQueueDropped);
 }

@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QSystemTrayIcon;
 class QToolButton;
+class TErrorLine;
 class TStatusPanel;
 struct ViewOptions;
 
@@ -53,6 +54,8 @@ private:
     void FormShow();
     void FormClose();
     bool CheckLibraries();
+    void LoadConfiguration();
+    void SaveConfiguration();
     void OpenListeners();
 
     void NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp);
@@ -60,7 +63,6 @@ private:
 
     void TimerSaveTimer();
     void TimerClearErrorMSGTimer();
-    void ShowError(const QString& text);
     ViewOptions CurrentViewOptions() const;
 
     TDaten& Daten;
@@ -68,7 +70,6 @@ private:
     bool m_intakeEnabled = false;
     bool m_shown = false;
     qint32 m_stationDatagramCount = 0;
-    QString m_listenerError; // a port that could not be opened stays on the error line
 
     TUdpListener NMUDP1;
     TUdpListener NMUDP2;
@@ -79,7 +80,7 @@ private:
     // Controls, under their names in the window description.
     QLabel* CoolLabel5 = nullptr;
     QLabel* CoolLabel13 = nullptr;
-    QLabel* Label2 = nullptr;
+    TErrorLine* Label2 = nullptr;
     QCheckBox* CoolCheckRadioBox1 = nullptr;
     QCheckBox* CoolCheckRadioBox4 = nullptr;
     QCheckBox* CoolCheckRadioBox2 = nullptr;

@@ -169,6 +169,12 @@ struct TSettings {
     }
 };
 
+// Rows hold nothing but Qt's texts, which may be moved in memory as bytes: removing a row
+// from the middle of a table moves the rows after it with one memmove.
+Q_DECLARE_TYPEINFO(TRouterRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(THostRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(TClientRow, Q_RELOCATABLE_TYPE);
+
 // A copy that shares no text with the original. Qt's texts share their bytes between
 // copies; a copy that another thread keeps must not, so that each thread owns what it holds.
 inline QByteArray Owned(const QByteArray& text)

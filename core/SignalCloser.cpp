@@ -1,4 +1,4 @@
-// Turns SIGTERM and SIGINT into a Qt signal, through a socket pair the handler writes to.
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal, through a socket pair the handler writes to.
 #include "core/SignalCloser.h"
 
 #include <csignal>
@@ -30,6 +30,6 @@ TSignalCloser::TSignalCloser(QObject* parent)
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }

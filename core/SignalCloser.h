@@ -1,5 +1,6 @@
-// Turns SIGTERM and SIGINT into a Qt signal, so that the program closes its window (and
-// saves its configuration) when it is stopped from a terminal, at log-out or at shutdown.
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal, so that the program closes its window
+// (and saves its configuration) when it is stopped from a terminal, when its terminal is
+// closed, at log-out or at shutdown.
 #pragma once
 
 #include <QObject>

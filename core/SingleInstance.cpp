@@ -23,14 +23,25 @@ TSingleInstance::TSingleInstance(const QString& name, QObject* parent)
     });
 }
 
-bool TSingleInstance::TryBecomePrimary()
+TSingleInstance::Outcome TSingleInstance::TryBecomePrimary()
 {
     if (!m_lock.tryLock(0))
-        return false;
+        return m_lock.error() == QLockFile::LockFailedError ? Secondary : Failed;
     QLocalServer::removeServer(m_name); // a socket left by a crashed instance
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     m_server.listen(m_name);
-    return true;
+    return Primary;
+}
+
+QString TSingleInstance::FailureReason() const
+{
+    const QString file = m_lock.fileName();
+    switch (m_lock.error()) {
+    case QLockFile::PermissionError:
+        return QStringLiteral("the lock file %1 cannot be created (no permission)").arg(file);
+    default:
+        return QStringLiteral("the lock file %1 cannot be created (is the folder full?)").arg(file);
+    }
 }
 
 void TSingleInstance::AskPrimaryToRaise() const

@@ -10,9 +10,15 @@ class TSingleInstance : public QObject {
 public:
     explicit TSingleInstance(const QString& name, QObject* parent = nullptr);
 
-    // Takes the lock and starts listening for other starts. False when another instance
-    // holds it. A lock left behind by a crashed instance is taken over.
-    bool TryBecomePrimary();
+    enum Outcome {
+        Primary,   // this is the one instance
+        Secondary, // another instance runs
+        Failed,    // the lock could not be made (see FailureReason)
+    };
+    // Takes the lock and starts listening for other starts. A lock left behind by a
+    // crashed instance is taken over.
+    Outcome TryBecomePrimary();
+    QString FailureReason() const;
     // Asks the running instance to bring its window to the front.
     void AskPrimaryToRaise() const;
 

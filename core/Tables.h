@@ -6,12 +6,14 @@
 #include "core/Clock.h"
 #include "core/FlowRecord.h"
 #include "core/HostIndex.h"
+#include "core/LastRowIndex.h"
 #include "core/Rows.h"
 
 #include <QByteArrayView>
 #include <QHash>
 #include <array>
 #include <deque>
+#include <vector>
 
 class TTables {
 public:
@@ -19,6 +21,25 @@ public:
     // Enough for several minutes of a busy network while the database is unreachable;
     // flows beyond it are counted in ExportQueueDropped() instead of being queued.
     static constexpr qsizetype kExportQueueLimit = 2'000'000;
+    // Bounds far above any small network, so that one sender inventing routers, hosts or
+    // clients cannot take all memory and time. At a bound a new row takes the place of
+    // one that has gone quiet, so that a flood cannot lock out a router, host or client
+    // that reports later; what that costs is counted in LimitCounts().
+    static constexpr int kRouterLimit = 1000;
+    static constexpr int kHostLimit = 20000;
+    static constexpr int kClientLimit = 20000;
+    // How many rows, from a cursor that goes round, are looked at to find that place.
+    static constexpr int kReplaceWindow = 256;
+
+    struct TLimitCounts {
+        quint64 RoutersReplaced = 0; // silent routers given up for new senders
+        quint64 HostsReplaced = 0;   // hosts without traffic given up for new hosts
+        quint64 HostsRefused = 0;    // new hosts refused: every row looked at had traffic
+        quint64 ClientsReplaced = 0; // silent clients given up for new clients
+        quint64 ReportsTooLong = 0;  // station reports with a field too long to keep
+
+        bool operator==(const TLimitCounts&) const = default;
+    };
 
     explicit TTables(TimeSource now);
 
@@ -43,9 +64,12 @@ public:
     const QList<TRouterRow>& Routers() const { return m_routers; }
     TRouterRow& RouterRowAt(int row) { return m_routers[row]; }
     // The last row whose RouterIp equals ip exactly, or -1.
-    int FindRouter(QByteArrayView ip) const;
-    // Appends the row; returns its index.
+    int FindRouter(QByteArrayView ip) const { return m_routerIndex.Find(ip); }
+    // Appends the row, or at the bound puts it in the place of the router silent longest;
+    // returns its index.
     int AddRouterRow(TRouterRow row);
+    // A datagram came from the router.
+    void HeardFromRouter(int row) { m_routerHeard[size_t(row)] = ++m_tick; }
     void ClearRouterTable();
 
     // Hosts. Look-ups take the first row with an address. The key HostIp changes only
@@ -55,7 +79,11 @@ public:
     THostRow& HostRowAt(int row) { return m_hosts[row]; }
     // The first row whose HostIp equals ip exactly, or -1.
     int FindHost(QByteArrayView ip) const;
-    void AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device);
+    // Appends a host row. At the bound a host that never carried traffic, the one
+    // confirmed longest ago, makes room; when there is none, the row is refused (false).
+    bool AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device);
+    // A station report confirmed the host's address and MAC.
+    void ConfirmHost(int row, const QByteArray& device);
     // Removes the row; an index outside the table changes nothing.
     void DeleteHostRow(int row);
     void ReplaceHostTable(QList<THostRow> rows);
@@ -67,7 +95,8 @@ public:
     // Wireless clients. The key ClientMac changes only through the operations.
     const QList<TClientRow>& Clients() const { return m_clients; }
     TClientRow& ClientRowAt(int row) { return m_clients[row]; }
-    // Updates the last row with the MAC, or appends one.
+    // Updates the last row with the MAC, or appends one (at the bound, in the place of
+    // the client silent longest).
     void AddOrUpdateClientRow(const QByteArray& mac, const QByteArray& rssi,
                               const QByteArray& routerIp, const QByteArray& location);
     void ClearClientTable();
@@ -83,16 +112,32 @@ public:
     quint64 ExportQueueDropped() const { return m_exportDropped; }
     std::optional<TFlowTextRow> TakeFirstQueued();
 
+    const TLimitCounts& LimitCounts() const { return m_limits; }
+    void CountReportTooLong() { ++m_limits.ReportsTooLong; }
+
 private:
+    int PlaceForNewHost();
     void AddressesChanged() { ++m_addressGeneration; }
 
     TimeSource m_now;
     TSettings m_settings;
     TNetworkLists m_lists;
+    // Each table keeps, beside its rows, when each row was last heard of (a count of
+    // events, not a time), and where its search for a place to give up goes on.
+    quint64 m_tick = 0;
     QList<TRouterRow> m_routers;
+    TLastRowIndex m_routerIndex;
+    std::vector<quint64> m_routerHeard;
+    int m_routerCursor = 0;
     QList<THostRow> m_hosts;
     THostIndex m_hostIndex;
+    std::vector<quint64> m_hostSeen;
+    int m_hostCursor = 0;
     QList<TClientRow> m_clients;
+    TLastRowIndex m_clientIndex;
+    std::vector<quint64> m_clientSeen;
+    int m_clientCursor = 0;
+    TLimitCounts m_limits;
     quint64 m_addressGeneration = 0;
     std::array<FlowRecord, kFlowLogRows> m_flowLog{};
     int m_flowLogNext = 0;   // ring position of the next record

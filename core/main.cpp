@@ -6,7 +6,19 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
+
+namespace {
+// On stderr, and in a message box where there is a screen to show it on.
+void ReportStartFailure(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QStringLiteral("Tarvik Collector"), text);
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -15,9 +27,17 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(true);
 
     TSingleInstance instance(QStringLiteral("Tarvik Collector"));
-    if (!instance.TryBecomePrimary()) {
+    switch (instance.TryBecomePrimary()) {
+    case TSingleInstance::Primary:
+        break;
+    case TSingleInstance::Secondary:
         instance.AskPrimaryToRaise();
         return 0;
+    case TSingleInstance::Failed:
+        // Unlike a second start, this is a failure: say so, and end with an error code.
+        ReportStartFailure(
+            QStringLiteral("Tarvik Collector cannot start: %1.").arg(instance.FailureReason()));
+        return 1;
     }
     try {
         TDaten Daten;

@@ -29,7 +29,11 @@ bool TDatagramAccount::AddToRouter(bool upload, qint64 bytes)
         if (!sum)
             return false;
     }
-    return !__builtin_add_overflow(*sum, bytes, &*sum);
+    qint64 added = 0;
+    if (__builtin_add_overflow(*sum, bytes, &added))
+        return false; // like a host counter: the datagram ends, the sum stays as it was
+    *sum = added;
+    return true;
 }
 
 const QByteArray& TDatagramAccount::MomentText()

@@ -54,6 +54,7 @@ std::optional<FlowStatus> TFlowIntake::HandleDatagram(QByteArrayView datagram,
     if (created) {
         row = AddRouter(*tables, fromIp, header.Sequence, now);
     } else {
+        tables->HeardFromRouter(row);
         TRouterRow& router = tables->RouterRowAt(row);
         const std::optional<qint64> stored = ParseCounter(router.RouterSequence);
         if (!stored)

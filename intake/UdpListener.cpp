@@ -9,8 +9,9 @@
 #include <sys/socket.h>
 #endif
 
-TUdpListener::TUdpListener(Handler handler, QObject* parent)
+TUdpListener::TUdpListener(int maxDatagram, Handler handler, QObject* parent)
     : QObject(parent)
+    , m_maxDatagram(maxDatagram)
     , m_handler(std::move(handler))
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &TUdpListener::ReadPending);
@@ -41,9 +42,9 @@ int TUdpListener::ReceiveBufferSize()
 
 void TUdpListener::ReadPending()
 {
-    // One buffer for the life of the listener: reading costs no allocation. It is larger
-    // than kMaxDatagram so that a longer datagram is recognised rather than cut.
-    static thread_local char buffer[65536];
+    // One buffer for the life of the listener: reading costs no allocation. It holds the
+    // largest UDP datagram, so that one longer than m_maxDatagram is recognised, not cut.
+    static thread_local char buffer[kMaxUdpDatagram + 1];
     QHostAddress sender;
     quint16 port = 0;
     // A bounded batch per wake-up: under a flood the event loop still gets to the timers
@@ -54,7 +55,7 @@ void TUdpListener::ReadPending()
             return;
         char from[kDottedMax];
         const int fromLength = FormatDotted(sender.toIPv4Address(), from);
-        const QByteArrayView payload(buffer, size <= kMaxDatagram ? size : 0);
+        const QByteArrayView payload(buffer, size <= m_maxDatagram ? size : 0);
         m_handler(payload, QByteArrayView(from, fromLength), port);
     }
 }

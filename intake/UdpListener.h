@@ -9,8 +9,10 @@
 class TUdpListener : public QObject {
     Q_OBJECT
 public:
-    // Datagrams up to this size are delivered; a longer one arrives with an empty payload.
-    static constexpr int kMaxDatagram = 2048;
+    // The flow port takes datagrams up to this size; a longer one arrives with an empty
+    // payload. The station port takes every datagram whole.
+    static constexpr int kMaxFlowDatagram = 2048;
+    static constexpr int kMaxUdpDatagram = 65535;
     // Asked of the kernel so that bursts are not dropped while the event loop is busy.
     static constexpr int kReceiveBuffer = 8 * 1024 * 1024;
     // Datagrams read per wake-up before the event loop gets its turn.
@@ -19,7 +21,8 @@ public:
     // payload, sender's dotted address, sender's port
     using Handler = std::function<void(QByteArrayView, QByteArrayView, quint16)>;
 
-    TUdpListener(Handler handler, QObject* parent = nullptr);
+    // maxDatagram: the longest datagram delivered with its payload.
+    TUdpListener(int maxDatagram, Handler handler, QObject* parent = nullptr);
 
     // Binds to the port on all local IPv4 interfaces. On failure returns false and sets
     // error to the socket's reason.
@@ -31,6 +34,7 @@ public:
 private:
     void ReadPending();
 
+    int m_maxDatagram;
     Handler m_handler;
     QUdpSocket m_socket;
 };

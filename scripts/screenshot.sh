@@ -41,9 +41,8 @@ for i in 0 1 2 3 4 5 6 7; do
 done
 # Traffic in both directions from three routers (the load generator's local hosts are
 # 192.168.1.1-8 here), a few hundred datagrams in all.
-gcc -O2 -o "$work/nf5gen" "$root/../shared/tools/nf5gen.c"
-"$work/nf5gen" -t 127.0.0.1:2055 -e 3 -l 192.168.1.1-192.168.1.8 -n 300 -R 600 -T 10 \
-    --max-pkts 2000 -q > /dev/null
+"$root/build/bench/flowgen" -t 127.0.0.1:2055 -e 3 -l 192.168.1.1-192.168.1.8 -n 300 -F 18000 \
+    -T 10 -q > /dev/null
 sleep 2.5
 DISPLAY=$display import -window root "$out"
 echo "saved $out"

@@ -32,6 +32,13 @@ public:
     }
 
     QString Folder() const { return m_process.workingDirectory(); }
+
+    void SetEnvironment(const QString& name, const QString& value)
+    {
+        QProcessEnvironment env = m_process.processEnvironment();
+        env.insert(name, value);
+        m_process.setProcessEnvironment(env);
+    }
     QProcess& Process() { return m_process; }
 
     bool Start()
@@ -58,9 +65,9 @@ public:
     void Signal(int signal) { ::kill(pid_t(m_process.processId()), signal); }
 
     // SIGTERM, as at log-out or from a terminal; the exit code, or -1 when it did not end.
-    int Terminate(int milliseconds = 10000)
+    int Terminate(int milliseconds = 10000, int signal = SIGTERM)
     {
-        Signal(SIGTERM);
+        Signal(signal);
         if (!m_process.waitForFinished(milliseconds))
             return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;

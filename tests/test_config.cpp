@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/Data.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,10 @@ private slots:
     void timesAndIntervalCountersAreNotRestored();
     void booleansReadNumbersAndWords_data();
     void booleansReadNumbersAndWords();
+    void damagedFileIsKeptAsideByteForByte_data();
+    void damagedFileIsKeptAsideByteForByte();
+    void aFileThatReadsWholeIsLeftAlone();
+    void aFileEndingInsideAListKeepsItsEntries();
     void readingStopsAtAFileCutAfterTheSecondHost();
     void readingStopsAtACountThatIsNotANumber();
     void aRowCutByTheEndOfTheFileIsDropped();
@@ -64,14 +69,14 @@ private slots:
     void failedWriteChangesNothing();
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<QTemporaryDir> m_dir; // a new folder for every case
     QString m_path;
 };
 
 void TestConfig::init()
 {
-    m_path = m_dir.filePath(QStringLiteral("tarvik.cfg"));
-    QFile::remove(m_path);
+    m_dir.emplace();
+    m_path = m_dir->filePath(QStringLiteral("tarvik.cfg"));
 }
 
 void TestConfig::scramblerKeepsLinesIntact()
@@ -209,6 +214,9 @@ void TestConfig::booleansReadNumbersAndWords_data()
     QTest::newRow("tRUE") << QByteArray("tRUE") << true;
     QTest::newRow("false") << QByteArray("false") << false;
     QTest::newRow("FALSE") << QByteArray("FALSE") << false;
+    QTest::newRow("0.0") << QByteArray("0.0") << false;
+    QTest::newRow("2.5") << QByteArray("2.5") << true;
+    QTest::newRow("1e3") << QByteArray("1e3") << true;
 }
 
 void TestConfig::booleansReadNumbersAndWords()
@@ -227,6 +235,89 @@ void TestConfig::booleansReadNumbersAndWords()
     QCOMPARE(daten.Lock()->Settings().ExportDetailed, on);
     QCOMPARE(daten.Lock()->Settings().MacNameEnabled, on);
     QCOMPARE(daten.Lock()->Settings().MacNameFile, QByteArray("list.txt")); // read to the end
+}
+
+void TestConfig::damagedFileIsKeptAsideByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("dbName"); // as read before the reading stopped
+    TDaten daten;
+    daten.Lock()->Settings().DbName = "kept";
+    daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
+    {
+        const auto tables = daten.Lock();
+        for (int i = 1; i <= 254; ++i)
+            tables->AddHostRow("192.168.1." + QByteArray::number(i), "00:11:22:33:44:55", "eth0");
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tarvik.cfg"));
+    QVERIFY(daten.SaveConfig(path));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray whole = saved.readAll();
+    // The host count "254" becomes "2t4": one byte of the file changes.
+    QByteArrayList plain = ReadPlain(path);
+    QCOMPARE(plain[8], QByteArray("254"));
+    plain[8] = "2t4";
+    WritePlain(path, plain);
+    QVERIFY(saved.seek(0));
+    const QByteArray flipped = saved.readAll();
+    QCOMPARE(flipped.size(), whole.size());
+    QTest::newRow("a digit of the host count flipped") << flipped << QByteArray("kept");
+    QTest::newRow("cut in half") << whole.left(whole.size() / 2) << QByteArray("kept");
+    QTest::newRow("empty") << QByteArray() << QByteArray("tarvik");
+}
+
+void TestConfig::damagedFileIsKeptAsideByteForByte()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, dbName);
+    for (const QString& kept :
+         {m_path + QStringLiteral(".damaged"), m_path + QStringLiteral(".damaged.1")}) {
+        QFile out(m_path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        TDaten daten;
+        const TConfigRead read = daten.LoadConfig(m_path);
+        QCOMPARE(read.Outcome, TConfigRead::Damaged);
+        QCOMPARE(read.KeptAs, kept); // never over an earlier copy
+        QFile copy(kept);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), file);
+        QCOMPARE(daten.Lock()->Settings().DbName, dbName); // what was read stays in use
+    }
+}
+
+void TestConfig::aFileThatReadsWholeIsLeftAlone()
+{
+    TDaten daten;
+    QCOMPARE(daten.LoadConfig(m_path).Outcome, TConfigRead::Missing);
+    QVERIFY(daten.SaveConfig(m_path));
+    QCOMPARE(daten.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    // The end line is not needed: a file cut after the last value reads whole.
+    QByteArrayList lines = LinesWithHosts(0, {}) + kEmptyTail;
+    lines.removeLast();
+    WritePlain(m_path, lines);
+    QCOMPARE(daten.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("tarvik.cfg")});
+}
+
+void TestConfig::aFileEndingInsideAListKeepsItsEntries()
+{
+    QByteArrayList lines = LinesWithHosts(0, {});
+    lines << "0"
+          << "0"
+          << "3"
+          << "10.0"
+          << "192.168.1"; // LocalSubnets announces three entries, the file holds two
+    WritePlain(m_path, lines);
+    TDaten daten;
+    daten.ReplaceNetworkLists({.LocalSubnets = {"172.16"}, .LocalAddresses = {"10.9.9.9"}});
+    QCOMPARE(daten.LoadConfig(m_path).Outcome, TConfigRead::Damaged);
+    const TNetworkLists lists = daten.NetworkLists();
+    QCOMPARE(lists.LocalSubnets, (QByteArrayList{"10.0", "192.168.1"}));
+    QCOMPARE(lists.LocalAddresses, QByteArrayList{"10.9.9.9"}); // not reached: as it was
 }
 
 void TestConfig::readingStopsAtAFileCutAfterTheSecondHost()
@@ -322,7 +413,7 @@ void TestConfig::writeReplacesTheFileForItsOwnerOnly()
                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
              QFileDevice::Permissions());
     QCOMPARE(ReadPlain(m_path).value(5), QByteArray("topsecret"));
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tarvik.cfg")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("tarvik.cfg")});
 }
 
 void TestConfig::failedWriteChangesNothing()
@@ -330,9 +421,11 @@ void TestConfig::failedWriteChangesNothing()
     TDaten daten;
     daten.Lock()->Settings().DbName = "first";
     QVERIFY(daten.SaveConfig(m_path));
-    const QString locked = m_dir.filePath(QStringLiteral("locked"));
+    const QString locked = m_dir->filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkpath(locked));
-    QVERIFY(!daten.SaveConfig(locked)); // a folder stands where the file should be
+    QString whyNot;
+    QVERIFY(!daten.SaveConfig(locked, &whyNot)); // a folder stands where the file should be
+    QVERIFY(!whyNot.isEmpty());
     QCOMPARE(daten.Lock()->Settings().DbName, QByteArray("first"));
     daten.Lock()->Settings().DbName = "second";
     QVERIFY(daten.SaveConfig(m_path)); // the next write tries again

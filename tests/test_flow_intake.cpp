@@ -50,6 +50,7 @@ private slots:
     void localToLocalCountsBothWays();
     void localAddressWithoutHostOnlyAddsToRouter();
     void countersGrowPast32Bits();
+    void routerSumThatWouldPass64BitsEndsTheDatagram();
     void firstOfTwoHostsWithOneAddressIsCredited();
     void ignoredAddressesAreStillCounted();
     void exportQueueFollowsTheSettings_data();
@@ -295,6 +296,23 @@ void TestFlowIntake::countersGrowPast32Bits()
     QCOMPARE(daten.Lock()->Hosts()[0].HostDownBytes, QByteArray("4294967296"));
     intake.HandleDatagram(FlowDatagram(2, 2, Ip(8, 8, 8, 8), Ip(10, 0, 0, 1), 4294967295), kRouter);
     QCOMPARE(Router(daten).RouterDownBytes, QByteArray("8589934591"));
+}
+
+void TestFlowIntake::routerSumThatWouldPass64BitsEndsTheDatagram()
+{
+    // Like a host counter: the datagram ends, and the sum keeps what the records before
+    // made instead of wrapping.
+    TDaten daten;
+    TFlowIntake intake(daten);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
+    intake.HandleDatagram(FlowDatagram(1, 0, {}), kRouter);
+    const QByteArray nearTheTop = "9223372036854775000";
+    daten.Lock()->RouterRowAt(0).RouterUpBytes = nearTheTop;
+    const QStringList status =
+        Status(intake, FlowDatagram(2, 3, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 500));
+    QVERIFY(status.isEmpty());
+    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("9223372036854775500")); // record 1 of 3
+    QCOMPARE(LoggedRecords(daten), 2); // record 2 is logged, then its sum would not fit
 }
 
 void TestFlowIntake::firstOfTwoHostsWithOneAddressIsCredited()

@@ -70,10 +70,11 @@ void TestSoftflowd::countersMatchTheCapture()
     daten.Lock()->AddHostRow("10.0.0.6", "BB", "eth0");
     TFlowIntake intake(daten);
     int datagrams = 0;
-    TUdpListener listener([&](QByteArrayView payload, QByteArrayView from, quint16) {
-        ++datagrams;
-        intake.HandleDatagram(payload, from);
-    });
+    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
+                          [&](QByteArrayView payload, QByteArrayView from, quint16) {
+                              ++datagrams;
+                              intake.HandleDatagram(payload, from);
+                          });
     QString error;
     QVERIFY2(listener.Open(0, error), qPrintable(error));
 

@@ -3,7 +3,9 @@
 #include "core/Data.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <QTest>
+#include <memory>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -13,6 +15,10 @@ private slots:
     void lockOfAKilledInstanceDoesNotBlock();
     void busyPortIsReportedAndTheOtherStillOpens();
     void configurationSurvivesARestart();
+    void closedTerminalSavesLikeSigterm();
+    void lockThatCannotBeMadeIsAnErrorNotASecondStart();
+    void damagedFileIsKeptAsideAndWhatWasReadIsSaved();
+    void saveThatFailsIsReported();
 };
 
 void TestStartup::listensAndSavesOnSigterm()
@@ -104,6 +110,75 @@ void TestStartup::configurationSurvivesARestart()
     QCOMPARE(after.Lock()->Hosts()[0].HostName, QByteArray("Zo\xc3\xab"));
     QCOMPARE(after.Lock()->Clients().size(), 1);
     QCOMPARE(after.Lock()->Clients()[0].ClientLocation, QByteArray("wds"));
+}
+
+void TestStartup::closedTerminalSavesLikeSigterm()
+{
+    Collector collector;
+    QVERIFY(collector.StartAndWait());
+    QCOMPARE(collector.Terminate(10000, SIGHUP), 0);
+    QVERIFY(QFile::exists(collector.Folder() + QStringLiteral("/tarvik.cfg")));
+}
+
+void TestStartup::lockThatCannotBeMadeIsAnErrorNotASecondStart()
+{
+    // The temp folder cannot hold the lock: it is a file, not a folder.
+    QTemporaryFile notAFolder;
+    QVERIFY(notAFolder.open());
+    Collector collector;
+    collector.SetEnvironment(QStringLiteral("TMPDIR"), notAFolder.fileName());
+    QVERIFY(collector.Start());
+    QVERIFY(collector.Process().waitForFinished(10000));
+    QCOMPARE(collector.Process().exitStatus(), QProcess::NormalExit);
+    QVERIFY(collector.Process().exitCode() != 0);
+    const QByteArray messages = collector.Process().readAllStandardError();
+    QVERIFY2(messages.contains("cannot start") && messages.contains("lock file"),
+             messages.constData());
+    QVERIFY(!QFile::exists(collector.Folder() + QStringLiteral("/tarvik.cfg")));
+}
+
+void TestStartup::damagedFileIsKeptAsideAndWhatWasReadIsSaved()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
+    TDaten before;
+    before.Lock()->Settings().DbHost = "db.example";
+    before.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    QVERIFY(before.SaveConfig(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray damaged = file.readAll().chopped(40); // cut off its end
+    file.close();
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+    file.close();
+
+    Collector collector(folder.path());
+    QVERIFY(collector.StartAndWait());
+    QCOMPARE(collector.Terminate(), 0);
+    const QByteArray messages = collector.Process().readAllStandardError();
+    QVERIFY2(messages.contains("tarvik.cfg could not be read completely") &&
+                 messages.contains("tarvik.cfg.damaged"),
+             messages.constData());
+    QFile kept(path + QStringLiteral(".damaged"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
+    TDaten after;
+    QCOMPARE(after.LoadConfig(path).Outcome, TConfigRead::Whole);
+    QCOMPARE(after.Settings().DbHost, QByteArray("db.example"));
+    QCOMPARE(after.NetworkLists().LocalSubnets, QByteArrayList{"10.0"});
+}
+
+void TestStartup::saveThatFailsIsReported()
+{
+    // The folder the collector works in goes away while it runs.
+    auto folder = std::make_unique<QTemporaryDir>();
+    Collector collector(folder->path());
+    QVERIFY(collector.StartAndWait());
+    folder.reset();
+    QCOMPARE(collector.Terminate(), 0);
+    const QByteArray messages = collector.Process().readAllStandardError();
+    QVERIFY2(messages.contains("tarvik.cfg could not be saved: "), messages.constData());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -31,6 +31,8 @@ private slots:
     void reportsThatChangeNoTable();
     void signalReportAddsThenMovesAClient();
     void eightBitTextIsKeptByteForByte();
+    void statusLinesShowValuesAsTheyAre();
+    void longReportIsReadWhole();
 
 private:
     TestClock m_clock{QTime(12, 0)};
@@ -210,6 +212,29 @@ void TestStationIntake::eightBitTextIsKeptByteForByte()
     QCOMPARE(daten.Lock()->Hosts()[0].HostDevice, QByteArray("K\xfc"
                                                              "che"));
     QCOMPARE(daten.Lock()->Clients()[0].ClientLocation, QByteArray("Fl\xc3\xbcr"));
+}
+
+void TestStationIntake::statusLinesShowValuesAsTheyAre()
+{
+    TDaten daten;
+    qint32 count = 4;
+    const QStringList status =
+        HandleStationDatagram(daten, "x 10.%1.%2.7 y z 00:%1:22 w eth1", kSender, count);
+    QCOMPARE(status.value(1), QStringLiteral("00:%1:22"));
+    QCOMPARE(status.value(2), QStringLiteral("10.%1.%2.7 [5]"));
+}
+
+void TestStationIntake::longReportIsReadWhole()
+{
+    // Fields after a long one still count: the report is read whole, not cut at 2048 bytes.
+    TDaten daten(m_clock.Source());
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    qint32 count = 0;
+    const QByteArray report = "x 10.0.0.7 " + QByteArray(3000, 'y') + " z 00:11:22:33:44:55 w eth1";
+    const QStringList status = HandleStationDatagram(daten, report, kSender, count);
+    QCOMPARE(status.first(), QStringLiteral("IP:192.168.1.1 (%1)").arg(report.size()));
+    QVERIFY(report.size() > 2048);
+    QCOMPARE(daten.Lock()->FindHost("10.0.0.7"), 0);
 }
 
 QTEST_APPLESS_MAIN(TestStationIntake)

@@ -1,5 +1,6 @@
 // The UDP listener on loopback: every datagram of a burst arrives, in order, with its
-// sender; a datagram longer than 2048 bytes arrives without payload.
+// sender; on the flow port a datagram longer than 2048 bytes arrives without payload, on
+// the station port every datagram arrives whole.
 #include "intake/UdpListener.h"
 
 #include <QTest>
@@ -8,6 +9,7 @@ class TestUdpListener : public QObject {
     Q_OBJECT
 private slots:
     void burstArrivesWholeAndInOrder();
+    void longDatagramHasNoPayload_data();
     void longDatagramHasNoPayload();
 };
 
@@ -15,10 +17,11 @@ void TestUdpListener::burstArrivesWholeAndInOrder()
 {
     QList<QByteArray> payloads;
     QByteArray sender;
-    TUdpListener listener([&](QByteArrayView payload, QByteArrayView from, quint16) {
-        payloads.append(payload.toByteArray());
-        sender = from.toByteArray();
-    });
+    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
+                          [&](QByteArrayView payload, QByteArrayView from, quint16) {
+                              payloads.append(payload.toByteArray());
+                              sender = from.toByteArray();
+                          });
     QString error;
     QVERIFY2(listener.Open(0, error), qPrintable(error));
     // More than the kernel's default (212992 bytes), however far net.core.rmem_max allows.
@@ -35,18 +38,31 @@ void TestUdpListener::burstArrivesWholeAndInOrder()
     QCOMPARE(sender, QByteArray("127.0.0.1"));
 }
 
+void TestUdpListener::longDatagramHasNoPayload_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<qsizetype>>("received");
+    QTest::newRow("flow port") << TUdpListener::kMaxFlowDatagram
+                               << QList<qsizetype>{2048, 0, 1464, 0};
+    QTest::newRow("station port") << TUdpListener::kMaxUdpDatagram
+                                  << QList<qsizetype>{2048, 2049, 1464, 65507};
+}
+
 void TestUdpListener::longDatagramHasNoPayload()
 {
+    QFETCH(int, limit);
+    QFETCH(QList<qsizetype>, received);
     QList<qsizetype> sizes;
-    TUdpListener listener(
-        [&](QByteArrayView payload, QByteArrayView, quint16) { sizes.append(payload.size()); });
+    TUdpListener listener(limit, [&](QByteArrayView payload, QByteArrayView, quint16) {
+        sizes.append(payload.size());
+    });
     QString error;
     QVERIFY(listener.Open(0, error));
     QUdpSocket router;
-    for (const int size : {2048, 2049, 1464})
+    for (const int size : {2048, 2049, 1464, 65507}) // 65507: the largest over IPv4
         router.writeDatagram(QByteArray(size, 'x'), QHostAddress::LocalHost, listener.LocalPort());
-    QTRY_COMPARE_WITH_TIMEOUT(sizes.size(), 3, 5000);
-    QCOMPARE(sizes, (QList<qsizetype>{2048, 0, 1464}));
+    QTRY_COMPARE_WITH_TIMEOUT(sizes.size(), 4, 5000);
+    QCOMPARE(sizes, received);
 }
 
 QTEST_GUILESS_MAIN(TestUdpListener)

@@ -1,9 +1,14 @@
 // The grids of the main window.
 #include "view/Grid.h"
 
+#include "view/ColumnFit.h"
+
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 // Icons at the right edge of a cell, and a cell colour that stays when its row is selected.
@@ -20,17 +25,45 @@ protected:
         if (selected.isValid())
             option->palette.setColor(QPalette::HighlightedText, selected.value<QColor>());
     }
+
+    // A cell too narrow for its text shows the whole text as a tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if (sizeHint(cell, index).width() > option.rect.width() && !cell.text.isEmpty())
+            QToolTip::showText(event->globalPos(), cell.text, view);
+        else
+            QToolTip::hideText();
+        return true;
+    }
 };
-// Column widths are given for an 8-point font of average width 5 pixels; wider fonts get
-// wider columns, so that a MAC address or a traffic figure still fits.
+
+// Given widths are for an 8-point font of average width 5 pixels; wider fonts get wider
+// columns.
 int ScaledWidth(int width)
 {
-    QFont font;
-    font.setPointSize(8);
-    const double scale = std::max(1.0, QFontMetricsF(font).averageCharWidth() / 5.0);
+    const double scale = std::max(1.0, QFontMetricsF(GridFont()).averageCharWidth() / 5.0);
     return int(width * scale + 0.5);
 }
+
+// Room around a cell's text, and for a cell's icon (18 pixels and a gap).
+constexpr int kCellPadding = 8;
+constexpr int kIconRoom = 20;
+constexpr int kMinimumCut = 28;
 } // namespace
+
+QFont GridFont(bool bold)
+{
+    // A condensed face where there is one, so that ten-digit figures fit the columns.
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPointSize(8);
+    font.setBold(bold);
+    return font;
+}
 
 void TGridModel::SetColumns(std::vector<GridColumn> columns)
 {
@@ -87,8 +120,7 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(cell.Alignment | Qt::AlignVCenter);
     case Qt::FontRole: {
-        QFont font;
-        font.setPointSize(8);
+        QFont font = GridFont();
         font.setWeight(cell.Weight);
         font.setItalic(cell.Italic);
         return font;
@@ -118,12 +150,8 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
     case Qt::TextAlignmentRole:
         return QVariant::fromValue((column.HeaderRight ? Qt::AlignRight : Qt::AlignLeft) |
                                    Qt::AlignVCenter);
-    case Qt::FontRole: {
-        QFont font;
-        font.setPointSize(8);
-        font.setBold(column.HeaderBold);
-        return font;
-    }
+    case Qt::FontRole:
+        return GridFont(column.HeaderBold);
     default:
         return {};
     }
@@ -137,10 +165,8 @@ TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
     m_sorter.setSortRole(TGridModel::SortRole);
     setModel(&m_sorter);
     setItemDelegate(new GridDelegate(this));
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
-    horizontalHeader()->setFont(small);
+    setFont(GridFont());
+    horizontalHeader()->setFont(GridFont());
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -150,10 +176,74 @@ TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
     verticalHeader()->setDefaultSectionSize(20);
     horizontalHeader()->setHighlightSections(false);
     const std::vector<GridColumn>& shown = m_model.Columns();
-    for (size_t i = 0; i < shown.size(); ++i) {
-        setColumnWidth(int(i), ScaledWidth(shown[i].Width));
+    for (size_t i = 0; i < shown.size(); ++i)
         setColumnHidden(int(i), shown[i].Width == 0);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(4); // the client grid's status column is 10 wide
+    FitColumns();
+}
+
+std::vector<ColumnNeed> TProfGrid::ColumnNeeds() const
+{
+    const QFontMetrics bold(GridFont(true));
+    std::vector<ColumnNeed> needs;
+    for (const GridColumn& column : m_model.Columns()) {
+        ColumnNeed need;
+        if (column.Width > 0) {
+            const int header = bold.horizontalAdvance(column.Header) + kCellPadding;
+            const int widest = column.Widest.isEmpty()
+                                   ? 0
+                                   : bold.horizontalAdvance(column.Widest) + kCellPadding +
+                                         (column.Icon ? kIconRoom : 0);
+            need.Natural = std::max({ScaledWidth(column.Width), header, widest});
+            need.MayCut = column.Widest.isEmpty();
+            need.Minimum = std::min(need.Natural, std::max(kMinimumCut, header));
+        }
+        needs.push_back(need);
     }
+    return needs;
+}
+
+int TProfGrid::ChromeWidth() const
+{
+    return 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+}
+
+QSize TProfGrid::sizeHint() const
+{
+    int width = ChromeWidth();
+    for (const ColumnNeed& need : ColumnNeeds())
+        width += need.Natural;
+    return {width, QTableView::sizeHint().height()};
+}
+
+QSize TProfGrid::minimumSizeHint() const
+{
+    int width = ChromeWidth();
+    for (const ColumnNeed& need : ColumnNeeds())
+        width += need.MayCut ? need.Minimum : need.Natural;
+    return {width, QTableView::minimumSizeHint().height()};
+}
+
+// The columns share the width the rows have now: on every resize, and when the vertical
+// scroll bar comes or goes.
+void TProfGrid::FitColumns()
+{
+    const int available = viewport()->width();
+    if (available == m_fittedTo)
+        return;
+    m_fittedTo = available;
+    const std::vector<int> widths = FitColumnWidths(ColumnNeeds(), available);
+    for (size_t i = 0; i < widths.size(); ++i) {
+        if (widths[i] > 0)
+            setColumnWidth(int(i), widths[i]);
+    }
+}
+
+void TProfGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    FitColumns();
 }
 
 void TProfGrid::EnableSorting(int column, Qt::SortOrder order)

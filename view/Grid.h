@@ -11,11 +11,19 @@
 #include <vector>
 
 struct GridColumn {
-    QString Header;
-    int Width = 0; // 0 hides the column
+    QString Header = {};
+    int Width = 0; // at an 8-point font of average width 5 pixels; 0 hides the column
     bool HeaderRight = false;
     bool HeaderBold = true;
+    // The widest text the column must show whole (a 10-digit figure, an address). A
+    // column without one may be cut when the grid is narrow; a cut cell shows its text
+    // as a tooltip.
+    QString Widest = {};
+    bool Icon = false; // its cells carry an icon at the right edge
 };
+
+// The font of the grids' cells and headers.
+QFont GridFont(bool bold = false);
 
 struct GridCell {
     QString Text;
@@ -63,14 +71,26 @@ class TProfGrid : public QTableView {
 public:
     explicit TProfGrid(std::vector<GridColumn> columns, QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Sorting by a click on a column header, starting on column, in order.
     void EnableSorting(int column, Qt::SortOrder order);
     // Shows the rows, keeping the selected row on the host or client it showed.
     void UpdateRows(std::vector<GridRow> rows, int rowCount);
     int RowCount() const { return m_model.rowCount(); }
     TGridModel& Model() { return m_model; }
+    const TGridModel& Model() const { return m_model; }
+
+protected:
+    void updateGeometries() override;
 
 private:
+    std::vector<struct ColumnNeed> ColumnNeeds() const;
+    int ChromeWidth() const; // frame and vertical scroll bar
+    void FitColumns();
+
     TGridModel m_model;
     QSortFilterProxyModel m_sorter;
+    int m_fittedTo = -1; // the viewport width the columns were fitted to
 };

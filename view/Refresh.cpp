@@ -234,6 +234,7 @@ RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, doub
     view.MacNameEnabled = tables->Settings().MacNameEnabled;
     view.ExportEnabled = tables->Settings().ExportEnabled;
     view.ExportQueueDropped = tables->ExportQueueDropped();
+    view.Limits = LimitsText(tables->LimitCounts());
     view.Routers = ComputeRouters(tables->Routers());
     if (!view.Routers.Complete)
         view.Error = QStringLiteral("Error Table Router");
@@ -242,6 +243,21 @@ RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, doub
         view.Error = QStringLiteral("Error Table 2");
     view.Clients = ComputeClients(daten, tables->Clients(), options, now, view.Error);
     return view;
+}
+
+QString LimitsText(const TTables::TLimitCounts& counts)
+{
+    QStringList parts;
+    const auto add = [&](quint64 count, const char* text) {
+        if (count > 0)
+            parts << QString::fromLatin1(text).arg(count);
+    };
+    add(counts.RoutersReplaced, "router table full: %1 silent routers replaced");
+    add(counts.HostsReplaced, "host table full: %1 hosts without traffic replaced");
+    add(counts.HostsRefused, "host table full: %1 new hosts refused");
+    add(counts.ClientsReplaced, "client table full: %1 silent clients replaced");
+    add(counts.ReportsTooLong, "%1 station reports with overlong fields ignored");
+    return parts.join(QStringLiteral("; "));
 }
 
 void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags)

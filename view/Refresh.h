@@ -72,7 +72,8 @@ struct RefreshView {
     RouterSection Routers;
     HostSection Hosts;
     ClientSection Clients;
-    QString Error; // the last failing section's text, or empty
+    QString Error;  // the last failing section's text, or empty
+    QString Limits; // what the tables' bounds cost so far, or empty
     // The settings the countdown bars follow, and the flows the export queue refused.
     bool MacNameEnabled = false;
     bool ExportEnabled = false;
@@ -82,6 +83,9 @@ struct RefreshView {
 // Computes one tick at the time of day now (a day fraction). Works under the data
 // module's lock, so that no table data leaves it; writes nothing.
 RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, double now);
+
+// What the tables' bounds cost so far, as the error line says it; empty when nothing.
+QString LimitsText(const TTables::TLimitCounts& counts);
 
 // Writes the HostOnline flags the tick computed, under the data module's lock.
 void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags);

@@ -49,6 +49,8 @@ const QString kExportCaption = QStringLiteral("mySQL Traffic Export");
 TStatusPanel::TStatusPanel(QWidget* parent)
     : QWidget(parent)
 {
+    // The panel takes the width its column has; the client grid above decides it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     CoolLabel11 = new QLabel(QStringLiteral("HTTP Username Import"), this);

@@ -1,0 +1,242 @@
+// flowgen: a NetFlow v5 load generator for the collector's benchmarks and scripts.
+// Loopback only, bounded by a datagram count and a time cap, deterministic: what it sends
+// depends on the seed alone, never on timing. Each exporter is a socket of its own bound
+// to 127.0.0.(11+i), numbering its flows as NetFlow v5 does (flow_sequence = the flows it
+// sent before the datagram). Half the records are uploads of a local host (local source),
+// half downloads (local destination).
+//
+//   flowgen -t 127.0.0.1:2055 [-e EXPORTERS] [-F FLOWS_PER_SECOND] [-n DATAGRAMS]
+//           [-T SECONDS] [-l FIRST-LAST] [-r RECORDS] [-s SEED] [-q]
+//
+// Prints "RESULT datagrams=.. flows=.. bytes_out=.. bytes_in=.. seconds=.."; exit status 0
+// when everything was sent, 1 on a usage error, 2 when the time cap ended the run early,
+// 3 on send errors.
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr int kHeader = 24;
+constexpr int kRecord = 48;
+
+struct Options {
+    sockaddr_in Target{};
+    int Exporters = 1;
+    double FlowsPerSecond = 0; // 0: as fast as the socket takes them
+    long long Datagrams = 1000;
+    double Seconds = 60;
+    uint32_t FirstLocal = 0xC0A80101; // 192.168.1.1
+    uint32_t LastLocal = 0xC0A801FE;  // 192.168.1.254
+    int Records = 30;
+    uint64_t Seed = 1;
+    bool Quiet = false;
+};
+
+uint64_t Next(uint64_t& state) // splitmix64
+{
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+void Put16(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
+}
+
+void Put32(unsigned char* p, uint32_t v)
+{
+    Put16(p, v >> 16);
+    Put16(p + 2, v);
+}
+
+bool ParseAddress(const char* text, uint32_t& address)
+{
+    in_addr parsed{};
+    if (inet_pton(AF_INET, text, &parsed) != 1)
+        return false;
+    address = ntohl(parsed.s_addr);
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& o)
+{
+    bool target = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "-q") {
+            o.Quiet = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return false;
+        const char* value = argv[++i];
+        if (flag == "-t") {
+            const char* colon = std::strrchr(value, ':');
+            uint32_t address = 0;
+            if (!colon || !ParseAddress(std::string(value, colon).c_str(), address))
+                return false;
+            if ((address >> 24) != 127) {
+                std::fprintf(stderr, "flowgen: only loopback targets (127.0.0.0/8)\n");
+                return false;
+            }
+            o.Target.sin_family = AF_INET;
+            o.Target.sin_addr.s_addr = htonl(address);
+            o.Target.sin_port = htons(static_cast<uint16_t>(std::atoi(colon + 1)));
+            target = true;
+        } else if (flag == "-e") {
+            o.Exporters = std::atoi(value);
+        } else if (flag == "-F") {
+            o.FlowsPerSecond = std::atof(value);
+        } else if (flag == "-n") {
+            o.Datagrams = std::atoll(value);
+        } else if (flag == "-T") {
+            o.Seconds = std::atof(value);
+        } else if (flag == "-r") {
+            o.Records = std::atoi(value);
+        } else if (flag == "-s") {
+            o.Seed = std::strtoull(value, nullptr, 10);
+        } else if (flag == "-l") {
+            const char* dash = std::strchr(value, '-');
+            if (!dash || !ParseAddress(std::string(value, dash).c_str(), o.FirstLocal) ||
+                !ParseAddress(dash + 1, o.LastLocal) || o.LastLocal < o.FirstLocal)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return target && o.Exporters >= 1 && o.Exporters <= 200 && o.Records >= 1 && o.Records <= 30 &&
+           o.Datagrams >= 0 && o.Seconds > 0;
+}
+
+struct Exporter {
+    int Socket = -1;
+    uint32_t Sequence = 0;
+    uint64_t Random = 0;
+};
+
+struct Totals {
+    long long Datagrams = 0;
+    long long Flows = 0;
+    unsigned long long BytesOut = 0;
+    unsigned long long BytesIn = 0;
+};
+
+// One datagram of the exporter's records into out; returns its length.
+int MakeDatagram(const Options& o, Exporter& e, unsigned char* out, Totals& totals)
+{
+    std::memset(out, 0, kHeader + kRecord * o.Records);
+    Put16(out, 5);
+    Put16(out + 2, static_cast<uint32_t>(o.Records));
+    Put32(out + 16, e.Sequence);
+    const uint32_t locals = o.LastLocal - o.FirstLocal + 1;
+    for (int r = 0; r < o.Records; ++r) {
+        unsigned char* p = out + kHeader + kRecord * r;
+        const uint64_t draw = Next(e.Random);
+        const uint32_t local = o.FirstLocal + static_cast<uint32_t>(draw % locals);
+        const uint32_t remote =
+            0xC6336400 | static_cast<uint32_t>((draw >> 16) & 0xFF); // 198.51.100.x
+        const uint32_t bytes = 40 + static_cast<uint32_t>((draw >> 24) % 1460) * 10;
+        const bool upload = (draw >> 40) & 1;
+        Put32(p, upload ? local : remote);
+        Put32(p + 4, upload ? remote : local);
+        Put32(p + 16, 1 + bytes / 1500);
+        Put32(p + 20, bytes);
+        Put16(p + 32, upload ? 40000 + static_cast<uint32_t>((draw >> 48) % 20000) : 443);
+        Put16(p + 34, upload ? 443 : 40000 + static_cast<uint32_t>((draw >> 48) % 20000));
+        (upload ? totals.BytesOut : totals.BytesIn) += bytes;
+    }
+    e.Sequence += static_cast<uint32_t>(o.Records);
+    return kHeader + kRecord * o.Records;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!ParseOptions(argc, argv, o)) {
+        std::fprintf(stderr, "usage: flowgen -t 127.0.0.1:PORT [-e EXPORTERS] [-F FLOWS/S] "
+                             "[-n DATAGRAMS] [-T SECONDS] [-l FIRST-LAST] [-r RECORDS] "
+                             "[-s SEED] [-q]\n");
+        return 1;
+    }
+    std::vector<Exporter> exporters(static_cast<size_t>(o.Exporters));
+    for (int i = 0; i < o.Exporters; ++i) {
+        Exporter& e = exporters[static_cast<size_t>(i)];
+        e.Random = o.Seed * 1000003 + static_cast<uint64_t>(i);
+        e.Socket = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(0x7F00000B + static_cast<uint32_t>(i)); // 127.0.0.11+i
+        const int buffer = 4 << 20;
+        setsockopt(e.Socket, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+        if (e.Socket < 0 || bind(e.Socket, reinterpret_cast<sockaddr*>(&local), sizeof local) ||
+            connect(e.Socket, reinterpret_cast<sockaddr*>(&o.Target), sizeof o.Target)) {
+            std::perror("flowgen: socket");
+            return 3;
+        }
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto cap = start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(o.Seconds));
+    const double perSecond = o.FlowsPerSecond / o.Records; // datagrams
+    Totals totals;
+    unsigned char datagram[kHeader + kRecord * 30];
+    int status = 0;
+    while (totals.Datagrams < o.Datagrams) {
+        const auto now = Clock::now();
+        if (now >= cap) {
+            status = 2;
+            break;
+        }
+        long long due = o.Datagrams;
+        if (perSecond > 0) {
+            const double elapsed = std::chrono::duration<double>(now - start).count();
+            due = std::min(o.Datagrams, static_cast<long long>(elapsed * perSecond) + 1);
+            if (due <= totals.Datagrams) {
+                // Sent in small bursts every millisecond: each wake-up costs CPU that the
+                // collector on the same machine would miss.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+        }
+        for (; totals.Datagrams < due; ++totals.Datagrams) {
+            Exporter& e = exporters[static_cast<size_t>(totals.Datagrams % o.Exporters)];
+            const int length = MakeDatagram(o, e, datagram, totals);
+            while (send(e.Socket, datagram, static_cast<size_t>(length), 0) < 0) {
+                if (errno != ENOBUFS && errno != EAGAIN) {
+                    std::perror("flowgen: send");
+                    return 3;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+            totals.Flows += o.Records;
+            if (perSecond <= 0 && (totals.Datagrams & 1023) == 0 && Clock::now() >= cap)
+                break;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!o.Quiet)
+        std::printf("flowgen: %lld datagrams, %lld flows in %.2f s from %d exporters\n",
+                    totals.Datagrams, totals.Flows, seconds, o.Exporters);
+    std::printf("RESULT datagrams=%lld flows=%lld bytes_out=%llu bytes_in=%llu seconds=%.3f\n",
+                totals.Datagrams, totals.Flows, totals.BytesOut, totals.BytesIn, seconds);
+    for (Exporter& e : exporters)
+        close(e.Socket);
+    return status;
+}

@@ -1,0 +1,59 @@
+// Finds the last row with a key without a scan: routers by address, clients by MAC.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+
+class TLastRowIndex {
+public:
+    // The last row whose key is key, or -1.
+    int Find(QByteArrayView key) const
+    {
+        const auto found = m_rows.constFind(QByteArray::fromRawData(key.data(), key.size()));
+        return found == m_rows.constEnd() ? -1 : found->Last;
+    }
+
+    // A row with the key was appended as row.
+    void Append(const QByteArray& key, int row)
+    {
+        Rows& rows = m_rows[key];
+        rows.Last = row;
+        ++rows.Count;
+    }
+
+    // Row holds newKey now instead of oldKey; keyAt(i) gives the key that row i holds.
+    template <typename KeyAt>
+    void Replace(int row, const QByteArray& oldKey, const QByteArray& newKey, KeyAt keyAt)
+    {
+        const auto old = m_rows.find(oldKey);
+        if (old != m_rows.end() && --old->Count == 0) {
+            m_rows.erase(old);
+        } else if (old != m_rows.end() && old->Last == row) {
+            // Another row has the old key too (a file held both): the one before it is last.
+            int before = row - 1;
+            while (before >= 0 && keyAt(before) != oldKey)
+                --before;
+            old->Last = before;
+        }
+        Rows& now = m_rows[newKey];
+        now.Last = std::max(now.Last, row);
+        ++now.Count;
+    }
+
+    template <typename KeyAt> void Rebuild(int rowCount, KeyAt keyAt)
+    {
+        m_rows.clear();
+        for (int row = 0; row < rowCount; ++row)
+            Append(keyAt(row), row);
+    }
+
+    void Clear() { m_rows.clear(); }
+
+private:
+    struct Rows {
+        int Last = -1;
+        int Count = 0;
+    };
+    QHash<QByteArray, Rows> m_rows;
+};

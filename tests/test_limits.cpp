@@ -1,0 +1,232 @@
+// The tables' bounds: look-ups by index answer as the scans would, the tables stop growing
+// at their bounds, a flood cannot lock out a router, host or client that reports later,
+// and what the bounds cost is counted.
+#include "FlowDatagrams.h"
+#include "TestClock.h"
+#include "core/Data.h"
+#include "intake/FlowIntake.h"
+#include "intake/StationIntake.h"
+#include "view/Refresh.h"
+
+#include <QTest>
+#include <random>
+
+namespace {
+QByteArray Address(int n)
+{
+    return "10." + QByteArray::number(n / 65536) + "." + QByteArray::number(n / 256 % 256) + "." +
+           QByteArray::number(n % 256);
+}
+
+// Fills the table from a flood of invented senders.
+void FloodRouters(TFlowIntake& intake, int senders, int first = 0)
+{
+    for (int n = first; n < first + senders; ++n)
+        intake.HandleDatagram(FlowDatagram(1, 0, {}), Address(n));
+}
+
+void FloodHosts(TDaten& daten, int hosts, int first = 0)
+{
+    qint32 count = 0;
+    for (int n = first; n < first + hosts; ++n)
+        HandleStationDatagram(daten, "r " + Address(n) + " - - 00:00:00:00:00:01 - eth0",
+                              "10.0.0.1", count);
+}
+
+void FloodClients(TDaten& daten, int clients, int first = 0)
+{
+    qint32 count = 0;
+    for (int n = first; n < first + clients; ++n)
+        HandleStationDatagram(daten, "r rssi - - MAC" + QByteArray::number(n) + " -50 hall",
+                              "10.0.0.1", count);
+}
+} // namespace
+
+class TestLimits : public QObject {
+    Q_OBJECT
+private slots:
+    void indexesAnswerAsScans();
+    void routersBeyondTheBoundReplaceTheSilentLongest();
+    void hostsBeyondTheBoundReplaceOnlyHostsWithoutTraffic();
+    void clientsBeyondTheBoundReplaceTheSilentLongest();
+    void hostIndexAnswersAsAScanAtTheBound();
+    void overlongAddressOrFieldsMakeNoRow();
+    void countsReachTheErrorLineText();
+};
+
+void TestLimits::indexesAnswerAsScans()
+{
+    // Routers: the last row with the address. Clients: an update changes the last row with
+    // the MAC, also when a file held a MAC twice.
+    TDaten daten;
+    const auto tables = daten.Lock();
+    std::mt19937 random(11);
+    QList<TClientRow> clients;
+    for (int i = 0; i < 300; ++i)
+        clients.append(TClientRow{"-1", "M" + QByteArray::number(random() % 120), "0", "", "", ""});
+    tables->ReplaceClientTable(clients);
+    for (int i = 0; i < 300; ++i) {
+        TRouterRow router;
+        router.RouterIp = "R" + QByteArray::number(random() % 150);
+        tables->AddRouterRow(router);
+    }
+    for (int step = 0; step < 2000; ++step) {
+        const QByteArray mac = "M" + QByteArray::number(random() % 200);
+        const QByteArray mark = QByteArray::number(step);
+        tables->AddOrUpdateClientRow(mac, mark, "", "");
+        int last = -1;
+        for (int row = 0; row < tables->Clients().size(); ++row)
+            last = tables->Clients()[row].ClientMac == mac ? row : last;
+        QCOMPARE(tables->Clients()[last].ClientRssi, mark);
+
+        const QByteArray router = "R" + QByteArray::number(random() % 200);
+        int lastRouter = -1;
+        for (int row = 0; row < tables->Routers().size(); ++row)
+            lastRouter = tables->Routers()[row].RouterIp == router ? row : lastRouter;
+        QCOMPARE(tables->FindRouter(router), lastRouter);
+    }
+}
+
+void TestLimits::routersBeyondTheBoundReplaceTheSilentLongest()
+{
+    TDaten daten;
+    TFlowIntake intake(daten);
+    const QByteArray real = "192.168.1.1";
+    intake.HandleDatagram(FlowDatagram(1, 0, {}), real);
+    FloodRouters(intake, TTables::kRouterLimit - 1);
+    QCOMPARE(daten.Lock()->Routers().size(), TTables::kRouterLimit);
+
+    // The real router keeps sending while the flood goes on: it is never the one given up.
+    for (int round = 0; round < 20; ++round) {
+        intake.HandleDatagram(FlowDatagram(quint32(round + 2), 0, {}), real);
+        FloodRouters(intake, 200, TTables::kRouterLimit + round * 200);
+        QVERIFY(daten.Lock()->FindRouter(real) >= 0);
+    }
+    QCOMPARE(daten.Lock()->Routers().size(), TTables::kRouterLimit);
+    QCOMPARE(daten.Lock()->LimitCounts().RoutersReplaced, 4000u);
+
+    // A router that starts sending after the flood still gets a row.
+    intake.HandleDatagram(FlowDatagram(7, 0, {}), "192.168.1.2");
+    const auto tables = daten.Lock();
+    QVERIFY(tables->FindRouter("192.168.1.2") >= 0);
+    QCOMPARE(tables->Routers()[tables->FindRouter("192.168.1.2")].RouterSequence, QByteArray("7"));
+}
+
+void TestLimits::hostsBeyondTheBoundReplaceOnlyHostsWithoutTraffic()
+{
+    TDaten daten;
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10", "192.168.1"}});
+    TFlowIntake intake(daten);
+    // A user with traffic, then a flood of invented hosts up to the bound.
+    FloodHosts(daten, 1, 1);
+    intake.HandleDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5000), "10.0.0.254");
+    FloodHosts(daten, TTables::kHostLimit - 1, 2);
+    QCOMPARE(daten.Lock()->HostCount(), TTables::kHostLimit);
+
+    // A host reporting later gets a row in the place of one without traffic; the user stays.
+    qint32 count = 0;
+    HandleStationDatagram(daten, "r 192.168.1.7 - - 00:00:00:00:00:07 - eth0", "10.0.0.1", count);
+    {
+        const auto tables = daten.Lock();
+        QCOMPARE(tables->HostCount(), TTables::kHostLimit);
+        QVERIFY(tables->FindHost("192.168.1.7") >= 0);
+        QCOMPARE(tables->Hosts()[tables->FindHost("10.0.0.1")].HostUpBytes, QByteArray("5000"));
+        QCOMPARE(tables->LimitCounts().HostsReplaced, 1u);
+    }
+
+    // When every row looked at has traffic, a new host is refused and counted.
+    TDaten busy;
+    {
+        const auto tables = busy.Lock();
+        for (int n = 0; n < TTables::kHostLimit; ++n) {
+            QVERIFY(tables->AddHostRow(Address(n), "M", "eth0"));
+            tables->HostRowAt(n).HostDownBytes = "1";
+        }
+        QVERIFY(!tables->AddHostRow("192.168.1.9", "M", "eth0"));
+        QCOMPARE(tables->HostCount(), TTables::kHostLimit);
+        QCOMPARE(tables->LimitCounts().HostsRefused, 1u);
+        QCOMPARE(tables->FindHost("192.168.1.9"), -1);
+    }
+}
+
+void TestLimits::clientsBeyondTheBoundReplaceTheSilentLongest()
+{
+    TDaten daten;
+    FloodClients(daten, 1, 0);
+    FloodClients(daten, TTables::kClientLimit - 1, 1);
+    for (int round = 0; round < 10; ++round) {
+        FloodClients(daten, 1, 0); // MAC0 keeps reporting
+        FloodClients(daten, 300, TTables::kClientLimit + round * 300);
+        QVERIFY(daten.Lock()->Clients().size() == TTables::kClientLimit);
+    }
+    qint32 count = 0;
+    HandleStationDatagram(daten, "r rssi - - MAC0 -40 hall", "10.0.0.1", count);
+    const auto tables = daten.Lock();
+    int rows = 0;
+    for (const TClientRow& client : tables->Clients())
+        rows += client.ClientMac == "MAC0" ? 1 : 0;
+    QCOMPARE(rows, 1);
+    QCOMPARE(tables->LimitCounts().ClientsReplaced, 3000u);
+}
+
+void TestLimits::hostIndexAnswersAsAScanAtTheBound()
+{
+    // Many rows share addresses; new rows take places in the table at the bound.
+    TDaten daten;
+    const auto tables = daten.Lock();
+    std::mt19937 random(5);
+    const auto address = [&] { return Address(int(random() % 400)); };
+    for (int n = 0; n < TTables::kHostLimit; ++n)
+        QVERIFY(tables->AddHostRow(address(), "M", "eth0"));
+    for (int step = 0; step < 3000; ++step) {
+        if (step % 5 == 0)
+            tables->DeleteHostRow(int(random() % tables->HostCount()));
+        else
+            tables->AddHostRow(address(), "N", "eth0");
+        const QByteArray probe = address();
+        int first = -1;
+        for (int row = 0; row < tables->HostCount() && first < 0; ++row)
+            first = tables->Hosts()[row].HostIp == probe ? row : -1;
+        QCOMPARE(tables->FindHost(probe), first);
+    }
+    for (int row = 0; row < tables->HostCount(); ++row)
+        QCOMPARE(tables->HostRowOfId(tables->HostIdAt(row)), row);
+    QVERIFY(tables->LimitCounts().HostsReplaced > 0);
+}
+
+void TestLimits::overlongAddressOrFieldsMakeNoRow()
+{
+    TDaten daten;
+    daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
+    qint32 count = 0;
+    const QByteArray longIp = "192.168.1." + QByteArray(1900, '7');
+    HandleStationDatagram(daten, "r " + longIp + " - - 00:00:00:00:00:01 - eth0", "10.0.0.1",
+                          count);
+    HandleStationDatagram(daten, "r 192.168.1.1 - - " + QByteArray(256, 'A') + " - eth0",
+                          "10.0.0.1", count);
+    HandleStationDatagram(daten, "r rssi - - AA -50 " + QByteArray(3000, 'x'), "10.0.0.1", count);
+    // The longest texts that are kept: a dotted address of 15 bytes, fields of 255.
+    HandleStationDatagram(daten, "r 192.168.1.255 - - " + QByteArray(255, 'A') + " - eth0",
+                          "10.0.0.1", count);
+    HandleStationDatagram(daten, "r rssi - - AA -50 " + QByteArray(255, 'x'), "10.0.0.1", count);
+    const auto tables = daten.Lock();
+    QCOMPARE(tables->HostCount(), 1);
+    QCOMPARE(tables->Hosts()[0].HostIp, QByteArray("192.168.1.255"));
+    QCOMPARE(tables->Clients().size(), 1);
+    QCOMPARE(tables->LimitCounts().ReportsTooLong, 3u);
+}
+
+void TestLimits::countsReachTheErrorLineText()
+{
+    QCOMPARE(LimitsText({}), QString());
+    TTables::TLimitCounts counts;
+    counts.RoutersReplaced = 2;
+    counts.HostsRefused = 5;
+    counts.ReportsTooLong = 1;
+    QCOMPARE(LimitsText(counts),
+             QStringLiteral("router table full: 2 silent routers replaced; host table full: 5 new "
+                            "hosts refused; 1 station reports with overlong fields ignored"));
+}
+
+QTEST_APPLESS_MAIN(TestLimits)
+#include "test_limits.moc"

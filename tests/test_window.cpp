@@ -1,0 +1,115 @@
+// The main window at its default size, shown (offscreen) while both UDP ports are taken:
+// every column of every grid is visible, ten-digit figures are shown whole, a cut cell
+// shows its text as a tooltip, and both port failures are readable on the error line.
+#include "core/Mainfile.h"
+#include "view/Grid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QUdpSocket>
+
+namespace {
+const QByteArray kTenDigits = "4294967295";
+
+void Fill(TDaten& daten)
+{
+    daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
+    const auto tables = daten.Lock();
+    for (int i = 1; i <= 3; ++i)
+        tables->AddRouterRow(TRouterRow{"192.168.100." + QByteArray::number(100 + i), kTenDigits,
+                                        "23:59:59", "1294967295000", "1294967295000", kTenDigits,
+                                        kTenDigits});
+    for (int i = 1; i <= 5; ++i) {
+        tables->AddHostRow("192.168.1." + QByteArray::number(100 + i),
+                           "00:1B:63:AA:BB:0" + QByteArray::number(i), "wlan0");
+        THostRow& host = tables->HostRowAt(i - 1);
+        host.HostUpBytes = host.HostDownBytes = "1294967295000";            // 1234979.572 MB
+        host.HostCurrentUpBytes = host.HostCurrentDownBytes = "1264615030"; // 1234975.615 kB
+        host.HostName = "A user with a long name";
+        tables->AddOrUpdateClientRow("00:1B:63:AA:BB:0" + QByteArray::number(i), "-100",
+                                     "192.168.100.101", "hall");
+    }
+}
+
+// Every shown column lies inside the rows' width, and figures fit their columns.
+void CheckColumns(const TProfGrid& grid)
+{
+    int right = 0;
+    for (int column = 0; column < grid.model()->columnCount(); ++column) {
+        if (grid.isColumnHidden(column))
+            continue;
+        right = grid.columnViewportPosition(column) + grid.columnWidth(column);
+        const GridColumn& spec = grid.Model().Columns()[size_t(column)];
+        if (spec.Widest.isEmpty())
+            continue;
+        for (int row = 0; row < grid.model()->rowCount(); ++row) {
+            const QModelIndex index = grid.model()->index(row, column);
+            const QFont font = index.data(Qt::FontRole).value<QFont>();
+            const int text = QFontMetrics(font).horizontalAdvance(index.data().toString());
+            const int icon = index.data(Qt::DecorationRole).isValid() ? 18 : 0;
+            QVERIFY2(text + icon <= grid.columnWidth(column),
+                     qPrintable(grid.objectName() + QStringLiteral(" column ") + spec.Header));
+        }
+    }
+    QVERIFY2(right <= grid.viewport()->width(), qPrintable(grid.objectName()));
+    QVERIFY(!grid.horizontalScrollBar()->isVisible());
+}
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultSizeShowsEveryColumnAndBothPortReasons();
+};
+
+void TestWindow::defaultSizeShowsEveryColumnAndBothPortReasons()
+{
+    QTemporaryDir folder;
+    QVERIFY(QDir::setCurrent(folder.path()));
+    QUdpSocket flowPort;
+    QUdpSocket stationPort;
+    QVERIFY(flowPort.bind(QHostAddress::AnyIPv4, 2055, QAbstractSocket::DontShareAddress));
+    QVERIFY(stationPort.bind(QHostAddress::AnyIPv4, 2056, QAbstractSocket::DontShareAddress));
+
+    TDaten daten;
+    TMainForm form(daten);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(form.IntakeEnabled()); // the first showing ran
+    Fill(daten);
+    form.TimerShowingTimer();
+    QCOMPARE(form.size(), QSize(1031, 747));
+    QApplication::processEvents();
+
+    for (const char* name : {"ProfGrid1", "ProfGrid2", "ProfGrid3"}) {
+        const auto* grid = form.findChild<TProfGrid*>(QString::fromLatin1(name));
+        QVERIFY(grid);
+        QVERIFY(grid->model()->rowCount() > 0);
+        CheckColumns(*grid);
+    }
+
+    // The MAC column of the host grid is too narrow here; its cells show a tooltip.
+    auto* hosts = form.findChild<TProfGrid*>(QStringLiteral("ProfGrid2"));
+    const QModelIndex mac = hosts->model()->index(0, 1);
+    const QRect cell = hosts->visualRect(mac);
+    QVERIFY(cell.width() < QFontMetrics(GridFont()).horizontalAdvance(mac.data().toString()));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), hosts->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(hosts->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), mac.data().toString());
+
+    const auto* errors = form.findChild<QLabel*>(QStringLiteral("Label2"));
+    QVERIFY(errors->text().contains(QStringLiteral("UDP port 2055 cannot be opened")));
+    QVERIFY(errors->text().contains(QStringLiteral("UDP port 2056 cannot be opened")));
+    QVERIFY(errors->height() >= errors->heightForWidth(errors->width())); // no line cut off
+    QVERIFY(errors->geometry().right() <= form.width());
+}
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"
