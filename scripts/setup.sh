@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-mysql
-          fonts-dejavu-core ieee-data)
+          fonts-dejavu-core fonts-dejavu-extra ieee-data)
 case "${1:-}" in
     --tests) packages+=(softflowd) ;;
     --bench) packages+=(softflowd nfdump gcc) ;;

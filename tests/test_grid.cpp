@@ -1,4 +1,5 @@
 // The grid layer: numbers sort as numbers, the user's order and selection survive a tick.
+#include "view/ColumnFit.h"
 #include "view/Grid.h"
 
 #include <QApplication>
@@ -40,6 +41,8 @@ private slots:
     void sortsNumbersAsNumbersAndKeepsTheUsersOrder();
     void selectionStaysOnItsRow();
     void partialUpdateKeepsTheRowsItDoesNotGive();
+    void columnsShareTheWidth_data();
+    void columnsShareTheWidth();
 };
 
 void TestGrid::sortsNumbersAsNumbersAndKeepsTheUsersOrder()
@@ -83,6 +86,29 @@ void TestGrid::partialUpdateKeepsTheRowsItDoesNotGive()
              (QStringList{QStringLiteral("x"), QStringLiteral("b"), QStringLiteral("c")}));
     grid.UpdateRows({}, 0);
     QCOMPARE(grid.model()->rowCount(), 0);
+}
+
+void TestGrid::columnsShareTheWidth_data()
+{
+    // Columns: a figure (must show whole), a text (may be cut), a hidden one, a text.
+    QTest::addColumn<int>("available");
+    QTest::addColumn<std::vector<int>>("widths");
+    QTest::newRow("exact") << 300 << std::vector<int>{100, 80, 0, 120};
+    QTest::newRow("wider: the last text takes the rest")
+        << 350 << std::vector<int>{100, 80, 0, 170};
+    QTest::newRow("narrower: texts give up their share")
+        << 250 << std::vector<int>{100, 61, 0, 89}; // in proportion to what each can give
+    QTest::newRow("narrower than the minimums: the minimums")
+        << 100 << std::vector<int>{100, 30, 0, 40};
+}
+
+void TestGrid::columnsShareTheWidth()
+{
+    QFETCH(int, available);
+    QFETCH(std::vector<int>, widths);
+    const std::vector<ColumnNeed> columns{
+        {100, 100, false}, {80, 30, true}, {0, 0, false}, {120, 40, true}};
+    QCOMPARE(FitColumnWidths(columns, available), widths);
 }
 
 QTEST_MAIN(TestGrid)
