@@ -71,9 +71,31 @@ bool TDaten::SubtractHostIntervalCounters(quint64 id, qint64 up, qint64 down)
     return true;
 }
 
-std::optional<TFlowTextRow> TDaten::TakeFirstQueued()
+std::vector<THostEntry> TDaten::HostEntries() const
 {
-    return Lock()->TakeFirstQueued();
+    const auto tables = Lock();
+    std::vector<THostEntry> entries;
+    entries.reserve(size_t(tables->HostCount()));
+    for (int row = 0; row < tables->HostCount(); ++row)
+        entries.push_back(THostEntry{tables->HostIdAt(row), Owned(tables->Hosts()[row])});
+    return entries;
+}
+
+TStateSnapshot TDaten::StateSnapshot() const
+{
+    const auto tables = Lock();
+    return TStateSnapshot{Owned(tables->Routers()), Owned(tables->Hosts()),
+                          Owned(tables->Clients()), Owned(tables->NetworkLists())};
+}
+
+std::vector<FlowRecord> TDaten::QueuedFlows(int count) const
+{
+    return Lock()->QueuedFlows(count);
+}
+
+void TDaten::DropQueuedFlows(int count)
+{
+    Lock()->DropQueuedFlows(count);
 }
 
 qsizetype TDaten::ExportQueueSize() const

@@ -25,6 +25,14 @@ struct THostEntry {
     THostRow Row;
 };
 
+// What the state export mirrors into the database, read under one lock.
+struct TStateSnapshot {
+    QList<TRouterRow> Routers;
+    QList<THostRow> Hosts;
+    QList<TClientRow> Clients;
+    TNetworkLists Lists;
+};
+
 class TDaten {
 public:
     static constexpr int kFlowLogRows = TTables::kFlowLogRows;
@@ -66,13 +74,18 @@ public:
     TNetworkLists NetworkLists() const;
     void ReplaceNetworkLists(const TNetworkLists& lists);
 
-    // For the export threads; each holds the lock for one row.
+    // For the export threads. Each holds the lock only while it reads or writes; what it
+    // hands out is owned by the caller.
     std::optional<THostEntry> ReadHostRow(int row) const;
+    std::vector<THostEntry> HostEntries() const;
+    TStateSnapshot StateSnapshot() const;
     // Takes what an export sent (or dropped) off the interval counters of the host with
     // the id, wherever it is now, and empties its port traffic: bytes counted since it
     // was read stay for the next export. False when the host is gone.
     bool SubtractHostIntervalCounters(quint64 id, qint64 up, qint64 down);
-    std::optional<TFlowTextRow> TakeFirstQueued();
+    // The first count queued flows, which stay queued until DropQueuedFlows(count).
+    std::vector<FlowRecord> QueuedFlows(int count) const;
+    void DropQueuedFlows(int count);
     qsizetype ExportQueueSize() const;
     quint64 ExportQueueDropped() const;
 

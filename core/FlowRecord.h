@@ -10,6 +10,8 @@ struct FlowRecord {
     quint16 SrcPort = 0;
     quint16 DstPort = 0;
     qint64 Bytes = 0; // 0 to 4294967295
+
+    bool operator==(const FlowRecord&) const = default;
 };
 
 // Longest dotted address "255.255.255.255".

@@ -5,6 +5,7 @@
 #include "core/DisplayText.h"
 #include "core/Intervals.h"
 #include "core/LibraryCheck.h"
+#include "export/Msgthread.h"
 #include "intake/StationIntake.h"
 #include "view/ErrorLine.h"
 #include "view/Icons.h"
@@ -46,6 +47,8 @@ TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     SetUpTimers();
     SetUpTrayIcon();
 }
+
+TMainForm::~TMainForm() = default;
 
 void TMainForm::SetUpTimers()
 {
@@ -122,7 +125,8 @@ void TMainForm::FormShow()
     CoolLabel13->setText(DisplayText(TDaten::VersionText));
     Daten.FillVendorList();
     LoadConfiguration();
-    CoolPanel2->SetExportInterval(Daten.Settings().ExportIntervalSec);
+    CreateExportThreads();
+    FollowExportSetting();
     TimerSave.start();
     TimerShowing.start();
     TimerClearErrorMSG.start();
@@ -157,6 +161,53 @@ void TMainForm::SaveConfiguration()
     Label2->SetCondition(QStringLiteral("save"), text);
 }
 
+void TMainForm::CreateExportThreads()
+{
+    for (qint32 kind : {0, 1}) {
+        auto thread = std::make_unique<msgthread>(kind, Daten);
+        connect(thread.get(), &msgthread::CycleStarted, CoolPanel2,
+                &TStatusPanel::ShowExportCycleStart);
+        connect(thread.get(), &msgthread::CycleEnded, CoolPanel2,
+                &TStatusPanel::ShowExportCycleEnd);
+        connect(thread.get(), &msgthread::StatusTextShown, this,
+                [this](int from, const QString& text) {
+                    // A failure stays on the error line until a cycle of the thread goes well.
+                    Label2->SetCondition(QStringLiteral("export %1").arg(from), text);
+                });
+        m_exportThreads[size_t(kind)] = std::move(thread);
+    }
+}
+
+void TMainForm::FollowExportSetting()
+{
+    const TSettings settings = Daten.Settings();
+    if (settings.ExportEnabled)
+        CoolPanel2->SetExportInterval(settings.ExportIntervalSec);
+    else
+        CoolPanel2->ResetExportCountdown();
+    for (const auto& thread : m_exportThreads) {
+        if (settings.ExportEnabled)
+            thread->Resume();
+        else
+            thread->Suspend();
+    }
+}
+
+// The traffic thread sends what has accumulated since its last cycle, for at most three
+// seconds; whatever the server does, both threads have ended a few seconds later.
+void TMainForm::FinishExportThreads()
+{
+    if (!m_exportThreads[0])
+        return;
+    m_exportThreads[0]->RequestFinish(std::chrono::milliseconds(3000));
+    m_exportThreads[1]->RequestFinish(std::chrono::milliseconds(0));
+    const QDeadlineTimer deadline(3500);
+    for (const auto& thread : m_exportThreads)
+        thread->WaitFinished(deadline);
+    for (const QString& line : UnexportedTraffic(Daten))
+        qWarning("%s", qPrintable(line));
+}
+
 void TMainForm::OpenListeners()
 {
     for (const auto& [listener, port] : {std::pair{&NMUDP1, kFlowPort}, {&NMUDP2, kStationPort}}) {
@@ -181,6 +232,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::FormClose()
 {
     SaveConfiguration();
+    FinishExportThreads();
 }
 
 void TMainForm::TimerSaveTimer()

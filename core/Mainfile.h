@@ -10,6 +10,8 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <array>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -18,6 +20,7 @@ class QSystemTrayIcon;
 class QToolButton;
 class TErrorLine;
 class TStatusPanel;
+class msgthread;
 struct ViewOptions;
 
 class TMainForm : public QWidget {
@@ -26,6 +29,7 @@ public:
     static inline const QString Caption = QStringLiteral("Tarvik V5 & Pemlo Capture");
 
     explicit TMainForm(TDaten& daten, QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     // Brings the window to the front (a second start asks for this).
     void BringToFront();
@@ -56,6 +60,10 @@ private:
     bool CheckLibraries();
     void LoadConfiguration();
     void SaveConfiguration();
+    void CreateExportThreads();
+    // The export threads run exactly while ExportEnabled is on.
+    void FollowExportSetting();
+    void FinishExportThreads();
     void OpenListeners();
 
     void NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp);
@@ -73,6 +81,8 @@ private:
 
     TUdpListener NMUDP1;
     TUdpListener NMUDP2;
+    // The traffic export thread (kind 0) and the state export thread (kind 1).
+    std::array<std::unique_ptr<msgthread>, 2> m_exportThreads;
     QTimer TimerShowing;
     QTimer TimerSave;
     QTimer TimerClearErrorMSG;

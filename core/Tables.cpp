@@ -199,13 +199,17 @@ void TTables::QueueForExport(const FlowRecord& record)
     m_exportQueue.push_back(record);
 }
 
-std::optional<TFlowTextRow> TTables::TakeFirstQueued()
+std::vector<FlowRecord> TTables::QueuedFlows(int count) const
 {
-    if (m_exportQueue.empty())
-        return std::nullopt;
-    const FlowRecord first = m_exportQueue.front();
-    m_exportQueue.pop_front();
-    return FlowTextRow(first);
+    const size_t taken = std::min(m_exportQueue.size(), size_t(std::max(count, 0)));
+    return std::vector<FlowRecord>(m_exportQueue.cbegin(),
+                                   m_exportQueue.cbegin() + std::ptrdiff_t(taken));
+}
+
+void TTables::DropQueuedFlows(int count)
+{
+    const size_t dropped = std::min(m_exportQueue.size(), size_t(std::max(count, 0)));
+    m_exportQueue.erase(m_exportQueue.begin(), m_exportQueue.begin() + std::ptrdiff_t(dropped));
 }
 
 TFlowTextRow FlowTextRow(const FlowRecord& record)

@@ -110,7 +110,9 @@ public:
     void QueueForExport(const FlowRecord& record);
     qsizetype ExportQueueSize() const { return qsizetype(m_exportQueue.size()); }
     quint64 ExportQueueDropped() const { return m_exportDropped; }
-    std::optional<TFlowTextRow> TakeFirstQueued();
+    // The first count flows of the queue, which stay there; then removing them.
+    std::vector<FlowRecord> QueuedFlows(int count) const;
+    void DropQueuedFlows(int count);
 
     const TLimitCounts& LimitCounts() const { return m_limits; }
     void CountReportTooLong() { ++m_limits.ReportsTooLong; }

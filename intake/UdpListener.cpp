@@ -3,6 +3,7 @@
 
 #include "core/FlowRecord.h"
 
+#include <QNetworkProxy>
 #include <QVariant>
 
 #ifdef Q_OS_LINUX
@@ -19,6 +20,8 @@ TUdpListener::TUdpListener(int maxDatagram, Handler handler, QObject* parent)
 
 bool TUdpListener::Open(quint16 port, QString& error)
 {
+    m_socket.setProxy(QNetworkProxy::NoProxy); // a local listener: no system proxy asked
+
     if (!m_socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
         error = m_socket.errorString();
         return false;

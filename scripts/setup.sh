@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building the collector needs on Debian 12, as root; with --tests also what
-# its tests need, with --bench what the benchmarks compare against. Safe to run again.
+# its tests need, with --database a MariaDB server to try the export with, with --bench
+# what the benchmarks compare against. Safe to run again.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config
+packages=(g++ cmake make pkg-config libmariadb-dev
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-mysql
           fonts-dejavu-core fonts-dejavu-extra ieee-data)
 case "${1:-}" in
-    --tests) packages+=(softflowd) ;;
+    --tests) packages+=(softflowd mariadb-server-core mariadb-client-core) ;;
+    --database) packages+=(mariadb-server-core mariadb-client-core) ;;
     --bench) packages+=(softflowd nfdump gcc) ;;
     --screenshot) packages+=(xvfb xauth imagemagick) ;;
 esac

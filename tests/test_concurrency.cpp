@@ -47,9 +47,12 @@ void ExportOnce(TDaten& daten, Exported& sent)
             sent.Down += down;
         }
     }
-    while (const std::optional<TFlowTextRow> flow = daten.TakeFirstQueued()) {
-        sent.QueuedBytes += ParseCounter(flow->Bytes).value_or(0);
-        ++sent.QueuedRows;
+    for (std::vector<FlowRecord> flows = daten.QueuedFlows(500); !flows.empty();
+         flows = daten.QueuedFlows(500)) {
+        for (const FlowRecord& flow : flows)
+            sent.QueuedBytes += flow.Bytes;
+        sent.QueuedRows += int(flows.size());
+        daten.DropQueuedFlows(int(flows.size()));
     }
     const QList<TRouterRow> routers = Owned(daten.Lock()->Routers());
     const QList<TClientRow> clients = Owned(daten.Lock()->Clients());

@@ -204,16 +204,23 @@ void TestData::flowLogKeepsTheLast400RecordsOldestFirst()
 void TestData::exportQueueIsTakenFromTheFront()
 {
     TDaten daten;
-    QVERIFY(!daten.TakeFirstQueued());
+    QVERIFY(daten.QueuedFlows(10).empty());
+    const FlowRecord first{0x01020304, 0x05060708, 1, 2, 4294967295};
+    const FlowRecord second{0x01020305, 0x05060708, 1, 2, 5};
+    const FlowRecord third{0x01020306, 0x05060708, 1, 2, 6};
     {
         const auto tables = daten.Lock();
-        tables->QueueForExport(FlowRecord{0x01020304, 0x05060708, 1, 2, 4294967295});
-        tables->QueueForExport(FlowRecord{0x01020305, 0x05060708, 1, 2, 5});
+        for (const FlowRecord& flow : {first, second, third})
+            tables->QueueForExport(flow);
     }
-    QCOMPARE(daten.TakeFirstQueued(),
-             std::optional(TFlowTextRow{"1.2.3.4", "5.6.7.8", "1", "2", "4294967295"}));
-    QCOMPARE(daten.ExportQueueSize(), 1);
+    QCOMPARE(daten.QueuedFlows(2), (std::vector<FlowRecord>{first, second}));
+    QCOMPARE(daten.ExportQueueSize(), 3); // looking takes nothing away
+    daten.DropQueuedFlows(2);
+    QCOMPARE(daten.QueuedFlows(5), std::vector<FlowRecord>{third});
+    daten.DropQueuedFlows(5);
+    QCOMPARE(daten.ExportQueueSize(), 0);
     QCOMPARE(daten.ExportQueueDropped(), 0u);
+    QCOMPARE(FlowTextRow(first), (TFlowTextRow{"1.2.3.4", "5.6.7.8", "1", "2", "4294967295"}));
 }
 
 void TestData::subtractingExportedBytesKeepsWhatCameSince()

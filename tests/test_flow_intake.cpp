@@ -361,10 +361,10 @@ void TestFlowIntake::exportQueueFollowsTheSettings()
     intake.HandleDatagram(Fixture("v5-30-records.bin"), kRouter);
     QCOMPARE(daten.ExportQueueSize(), queued);
     if (queued) {
-        const std::optional<TFlowTextRow> first = daten.TakeFirstQueued();
-        QCOMPARE(first->SrcIp, QByteArray("10.0.0.1"));
-        QCOMPARE(first->DstPort, QByteArray("80"));
-        QCOMPARE(first->Bytes, QByteArray("100"));
+        const TFlowTextRow first = FlowTextRow(daten.QueuedFlows(1).at(0));
+        QCOMPARE(first.SrcIp, QByteArray("10.0.0.1"));
+        QCOMPARE(first.DstPort, QByteArray("80"));
+        QCOMPARE(first.Bytes, QByteArray("100"));
     }
 }
 
@@ -376,7 +376,7 @@ void TestFlowIntake::exportQueueDropsAndCountsBeyondItsLimit()
         daten.Lock()->QueueForExport(FlowRecord{quint32(i), 0, 0, 0, 1});
     QCOMPARE(daten.ExportQueueSize(), TTables::kExportQueueLimit);
     QCOMPARE(daten.ExportQueueDropped(), 5u);
-    QCOMPARE(daten.TakeFirstQueued()->SrcIp, QByteArray("0.0.0.0")); // the oldest are kept
+    QCOMPARE(daten.QueuedFlows(1).at(0).SrcAddr, 0u); // the oldest are kept
 }
 
 void TestFlowIntake::counterThatIsNotANumberEndsTheDatagram()

@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArrayView datagram(reinterpret_cast<const char*>(data), qsizetype(size));
     static TFlowIntake intake(daten);
     intake.HandleDatagram(datagram, size % 2 ? "10.0.0.254" : "10.0.0.253");
-    while (daten.TakeFirstQueued()) {
-    }
+    daten.DropQueuedFlows(int(daten.ExportQueueSize()));
     return 0;
 }

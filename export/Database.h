@@ -1,0 +1,57 @@
+// One export thread's connection to the MySQL or MariaDB server, through Qt's QMYSQL
+// driver. Everything but Cancel() is called on the thread that owns the connection.
+#pragma once
+
+#include "core/Rows.h"
+#include "export/Statements.h"
+
+#include <QString>
+#include <mutex>
+#include <optional>
+
+class TExportDatabase {
+public:
+    // How a transaction ended.
+    enum Outcome {
+        Committed,
+        Failed,  // rolled back: nothing of it is in the database
+        Unknown, // the connection broke while it committed: it may or may not be in
+    };
+
+    // name: the connection's name, one per thread.
+    explicit TExportDatabase(QString name);
+    ~TExportDatabase();
+    TExportDatabase(const TExportDatabase&) = delete;
+    TExportDatabase& operator=(const TExportDatabase&) = delete;
+
+    // Opens the connection with the settings' host, port, user, password and database;
+    // gives up after a few seconds.
+    bool Open(const TSettings& settings);
+    bool IsOpen() const;
+    void Close();
+    // Whether the last failure lost the connection (server gone, restarted, timed out).
+    bool ConnectionLost() const { return m_lost; }
+    QString LastError() const { return m_lastError; }
+
+    // Runs the statements in one transaction. When mark is given, the transaction also
+    // records (session, batch) in the table exportmark, so that after a commit whose
+    // answer was lost, MarkedBatch() tells whether it went in.
+    Outcome Transaction(const std::vector<TSqlStatement>& statements,
+                        std::optional<std::pair<QByteArray, quint64>> mark = std::nullopt);
+    // The last batch the session committed, 0 for none; nothing when it cannot be read.
+    std::optional<quint64> MarkedBatch(const QByteArray& session);
+
+    // From any thread: a call that waits for the server returns at once, failing.
+    void Cancel();
+
+private:
+    bool Exec(const TSqlStatement& statement);
+    void NoteFailure(const class QSqlError& error);
+
+    QString m_name;
+    QString m_lastError;
+    bool m_lost = false;
+    std::mutex m_socketLock; // guards m_socket between the owner and Cancel()
+    int m_socket = -1;       // the connection's socket while it is open
+    bool m_cancelled = false;
+};

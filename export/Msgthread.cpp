@@ -1,0 +1,212 @@
+// The export threads.
+#include "export/Msgthread.h"
+
+#include "export/StateExport.h"
+
+#include <QUuid>
+
+namespace {
+using namespace std::chrono_literals;
+
+// After an export: the pause before its status is shown, and the sleep until the next.
+constexpr auto kTrafficPause = 1000ms;
+constexpr auto kStatePause = 500ms;
+constexpr auto kStateInterval = 20000ms;
+// A server that cannot be reached is tried again after this pause, not at once.
+constexpr auto kRetryPause = 5000ms;
+// With the export switched off but the thread not yet paused, it looks again after this.
+constexpr auto kIdlePause = 1000ms;
+
+qint64 SteadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+msgthread::msgthread(qint32 kind, TDaten& daten, QObject* parent)
+    : QThread(parent)
+    , Kind(kind)
+    , m_daten(daten)
+    , m_traffic(QUuid::createUuid().toByteArray(QUuid::Id128))
+{
+    start(QThread::LowPriority); // one step below normal; it waits at the gate, paused
+}
+
+msgthread::~msgthread()
+{
+    RequestFinish(0ms);
+    WaitFinished(QDeadlineTimer(2000));
+    wait();
+}
+
+void msgthread::Suspend()
+{
+    m_gate.Pause();
+}
+
+void msgthread::Resume()
+{
+    m_gate.Resume();
+}
+
+void msgthread::RequestFinish(std::chrono::milliseconds lastRun)
+{
+    m_lastRunEnd = SteadyNow() + std::chrono::nanoseconds(lastRun).count();
+    m_lastRunWanted = Kind == 0 && lastRun > 0ms;
+    m_gate.Stop();
+}
+
+bool msgthread::WaitFinished(QDeadlineTimer deadline)
+{
+    std::unique_lock done(m_doneLock);
+    const auto finished = [this] { return m_done; };
+    if (!m_doneChanged.wait_until(done, deadline.deadline<std::chrono::steady_clock>(), finished)) {
+        done.unlock();
+        {
+            const std::lock_guard lock(m_dbLock);
+            if (m_db)
+                m_db->Cancel();
+        }
+        done.lock();
+        m_doneChanged.wait_for(done, std::chrono::seconds(1), finished);
+    }
+    const bool ended = m_done;
+    done.unlock();
+    return ended && wait(QDeadlineTimer(1000)); // the thread's last steps, inside Qt
+}
+
+void msgthread::run()
+{
+    Execute();
+    // Told under the lock: once a waiter sees m_done, this thread touches nothing of the
+    // object any more, which may then go.
+    const std::lock_guard lock(m_doneLock);
+    m_done = true;
+    m_doneChanged.notify_all();
+}
+
+void msgthread::Execute()
+{
+    TExportDatabase db(QStringLiteral("tarvik export %1").arg(Kind));
+    {
+        const std::lock_guard lock(m_dbLock);
+        m_db = &db;
+    }
+    while (m_gate.Pass())
+        Cycle(db);
+    if (m_lastRunWanted)
+        LastRun(db);
+    const std::lock_guard lock(m_dbLock);
+    m_db = nullptr;
+}
+
+void msgthread::Cycle(TExportDatabase& db)
+{
+    ShowCycleStart();
+    StatusText.clear();
+    const TSettings settings = m_daten.Settings();
+    // A connection stays open; one the server dropped is opened again, with the settings
+    // of this moment.
+    if (!db.IsOpen())
+        db.Open(settings);
+    if (!db.IsOpen()) {
+        StatusText = QStringLiteral("no mysql Connection!");
+        ShowStatusText();
+        m_gate.Sleep(kRetryPause);
+        return;
+    }
+    if (!settings.ExportEnabled) {
+        ShowStatusText();
+        m_gate.Sleep(kIdlePause);
+        return;
+    }
+    if (!RunExport(db))
+        StatusText = Kind == 0 ? QStringLiteral("mySQL Error while updating tables (Data-Export)!")
+                               : QStringLiteral("mySQL Error while updating tables (Info)!");
+    if (db.ConnectionLost())
+        db.Close();
+    m_gate.Sleep(Kind == 0 ? kTrafficPause : kStatePause);
+    ShowStatusText();
+    ShowCycleEnd();
+    // The traffic thread's interval is counted from the end of its run, at the setting's
+    // value of this moment.
+    const auto interval =
+        Kind == 0
+            ? std::chrono::milliseconds(std::max(0, m_daten.Settings().ExportIntervalSec) * 1000LL)
+            : kStateInterval;
+    m_gate.Sleep(interval);
+    ShowStatusText();
+}
+
+bool msgthread::RunExport(TExportDatabase& db)
+{
+    if (Kind == 1)
+        return RunStateExport(m_daten, db);
+    return m_traffic.Run(m_daten, db, [this] { return !m_gate.Stopped(); });
+}
+
+// At the program's end: what the traffic thread would have sent at its next cycle goes now,
+// as far as the time allows.
+void msgthread::LastRun(TExportDatabase& db)
+{
+    const TSettings settings = m_daten.Settings();
+    if (!settings.ExportEnabled)
+        return;
+    if (!db.IsOpen())
+        db.Open(settings);
+    if (db.IsOpen())
+        m_traffic.Run(m_daten, db, [this] { return SteadyNow() < m_lastRunEnd; });
+}
+
+void msgthread::ShowCycleStart()
+{
+    Post({Notice::CycleStart, {}});
+}
+
+void msgthread::ShowCycleEnd()
+{
+    Post({Notice::CycleEnd, {}});
+}
+
+void msgthread::ShowStatusText()
+{
+    Post({Notice::Status, StatusText});
+}
+
+// The notices go into a mailbox under a lock of ours; the user-interface thread is woken
+// to empty it. The export thread does not wait for that.
+void msgthread::Post(Notice notice)
+{
+    bool wake = false;
+    {
+        const std::lock_guard lock(m_noticeLock);
+        wake = m_notices.empty();
+        m_notices.push_back(std::move(notice));
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, "DeliverNotices", Qt::QueuedConnection);
+}
+
+void msgthread::DeliverNotices()
+{
+    std::vector<Notice> notices;
+    {
+        const std::lock_guard lock(m_noticeLock);
+        notices.swap(m_notices);
+    }
+    for (const Notice& notice : notices) {
+        switch (notice.What) {
+        case Notice::CycleStart:
+            emit CycleStarted(Kind);
+            break;
+        case Notice::CycleEnd:
+            emit CycleEnded(Kind);
+            break;
+        case Notice::Status:
+            emit StatusTextShown(Kind, notice.Text);
+            break;
+        }
+    }
+}

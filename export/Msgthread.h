@@ -1,0 +1,90 @@
+// The export threads. Kind 0, the traffic thread, writes rows of the table traffic once
+// per export interval; kind 1, the state thread, mirrors hosts, routers and clients into
+// their tables about every 20 seconds. Both run beside the user-interface thread, one step
+// below normal priority, each with a connection of its own.
+//
+// Threading: the constructor, Suspend(), Resume(), RequestFinish(), WaitFinished() and the
+// signals belong to the user-interface thread; Execute() runs on the thread itself and
+// reaches the window only through the notifications, which the user-interface thread
+// delivers as signals. The thread never touches a widget and never holds the data
+// module's lock while it waits for the server.
+#pragma once
+
+#include "core/Data.h"
+#include "export/Database.h"
+#include "export/PauseGate.h"
+#include "export/TrafficExport.h"
+
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+class msgthread : public QThread {
+    Q_OBJECT
+public:
+    // Created paused: it waits at the start of its first cycle until resumed.
+    msgthread(qint32 kind, TDaten& daten, QObject* parent = nullptr);
+    ~msgthread() override;
+
+    const qint32 Kind;
+
+    // The thread stops at the start of its next cycle or in its sleep, and goes on from
+    // there when resumed. Suspending a suspended thread or resuming a running one changes
+    // nothing.
+    void Suspend();
+    void Resume();
+    // Asks the thread to end. The traffic thread first sends what has accumulated since
+    // its last cycle, for at most lastRun.
+    void RequestFinish(std::chrono::milliseconds lastRun);
+    // Waits until the thread has ended or the deadline has passed; then a call that still
+    // waits for the server is cancelled and the thread ends at once. True when it ended.
+    bool WaitFinished(QDeadlineTimer deadline);
+
+signals:
+    void CycleStarted(int kind);
+    void CycleEnded(int kind);
+    void StatusTextShown(int kind, const QString& text);
+
+protected:
+    void run() override;
+
+private slots:
+    void DeliverNotices();
+
+private:
+    struct Notice {
+        enum Type { CycleStart, CycleEnd, Status } What;
+        QString Text;
+    };
+
+    void Execute();
+    void Cycle(TExportDatabase& db);
+    bool RunExport(TExportDatabase& db);
+    void LastRun(TExportDatabase& db);
+    void ShowCycleStart();
+    void ShowCycleEnd();
+    void ShowStatusText();
+    void Post(Notice notice);
+
+    TDaten& m_daten;
+    TPauseGate m_gate{true};
+    TTrafficExport m_traffic;
+    QString StatusText; // the result of the current cycle; empty when it went well
+
+    std::mutex m_noticeLock; // guards m_notices
+    std::vector<Notice> m_notices;
+
+    std::mutex m_dbLock; // guards m_db, so that WaitFinished() can cancel its calls
+    TExportDatabase* m_db = nullptr;
+    std::atomic<bool> m_lastRunWanted = false;
+    std::atomic<qint64> m_lastRunEnd = 0; // steady-clock nanoseconds
+
+    // Execute() has returned; told through a lock of ours, so that what the thread did
+    // happens before what the user-interface thread does after WaitFinished().
+    std::mutex m_doneLock;
+    std::condition_variable m_doneChanged;
+    bool m_done = false;
+};

@@ -1,0 +1,65 @@
+// The statements the export sends, as values: each one its first line and its rows of
+// values. A statement is shown as text with its values written in (quoted values between
+// single quotes as they stand, numbers bare), and sent with every value bound, so that no
+// text from a datagram can change what a statement does.
+#pragma once
+
+#include "core/FlowRecord.h"
+#include "core/Rows.h"
+
+#include <QByteArray>
+#include <QVariantList>
+#include <optional>
+#include <vector>
+
+struct TSqlValue {
+    enum Kind {
+        Expression, // an expression of the server's, such as curtime()
+        Number,     // a bare value
+        Text,       // a quoted value
+    };
+    Kind Type = Text;
+    QByteArray Bytes; // the expression or the text
+    qint64 Value = 0; // the number
+
+    static TSqlValue Expr(const char* expression) { return {Expression, expression, 0}; }
+    static TSqlValue Num(qint64 number) { return {Number, {}, number}; }
+    static TSqlValue Txt(const QByteArray& text) { return {Text, text, 0}; }
+};
+
+using TSqlRow = std::vector<TSqlValue>;
+
+struct TSqlStatement {
+    QByteArray FirstLine;
+    std::vector<TSqlRow> Rows; // none for a statement of one line
+
+    // The statement with its values written in: "insert into ...\nvalues(...)". Rows after
+    // the first follow as ",(...)".
+    QByteArray PlainText() const;
+    // The same with a placeholder for every number and text, and those values in order.
+    QByteArray PreparedText() const;
+    QVariantList BoundValues() const;
+    // About how many bytes the statement takes on the wire.
+    qsizetype WireSize() const;
+};
+
+namespace Sql {
+// Statements without rows.
+TSqlStatement Delete(const char* table);
+
+// The first lines of the inserts.
+extern const char* const DetailedTraffic;
+extern const char* const CompressedTraffic;
+extern const char* const CurrentHost;
+extern const char* const Router;
+extern const char* const WirelessClient;
+extern const char* const RefreshTime;
+
+// The rows of the inserts. A row whose bare value is not a decimal counter is nothing.
+TSqlRow DetailedTrafficRow(const FlowRecord& flow);
+std::optional<TSqlRow> CompressedTrafficRow(const THostRow& host);
+std::optional<TSqlRow> CurrentHostRow(const THostRow& host);
+std::optional<TSqlRow> RouterRow(const TRouterRow& router);
+TSqlRow WirelessClientRow(const TClientRow& client, bool online);
+TSqlRow RefreshTimeRow();
+} // namespace Sql

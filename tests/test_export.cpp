@@ -1,0 +1,435 @@
+// The export threads against a real MariaDB server: the rows that land, the state tables,
+// texts stored byte for byte, and the faults (server down at start, killed and restarted
+// under load, wrong password, a table dropped, a server that hangs at the program's end).
+#include "FlowDatagrams.h"
+#include "TestServer.h"
+#include "export/Msgthread.h"
+#include "intake/FlowIntake.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <csignal>
+#include <ranges>
+
+using namespace std::chrono_literals;
+
+namespace {
+// A thread of the kind, running, that ends with the test.
+struct Running {
+    Running(qint32 kind, TDaten& daten)
+        : Thread(std::make_unique<msgthread>(kind, daten))
+        , Status(Thread.get(), &msgthread::StatusTextShown)
+    {
+        Thread->Resume();
+    }
+    ~Running()
+    {
+        Thread->RequestFinish(0ms);
+        Thread->WaitFinished(QDeadlineTimer(5000));
+    }
+    // Whether a status text has been shown that contains text.
+    bool Showed(const QString& text) const
+    {
+        for (const QList<QVariant>& arguments : Status) {
+            if (arguments.at(1).toString().contains(text))
+                return true;
+        }
+        return false;
+    }
+    std::unique_ptr<msgthread> Thread;
+    QSignalSpy Status;
+};
+
+TDaten& WithSettings(TDaten& daten, bool detailed, const QByteArray& password = {})
+{
+    TSettings settings = TestServer::Settings();
+    settings.ExportDetailed = detailed;
+    if (!password.isEmpty())
+        settings.DbPassword = password;
+    daten.ReplaceSettings(settings);
+    return daten;
+}
+
+void Queue(TDaten& daten, int flows, qint64& bytes)
+{
+    const auto tables = daten.Lock();
+    for (int i = 0; i < flows; ++i) {
+        const FlowRecord flow{Ip(10, 0, 0, 1 + i % 200), Ip(192, 0, 2, 1), quint16(1000 + i % 50),
+                              80, 1 + i};
+        bytes += flow.Bytes;
+        tables->QueueForExport(flow);
+    }
+}
+
+qint64 Count(const char* table)
+{
+    return TestServer::Value(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)))
+        .toLongLong();
+}
+
+qint64 Sum(const char* column)
+{
+    return TestServer::Value(QStringLiteral("select coalesce(sum(%1), 0) from traffic")
+                                 .arg(QLatin1String(column)))
+        .toLongLong();
+}
+
+// A proxy between the export and the server that cuts the connection once at a COMMIT:
+// either after the server has committed (its answer never reaches the export) or before
+// the COMMIT reaches the server. Otherwise it passes everything through.
+class CommitCutter : public QObject {
+public:
+    enum Cut { AnswerLost, CommitLost };
+
+    explicit CommitCutter(Cut cut)
+        : m_cut(cut)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, &CommitCutter::Accept);
+    }
+    quint16 Port() const { return m_server.serverPort(); }
+    int Cuts() const { return m_cuts; }
+
+private:
+    void Accept()
+    {
+        QTcpSocket* client = m_server.nextPendingConnection();
+        auto* server = new QTcpSocket(client);
+        server->connectToHost(QHostAddress::LocalHost, quint16(TestServer::Port()));
+        const auto cut = [=, this] {
+            ++m_cuts;
+            client->abort();
+            server->abort();
+        };
+        connect(client, &QTcpSocket::readyRead, this, [=, this] {
+            const QByteArray data = client->readAll();
+            const bool commit = m_cuts == 0 && data.contains("\x03"
+                                                             "COMMIT");
+            if (commit && m_cut == CommitLost)
+                return cut();
+            m_awaitingAnswer = commit;
+            server->write(data);
+        });
+        connect(server, &QTcpSocket::readyRead, this, [=, this] {
+            const QByteArray data = server->readAll();
+            if (m_awaitingAnswer) { // the server has committed; its answer goes nowhere
+                m_awaitingAnswer = false;
+                return cut();
+            }
+            client->write(data);
+        });
+        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+    }
+
+    QTcpServer m_server;
+    Cut m_cut;
+    int m_cuts = 0;
+    bool m_awaitingAnswer = false;
+};
+
+THostRow& AddHost(TTables& tables, const QByteArray& ip, const QByteArray& mac,
+                  const QByteArray& up, const QByteArray& down)
+{
+    tables.AddHostRow(ip, mac, "eth0");
+    THostRow& host = tables.HostRowAt(tables.HostCount() - 1);
+    host.HostCurrentUpBytes = up;
+    host.HostCurrentDownBytes = down;
+    return host;
+}
+} // namespace
+
+class TestExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void detailedRowsLandOnceEach();
+    void compressedRowsTakeTheCountersOff();
+    void stateTablesMirrorTheCollector();
+    void textsFromDatagramsAreStoredExactly();
+    void serverDownAtStartThenRowsLand();
+    void serverKilledUnderLoadLosesAndRepeatsNothing();
+    void commitCutOffIsSettledByTheMark_data();
+    void commitCutOffIsSettledByTheMark();
+    void wrongPasswordIsNoConnection();
+    void failingStatementKeepsTheQueueHead();
+    void endsInTimeWhileTheServerHangs();
+};
+
+void TestExport::initTestCase()
+{
+    QVERIFY2(TestServer::Port() > 0, "the tests of the export need the test server (ctest)");
+    QVERIFY2(TestServer::Reader().isOpen(), qPrintable(TestServer::Reader().lastError().text()));
+}
+
+void TestExport::init()
+{
+    for (const char* table : {"traffic", "akteth", "aktrouter", "wlanclients", "globals"})
+        QVERIFY(TestServer::Exec(QStringLiteral("delete from %1").arg(QLatin1String(table))));
+}
+
+void TestExport::detailedRowsLandOnceEach()
+{
+    TDaten daten;
+    WithSettings(daten, true);
+    qint64 bytes = 0;
+    Queue(daten, 5000, bytes); // more than two batches
+    Running traffic(0, daten);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 5000, 30000);
+    QCOMPARE(Sum("oktets"), bytes);
+    QCOMPARE(daten.ExportQueueSize(), 0);
+    QCOMPARE(TestServer::Texts(QStringLiteral(
+                 "select oktets, srcip, dstip, srcport, dstport, zeit is not null, "
+                 "datum = curdate(), uloktets is null from traffic where oktets = 1")),
+             (QList<QByteArrayList>{{"1", "10.0.0.1", "192.0.2.1", "1000", "80", "1", "1", "1"}}));
+    QTRY_VERIFY(traffic.Status.count() >= 1);
+    QCOMPARE(traffic.Status.last().at(1).toString(), QString()); // the cycle went well
+}
+
+void TestExport::compressedRowsTakeTheCountersOff()
+{
+    TDaten daten;
+    WithSettings(daten, false);
+    daten.ReplaceNetworkLists({.IgnoredAddresses = {"10.0.0.4"}, .LocalSubnets = {"10.0"}});
+    {
+        const auto tables = daten.Lock();
+        AddHost(*tables, "10.0.0.1", "AA", "500", "0");   // exported
+        AddHost(*tables, "10.0.0.2", "", "500", "0");     // upload, no MAC: not selected
+        AddHost(*tables, "172.16.0.3", "CC", "70", "80"); // not local: reset, not exported
+        AddHost(*tables, "10.0.0.4", "DD", "90", "100");  // ignored: reset, not exported
+        AddHost(*tables, "10.0.0.5", "EE", "0", "3000000000").HostPortTraffic = "80:5";
+    }
+    Running traffic(0, daten);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 2, 10000);
+    QCOMPARE(TestServer::Texts(QStringLiteral(
+                 "select ip, mac, device, uloktets, dloktets, porttraffic, oktets is null "
+                 "from traffic order by ip")),
+             (QList<QByteArrayList>{{"10.0.0.1", "AA", "eth0", "500", "0", "", "1"},
+                                    {"10.0.0.5", "EE", "eth0", "0", "3000000000", "80:5", "1"}}));
+    QTRY_COMPARE(daten.Lock()->Hosts()[4].HostCurrentDownBytes, QByteArray("0"));
+    const auto tables = daten.Lock();
+    const auto counters = [&](int row) {
+        const THostRow& h = tables->Hosts()[row];
+        return h.HostCurrentUpBytes + "/" + h.HostCurrentDownBytes + "/" + h.HostPortTraffic;
+    };
+    QCOMPARE(counters(0), QByteArray("0/0/"));
+    QCOMPARE(counters(1), QByteArray("500/0/")); // left as it was
+    QCOMPARE(counters(2), QByteArray("0/0/"));
+    QCOMPARE(counters(3), QByteArray("0/0/"));
+    QCOMPARE(counters(4), QByteArray("0/0/"));
+}
+
+void TestExport::stateTablesMirrorTheCollector()
+{
+    TDaten daten;
+    WithSettings(daten, true);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    const double now = daten.NowFraction();
+    {
+        const auto tables = daten.Lock();
+        AddHost(*tables, "10.0.0.1", "AA", "2147483647", "2147483647").HostOnline = "1";
+        AddHost(*tables, "172.16.0.1", "BB", "1", "1"); // not a user: not in akteth
+        tables->AddRouterRow(
+            TRouterRow{"192.168.1.1", "4294967295", "12:00:01", "0", "0", "4294967295", "-7"});
+        QList<TClientRow> clients;
+        for (const auto& [mac, secondsAgo] :
+             std::vector<std::pair<QByteArray, double>>{{"NOW", 1}, {"OLD", 70}})
+            clients.append(TClientRow{"-50", mac, DayFractionText(now - secondsAgo / 86400),
+                                      "10.0.0.254", "", "hall"});
+        clients.append(TClientRow{"-60", "FILE", "0", "10.0.0.254", "", "wds"});
+        tables->ReplaceClientTable(clients);
+    }
+    Running state(1, daten);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("globals"), 1, 10000);
+    QCOMPARE(TestServer::Texts(
+                 QStringLiteral("select ip, mac, status, lasttraffic, device from akteth")),
+             (QList<QByteArrayList>{{"10.0.0.1", "AA", "1", "4294967294", "eth0"}}));
+    QCOMPARE(TestServer::Texts(QStringLiteral("select ip, flowsequenz, lastflow, ploss from "
+                                              "aktrouter")),
+             (QList<QByteArrayList>{{"192.168.1.1", "4294967295", "12:00:01", "-7"}}));
+    QCOMPARE(TestServer::Texts(QStringLiteral(
+                 "select mac, status, ip, rssi, location from wlanclients order by mac")),
+             (QList<QByteArrayList>{{"FILE", "0", "10.0.0.254", "-60", "wds"},
+                                    {"NOW", "1", "10.0.0.254", "-50", "hall"},
+                                    {"OLD", "0", "10.0.0.254", "-50", "hall"}}));
+    QCOMPARE(TestServer::Texts(QStringLiteral("select name, value is not null from globals")),
+             (QList<QByteArrayList>{{"lastinsert", "1"}}));
+}
+
+void TestExport::textsFromDatagramsAreStoredExactly()
+{
+    const QByteArray odd("it's \\ ; \0 \xc3\xa4 \xe4", 18); // UTF-8 and an 8-bit byte
+    TDaten daten;
+    WithSettings(daten, false);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    {
+        const auto tables = daten.Lock();
+        tables->AddHostRow("10.0.0.1", "mac " + odd, "dev " + odd);
+        tables->HostRowAt(0).HostCurrentDownBytes = "10";
+        tables->AddOrUpdateClientRow("client " + odd, "-1", "10.0.0.254", "place " + odd);
+    }
+    Running traffic(0, daten);
+    Running state(1, daten);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("wlanclients"), 1, 10000);
+    QCOMPARE(TestServer::Texts(QStringLiteral("select mac, device from traffic")),
+             (QList<QByteArrayList>{{"mac " + odd, "dev " + odd}}));
+    QCOMPARE(TestServer::Texts(QStringLiteral("select mac, device from akteth")),
+             (QList<QByteArrayList>{{"mac " + odd, "dev " + odd}}));
+    QCOMPARE(TestServer::Texts(QStringLiteral("select mac, location from wlanclients")),
+             (QList<QByteArrayList>{{"client " + odd, "place " + odd}}));
+    QCOMPARE(Count("aktrouter"), 0); // the table is still there
+}
+
+void TestExport::serverDownAtStartThenRowsLand()
+{
+    QVERIFY(TestServer::Script(QStringLiteral("stop")));
+    TDaten daten;
+    WithSettings(daten, true);
+    qint64 bytes = 0;
+    Queue(daten, 100, bytes);
+    Running traffic(0, daten);
+    QTRY_VERIFY_WITH_TIMEOUT(traffic.Showed(QStringLiteral("no mysql Connection!")), 10000);
+    QVERIFY(TestServer::Script(QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 100, 20000);
+    QCOMPARE(Sum("oktets"), bytes);
+}
+
+void TestExport::serverKilledUnderLoadLosesAndRepeatsNothing()
+{
+    TDaten daten;
+    WithSettings(daten, true);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    TFlowIntake intake(daten);
+    Running traffic(0, daten);
+    quint32 sequence = 0;
+    qint64 flows = 0;
+    qint64 bytes = 0;
+    // Flows keep arriving while the server is killed (as in a crash) and started again,
+    // three times.
+    const auto feed = [&](int milliseconds) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds) {
+            QList<FlowRecord> records;
+            for (int r = 0; r < 30; ++r) {
+                records.append(FlowRecord{Ip(10, 0, 0, 1 + r), Ip(198, 51, 100, 1), 1000, 443,
+                                          100 + qint64(sequence % 1000) + r});
+                bytes += records.last().Bytes;
+            }
+            intake.HandleDatagram(FlowDatagram(sequence, 30, records), "10.0.0.254");
+            sequence += 30;
+            flows += 30;
+            QTest::qWait(1);
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        feed(1500);
+        QVERIFY(TestServer::Script(QStringLiteral("kill")));
+        feed(500);
+        QVERIFY(TestServer::Script(QStringLiteral("start")));
+    }
+    feed(1000);
+    QTRY_COMPARE_WITH_TIMEOUT(daten.ExportQueueSize(), 0, 60000);
+    QCOMPARE(Count("traffic"), flows);
+    QCOMPARE(Sum("oktets"), bytes);
+}
+
+void TestExport::commitCutOffIsSettledByTheMark_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("detailed");
+    QTest::newRow("detailed, committed but the answer lost")
+        << int(CommitCutter::AnswerLost) << true;
+    QTest::newRow("detailed, the commit lost") << int(CommitCutter::CommitLost) << true;
+    QTest::newRow("compressed, committed but the answer lost")
+        << int(CommitCutter::AnswerLost) << false;
+    QTest::newRow("compressed, the commit lost") << int(CommitCutter::CommitLost) << false;
+}
+
+void TestExport::commitCutOffIsSettledByTheMark()
+{
+    QFETCH(int, cut);
+    QFETCH(bool, detailed);
+    CommitCutter proxy{CommitCutter::Cut(cut)};
+    TDaten daten;
+    TSettings settings = TestServer::Settings();
+    settings.DbPort = QByteArray::number(proxy.Port());
+    settings.ExportDetailed = detailed;
+    daten.ReplaceSettings(settings);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    qint64 bytes = 0;
+    if (detailed) {
+        Queue(daten, 100, bytes);
+    } else {
+        const auto tables = daten.Lock();
+        for (int i = 1; i <= 100; ++i) {
+            AddHost(*tables, "10.0.0." + QByteArray::number(i), "M", "0", QByteArray::number(i));
+            bytes += i;
+        }
+    }
+    Running traffic(0, daten);
+    QTRY_COMPARE_WITH_TIMEOUT(proxy.Cuts(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 100, 20000);
+    QTest::qWait(1500); // another cycle: nothing is sent twice
+    QCOMPARE(Count("traffic"), 100);
+    QCOMPARE(Sum(detailed ? "oktets" : "dloktets"), bytes);
+    QCOMPARE(daten.ExportQueueSize(), 0);
+    for (const THostRow& host : daten.HostEntries() | std::views::transform(&THostEntry::Row))
+        QCOMPARE(host.HostCurrentDownBytes, QByteArray("0"));
+}
+
+void TestExport::wrongPasswordIsNoConnection()
+{
+    TDaten daten;
+    WithSettings(daten, true, "not the password");
+    Running traffic(0, daten);
+    QTRY_VERIFY_WITH_TIMEOUT(traffic.Showed(QStringLiteral("no mysql Connection!")), 10000);
+}
+
+void TestExport::failingStatementKeepsTheQueueHead()
+{
+    QVERIFY(TestServer::Exec(QStringLiteral("drop table traffic")));
+    TDaten daten;
+    WithSettings(daten, true);
+    qint64 bytes = 0;
+    Queue(daten, 300, bytes);
+    Running traffic(0, daten);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        traffic.Showed(QStringLiteral("mySQL Error while updating tables (Data-Export)!")), 10000);
+    QCOMPARE(daten.ExportQueueSize(), 300);
+    QCOMPARE(daten.QueuedFlows(1).at(0).Bytes, 1);
+    QVERIFY(TestServer::Script(QStringLiteral("start"))); // makes the table again
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 300, 20000);
+    QCOMPARE(Sum("oktets"), bytes);
+}
+
+void TestExport::endsInTimeWhileTheServerHangs()
+{
+    TDaten daten;
+    WithSettings(daten, true);
+    qint64 bytes = 0;
+    Queue(daten, 50, bytes);
+    auto traffic = std::make_unique<msgthread>(0, daten);
+    traffic->Resume();
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 50, 10000);
+    Queue(daten, 2000000, bytes); // the last run has plenty to send
+    const qint64 server = TestServer::Pid();
+    QVERIFY(server > 0);
+    ::kill(pid_t(server), SIGSTOP); // the server stops answering in the middle of it all
+    QElapsedTimer timer;
+    timer.start();
+    traffic->RequestFinish(3000ms);
+    const bool ended = traffic->WaitFinished(QDeadlineTimer(3500));
+    const qint64 took = timer.elapsed();
+    ::kill(pid_t(server), SIGCONT);
+    QVERIFY(ended);
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+}
+
+QTEST_GUILESS_MAIN(TestExport)
+#include "test_export.moc"
