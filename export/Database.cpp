@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 
 namespace {
+constexpr qsizetype kPreparedKept = 8;
+
 // Error numbers of the client library and the server that mean the connection is gone.
 bool MeansConnectionLost(const QString& code)
 {
@@ -78,6 +80,7 @@ bool TExportDatabase::IsOpen() const
 
 void TExportDatabase::Close()
 {
+    m_prepared.clear();
     {
         const std::lock_guard lock(m_socketLock);
         m_socket = -1;
@@ -108,18 +111,36 @@ void TExportDatabase::NoteFailure(const QSqlError& error)
 
 bool TExportDatabase::Exec(const TSqlStatement& statement)
 {
-    QSqlQuery query(QSqlDatabase::database(m_name, false));
-    bool done = false;
     if (statement.Rows.empty()) {
-        done = query.exec(QString::fromLatin1(statement.FirstLine));
-    } else if (query.prepare(QString::fromLatin1(statement.PreparedText()))) {
-        for (const QVariant& value : statement.BoundValues())
-            query.addBindValue(value);
-        done = query.exec();
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        const bool done = query.exec(QString::fromLatin1(statement.FirstLine));
+        if (!done)
+            NoteFailure(query.lastError());
+        return done;
     }
-    if (!done)
-        NoteFailure(query.lastError());
-    return done;
+    const QByteArray text = statement.PreparedText();
+    auto prepared = m_prepared.find(text);
+    if (prepared == m_prepared.end()) {
+        // Batches that are not full have texts of their own; the server keeps a limited
+        // number of prepared statements for all its clients.
+        if (m_prepared.size() >= kPreparedKept)
+            m_prepared.clear();
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        if (!query.prepare(QString::fromLatin1(text))) {
+            NoteFailure(query.lastError());
+            return false;
+        }
+        prepared = m_prepared.insert(text, std::move(query));
+    }
+    QSqlQuery& query = *prepared;
+    const QVariantList values = statement.BoundValues();
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (query.exec())
+        return true;
+    NoteFailure(query.lastError());
+    m_prepared.erase(prepared); // prepared again next time
+    return false;
 }
 
 TExportDatabase::Outcome

@@ -5,6 +5,8 @@
 #include "core/Rows.h"
 #include "export/Statements.h"
 
+#include <QHash>
+#include <QSqlQuery>
 #include <QString>
 #include <mutex>
 #include <optional>
@@ -49,6 +51,9 @@ private:
     void NoteFailure(const class QSqlError& error);
 
     QString m_name;
+    // Statements prepared on this connection, by their text: a full batch has the same
+    // text each time, so it is prepared once.
+    QHash<QByteArray, QSqlQuery> m_prepared;
     QString m_lastError;
     bool m_lost = false;
     std::mutex m_socketLock; // guards m_socket between the owner and Cancel()

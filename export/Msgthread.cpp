@@ -16,6 +16,8 @@ constexpr auto kStateInterval = 20000ms;
 constexpr auto kRetryPause = 5000ms;
 // With the export switched off but the thread not yet paused, it looks again after this.
 constexpr auto kIdlePause = 1000ms;
+// So many queued flows start the next traffic export before its interval is over.
+constexpr qsizetype kEarlyRunQueued = TTables::kExportQueueLimit / 4;
 
 qint64 SteadyNow()
 {
@@ -130,13 +132,17 @@ void msgthread::Cycle(TExportDatabase& db)
     m_gate.Sleep(Kind == 0 ? kTrafficPause : kStatePause);
     ShowStatusText();
     ShowCycleEnd();
-    // The traffic thread's interval is counted from the end of its run, at the setting's
-    // value of this moment.
-    const auto interval =
-        Kind == 0
-            ? std::chrono::milliseconds(std::max(0, m_daten.Settings().ExportIntervalSec) * 1000LL)
-            : kStateInterval;
-    m_gate.Sleep(interval);
+    if (Kind == 1) {
+        m_gate.Sleep(kStateInterval);
+    } else {
+        // The traffic thread's interval is counted from the end of its run, at the
+        // setting's value of this moment. A busy network can queue more flows in it than
+        // the queue holds: then the next run starts early.
+        const std::chrono::milliseconds interval(std::max(0, m_daten.Settings().ExportIntervalSec) *
+                                                 1000LL);
+        m_gate.SleepUnless(interval,
+                           [this] { return m_daten.ExportQueueSize() >= kEarlyRunQueued; });
+    }
     ShowStatusText();
 }
 

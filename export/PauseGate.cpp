@@ -3,8 +3,11 @@
 
 void TPauseGate::Pause()
 {
-    const std::lock_guard lock(m_mutex);
-    m_paused = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_paused = true;
+    }
+    m_changed.notify_all(); // a sleep stops counting its time
 }
 
 void TPauseGate::Resume()

@@ -3,6 +3,7 @@
 // never stops a thread while it holds a lock or is in the middle of a transaction.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,18 @@ public:
     bool Pass();
     // Sleeps for the duration, not counting the time paused; false when stopped meanwhile.
     bool Sleep(std::chrono::milliseconds duration);
+    // The same, but looks at enough() once a second and wakes early when it is true.
+    template <typename Enough> bool SleepUnless(std::chrono::milliseconds duration, Enough enough)
+    {
+        const std::chrono::milliseconds second(1000);
+        for (auto left = duration; left > std::chrono::milliseconds::zero(); left -= second) {
+            if (!Sleep(std::min(left, second)))
+                return false;
+            if (enough())
+                break;
+        }
+        return !Stopped();
+    }
 
 private:
     mutable std::mutex m_mutex;

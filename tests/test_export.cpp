@@ -148,6 +148,7 @@ private slots:
     void initTestCase();
     void init();
     void detailedRowsLandOnceEach();
+    void manyQueuedFlowsStartTheNextRunEarly();
     void compressedRowsTakeTheCountersOff();
     void stateTablesMirrorTheCollector();
     void textsFromDatagramsAreStoredExactly();
@@ -188,6 +189,22 @@ void TestExport::detailedRowsLandOnceEach()
              (QList<QByteArrayList>{{"1", "10.0.0.1", "192.0.2.1", "1000", "80", "1", "1", "1"}}));
     QTRY_VERIFY(traffic.Status.count() >= 1);
     QCOMPARE(traffic.Status.last().at(1).toString(), QString()); // the cycle went well
+}
+
+void TestExport::manyQueuedFlowsStartTheNextRunEarly()
+{
+    TDaten daten;
+    WithSettings(daten, true);
+    TSettings settings = daten.Settings();
+    settings.ExportIntervalSec = 3600;
+    daten.ReplaceSettings(settings);
+    Running traffic(0, daten);
+    QTRY_VERIFY(traffic.Status.count() >= 1); // the first run is over; the next in an hour
+    qint64 bytes = 0;
+    Queue(daten, int(TTables::kExportQueueLimit / 4), bytes); // so many would not wait
+    QTRY_COMPARE_WITH_TIMEOUT(daten.ExportQueueSize(), 0, 60000);
+    QCOMPARE(Count("traffic"), TTables::kExportQueueLimit / 4);
+    QCOMPARE(Sum("oktets"), bytes);
 }
 
 void TestExport::compressedRowsTakeTheCountersOff()
