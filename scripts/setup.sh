@@ -10,7 +10,7 @@ packages=(g++ cmake make pkg-config libmariadb-dev
 case "${1:-}" in
     --tests) packages+=(softflowd mariadb-server-core mariadb-client-core) ;;
     --database) packages+=(mariadb-server-core mariadb-client-core) ;;
-    --bench) packages+=(softflowd nfdump gcc) ;;
+    --bench) packages+=(softflowd nfdump mariadb-server-core mariadb-client-core) ;;
     --screenshot) packages+=(xvfb xauth imagemagick) ;;
 esac
 
