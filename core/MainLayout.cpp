@@ -201,6 +201,9 @@ QWidget* TMainForm::BuildButtonRow()
     CoolBtn5 = new QPushButton(QStringLiteral("B/W Mode"), bar);
     CoolBtn1 = new QPushButton(QStringLiteral("Exit"), bar);
     connect(CoolBtn1, &QPushButton::clicked, this, &QWidget::close);
+    Button4 = new QPushButton(QStringLiteral("HTTP Load"), bar);
+    Button4->hide();
+    connect(Button4, &QPushButton::clicked, this, &TMainForm::ImportMacNames);
     for (QWidget* button :
          std::initializer_list<QWidget*>{CoolBtn4, CoolBtn2, CoolBtn3, CoolPopupButton1, CoolBtn5})
         row->addWidget(button);
@@ -234,6 +237,7 @@ void TMainForm::NameControls()
         {CoolPopupButton1, "CoolPopupButton1"},
         {CoolBtn5, "CoolBtn5"},
         {CoolBtn1, "CoolBtn1"},
+        {Button4, "Button4"},
     };
     for (const auto& [control, name] : named)
         control->setObjectName(QString::fromLatin1(name));

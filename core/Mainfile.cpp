@@ -31,6 +31,7 @@ TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     : QWidget(parent)
     , Daten(daten)
     , m_flowIntake(daten)
+    , m_macNameImport(daten)
     , NMUDP1(TUdpListener::kMaxFlowDatagram, [this](QByteArrayView payload, QByteArrayView from,
                                                     quint16) { NMUDP1DataReceived(payload, from); })
     , NMUDP2(TUdpListener::kMaxUdpDatagram, [this](QByteArrayView payload, QByteArrayView from,
@@ -53,9 +54,16 @@ TMainForm::~TMainForm() = default;
 void TMainForm::SetUpTimers()
 {
     TimerShowing.setInterval(Intervals::Showing);
+    TimerGetName.setInterval(Intervals::GetName);
     TimerSave.setInterval(Intervals::Save);
     TimerClearErrorMSG.setInterval(Intervals::ClearError);
     connect(&TimerShowing, &QTimer::timeout, this, &TMainForm::TimerShowingTimer);
+    connect(&TimerGetName, &QTimer::timeout, this, &TMainForm::ImportMacNames);
+    connect(&m_macNameImport, &TMacNameImport::CountdownReset, CoolPanel2,
+            &TStatusPanel::ResetImportCountdown);
+    connect(&m_macNameImport, &TMacNameImport::BusyChanged, CoolPanel2,
+            &TStatusPanel::ShowImportBusy);
+    connect(&m_macNameImport, &TMacNameImport::Failed, Label2, &TErrorLine::Show);
     connect(&TimerSave, &QTimer::timeout, this, &TMainForm::TimerSaveTimer);
     connect(&TimerClearErrorMSG, &QTimer::timeout, this, &TMainForm::TimerClearErrorMSGTimer);
 }
@@ -129,6 +137,8 @@ void TMainForm::FormShow()
     FollowExportSetting();
     TimerSave.start();
     TimerShowing.start();
+    if (Daten.Settings().MacNameEnabled)
+        TimerGetName.start();
     TimerClearErrorMSG.start();
     m_intakeEnabled = true;
     OpenListeners();
@@ -233,6 +243,11 @@ void TMainForm::FormClose()
 {
     SaveConfiguration();
     FinishExportThreads();
+}
+
+void TMainForm::ImportMacNames()
+{
+    m_macNameImport.Run();
 }
 
 void TMainForm::TimerSaveTimer()

@@ -6,6 +6,7 @@
 #include "core/Data.h"
 #include "intake/FlowIntake.h"
 #include "intake/UdpListener.h"
+#include "naming/MacNameImport.h"
 #include "view/ShowRefresh.h"
 
 #include <QTimer>
@@ -69,12 +70,15 @@ private:
     void NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp);
     void NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp);
 
+    // One run of the MAC-name import: TimerGetName every 31 seconds, or "HTTP Load".
+    void ImportMacNames();
     void TimerSaveTimer();
     void TimerClearErrorMSGTimer();
     ViewOptions CurrentViewOptions() const;
 
     TDaten& Daten;
     TFlowIntake m_flowIntake;
+    TMacNameImport m_macNameImport;
     bool m_intakeEnabled = false;
     bool m_shown = false;
     qint32 m_stationDatagramCount = 0;
@@ -84,6 +88,7 @@ private:
     // The traffic export thread (kind 0) and the state export thread (kind 1).
     std::array<std::unique_ptr<msgthread>, 2> m_exportThreads;
     QTimer TimerShowing;
+    QTimer TimerGetName;
     QTimer TimerSave;
     QTimer TimerClearErrorMSG;
 
@@ -103,5 +108,6 @@ private:
     QToolButton* CoolPopupButton1 = nullptr;
     QPushButton* CoolBtn5 = nullptr;
     QPushButton* CoolBtn1 = nullptr;
+    QPushButton* Button4 = nullptr; // "HTTP Load", never shown
     QSystemTrayIcon* TrayIcon1 = nullptr;
 };

@@ -1,6 +1,7 @@
 // The main window at its default size, shown (offscreen) while both UDP ports are taken:
 // every column of every grid is visible, ten-digit figures are shown whole, a cut cell
 // shows its text as a tooltip, and both port failures are readable on the error line.
+#include "HttpServer.h"
 #include "core/Mainfile.h"
 #include "view/Grid.h"
 
@@ -9,6 +10,8 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +70,7 @@ class TestWindow : public QObject {
     Q_OBJECT
 private slots:
     void defaultSizeShowsEveryColumnAndBothPortReasons();
+    void windowGoesOnWhileTheNameListIsAwaited();
 };
 
 void TestWindow::defaultSizeShowsEveryColumnAndBothPortReasons()
@@ -109,6 +113,41 @@ void TestWindow::defaultSizeShowsEveryColumnAndBothPortReasons()
     QVERIFY(errors->text().contains(QStringLiteral("UDP port 2056 cannot be opened")));
     QVERIFY(errors->height() >= errors->heightForWidth(errors->width())); // no line cut off
     QVERIFY(errors->geometry().right() <= form.width());
+}
+
+void TestWindow::windowGoesOnWhileTheNameListIsAwaited()
+{
+    QTemporaryDir folder;
+    QVERIFY(QDir::setCurrent(folder.path()));
+    TestHttpServer server;
+    server.SetAnswer("/names.txt", {200, "00:11:22:33:44:55||Anna\n", {}, 10000}); // too slow
+    {
+        TDaten file;
+        TSettings settings;
+        settings.MacNameEnabled = true;
+        settings.MacNameUrl = server.Url(QStringLiteral("/names.txt")).toUtf8();
+        file.ReplaceSettings(settings);
+        QVERIFY(file.SaveConfig());
+    }
+    TDaten daten;
+    TMainForm form(daten);
+    form.show();
+    QTRY_VERIFY(form.IntakeEnabled());
+    auto* load = form.findChild<QPushButton*>(QStringLiteral("Button4"));
+    auto* bar = form.findChild<QProgressBar*>(QStringLiteral("ProgressBar2"));
+    auto* busy = form.findChild<QLabel*>(QStringLiteral("CoolPanel3"));
+    QVERIFY(!load->isVisible()); // "HTTP Load" is never shown
+    QCOMPARE(bar->maximum(), 31000);
+    load->click();
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(busy->isVisible());
+    // The refresh goes on ticking while the list does not come: the bar fills.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() >= 2000, 2900);
+    QVERIFY(busy->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 2000);
+    QVERIFY(form.findChild<QLabel*>(QStringLiteral("Label2"))
+                ->text()
+                .contains(QStringLiteral("no access!")));
 }
 
 QTEST_MAIN(TestWindow)

@@ -1,0 +1,77 @@
+// A small HTTP server on loopback for the tests of the MAC-name import: it answers each
+// path with a chosen status, headers and body, after a chosen delay, and remembers the
+// requests it got.
+#pragma once
+
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+class TestHttpServer : public QObject {
+public:
+    struct Answer {
+        int Status = 200;
+        QByteArray Body;
+        QByteArray Headers; // extra header lines, each ending in "\r\n"
+        int DelayMs = 0;
+    };
+    struct Request {
+        QByteArray Path;
+        QByteArray Authorization; // the header's value, empty when it was not sent
+    };
+
+    explicit TestHttpServer(const QHostAddress& address = QHostAddress::LocalHost)
+    {
+        m_server.listen(address);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = m_server.nextPendingConnection())
+                Serve(client);
+        });
+    }
+
+    QString Url(const QString& path) const
+    {
+        return QStringLiteral("http://%1:%2%3")
+            .arg(m_server.serverAddress().toString())
+            .arg(m_server.serverPort())
+            .arg(path);
+    }
+
+    void SetAnswer(const QByteArray& path, Answer answer) { m_answers.insert(path, answer); }
+
+    QList<Request> Requests;
+
+private:
+    void Serve(QTcpSocket* client)
+    {
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QTcpSocket::readyRead, this, [this, client] {
+            QByteArray& received = m_received[client];
+            received += client->readAll();
+            if (!received.contains("\r\n\r\n"))
+                return;
+            const QList<QByteArray> lines = received.left(received.indexOf("\r\n\r\n")).split('\n');
+            Request request;
+            request.Path = lines.value(0).split(' ').value(1);
+            for (const QByteArray& line : lines) {
+                if (line.toLower().startsWith("authorization:"))
+                    request.Authorization = line.mid(14).trimmed();
+            }
+            Requests.append(request);
+            m_received.remove(client);
+            const Answer answer = m_answers.value(request.Path, Answer{404, "not here", {}, 0});
+            QTimer::singleShot(answer.DelayMs, client, [client, answer] {
+                client->write(
+                    "HTTP/1.1 " + QByteArray::number(answer.Status) +
+                    " Answer\r\nContent-Length: " + QByteArray::number(answer.Body.size()) +
+                    "\r\nConnection: close\r\n" + answer.Headers + "\r\n" + answer.Body);
+                client->disconnectFromHost();
+            });
+        });
+    }
+
+    QTcpServer m_server;
+    QHash<QByteArray, Answer> m_answers;
+    QHash<QTcpSocket*, QByteArray> m_received;
+};

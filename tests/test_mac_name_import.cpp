@@ -1,0 +1,265 @@
+// The MAC-name import against a real HTTP server on loopback and real files: names from a
+// list, Basic authentication sent and refused, redirects, an unreachable or slow server, a
+// failing file, lists too long to read, and a run that finds the previous one busy.
+#include "HttpServer.h"
+#include "naming/MacNameImport.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QByteArray kList = "00:34:32:33:a2:f4||Name User_1\r\n00:54:32:12:32:C3||Name User_2\r\n";
+
+// A data module with a host and a client for each MAC of kList, and the import on it.
+struct Import {
+    explicit Import(const TSettings& settings)
+        : Run(daten)
+        , Busy(&Run, &TMacNameImport::BusyChanged)
+        , Failed(&Run, &TMacNameImport::Failed)
+        , Finished(&Run, &TMacNameImport::Finished)
+        , Countdown(&Run, &TMacNameImport::CountdownReset)
+    {
+        daten.ReplaceSettings(settings);
+        const auto tables = daten.Lock();
+        tables->AddHostRow("10.0.0.1", "00:34:32:33:A2:F4", "eth0");
+        tables->AddOrUpdateClientRow("00:54:32:12:32:C3", "-50", "10.0.0.254", "hall");
+    }
+    // Runs once and waits for the end; the time it took.
+    qint64 RunToEnd(int timeout = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const qsizetype before = Finished.count();
+        Run.Run();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(Finished.count() > before, timeout); }();
+        return timer.elapsed();
+    }
+    QByteArray HostName() { return daten.Lock()->Hosts()[0].HostName; }
+    QByteArray ClientName() { return daten.Lock()->Clients()[0].ClientName; }
+    QString Message() const
+    {
+        return Failed.isEmpty() ? QString() : Failed.last().at(0).toString();
+    }
+
+    TDaten daten;
+    TMacNameImport Run;
+    QSignalSpy Busy;
+    QSignalSpy Failed;
+    QSignalSpy Finished;
+    QSignalSpy Countdown;
+};
+
+TSettings Http(const QString& url, const QByteArray& user = {}, const QByteArray& password = {})
+{
+    TSettings settings;
+    settings.MacNameEnabled = true;
+    settings.MacNameViaHttp = true;
+    settings.MacNameUrl = url.toUtf8();
+    settings.MacNameHttpUser = user;
+    settings.MacNameHttpPassword = password;
+    return settings;
+}
+
+TSettings AlsoFile(TSettings settings, const QString& path)
+{
+    settings.MacNameViaFile = true;
+    settings.MacNameFile = path.toUtf8();
+    return settings;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QByteArray& content)
+{
+    const QString path = dir.filePath(QStringLiteral("names.txt"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    return path;
+}
+} // namespace
+
+class TestMacNameImport : public QObject {
+    Q_OBJECT
+private slots:
+    void namesComeFromTheList();
+    void credentialsGoOnTheFirstRequest_data();
+    void credentialsGoOnTheFirstRequest();
+    void refusalPageNamesNothing();
+    void redirectsAreFollowedAndCredentialsStayHome();
+    void unreachableServerIsNoAccessAndTheFileStillRuns();
+    void slowServerIsGivenUpAfterThreeSeconds();
+    void fileReplacesTheListOrFailsWithItsMessage();
+    void listsTooLongAreRefused();
+    void runWhileBusyStartsNoSecondFetch();
+    void switchedOffOnlyResetsTheCountdown();
+};
+
+void TestMacNameImport::namesComeFromTheList()
+{
+    TestHttpServer server;
+    server.SetAnswer("/names.txt", {200, kList, {}, 0});
+    Import import(Http(server.Url(QStringLiteral("/names.txt"))));
+    import.RunToEnd();
+    QCOMPARE(import.HostName(), QByteArray("Name User_1"));
+    QCOMPARE(import.ClientName(), QByteArray("Name User_2"));
+    QCOMPARE(import.Failed.count(), 0);
+    QCOMPARE(import.Countdown.count(), 1);
+    QCOMPARE(import.Busy.count(), 2); // shown while it ran, then hidden
+    QCOMPARE(import.Busy.at(0).at(0).toBool(), true);
+    QCOMPARE(import.Busy.at(1).at(0).toBool(), false);
+}
+
+void TestMacNameImport::credentialsGoOnTheFirstRequest_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("both") << QByteArray("web") << QByteArray("s3cret")
+                          << "Basic " + QByteArray("web:s3cret").toBase64();
+    QTest::newRow("user only") << QByteArray("web") << QByteArray() << QByteArray();
+    QTest::newRow("password only") << QByteArray() << QByteArray("s3cret") << QByteArray();
+}
+
+void TestMacNameImport::credentialsGoOnTheFirstRequest()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, header);
+    TestHttpServer server;
+    server.SetAnswer("/names.txt", {200, kList, {}, 0});
+    Import import(Http(server.Url(QStringLiteral("/names.txt")), user, password));
+    import.RunToEnd();
+    QCOMPARE(server.Requests.size(), 1);
+    QCOMPARE(server.Requests[0].Authorization, header);
+    QCOMPARE(import.HostName(), QByteArray("Name User_1"));
+}
+
+void TestMacNameImport::refusalPageNamesNothing()
+{
+    TestHttpServer server;
+    server.SetAnswer("/names.txt", {401, "<h1>Authorization Required</h1>" + kList,
+                                    "WWW-Authenticate: Basic realm=\"names\"\r\n", 0});
+    Import import(Http(server.Url(QStringLiteral("/names.txt")), "web", "wrong"));
+    import.RunToEnd();
+    QCOMPARE(import.Message(), QStringLiteral("no authentification!"));
+    QCOMPARE(import.HostName(), QByteArray("-"));
+    QCOMPARE(import.ClientName(), QByteArray());
+}
+
+void TestMacNameImport::redirectsAreFollowedAndCredentialsStayHome()
+{
+    TestHttpServer home;
+    TestHttpServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
+    home.SetAnswer("/old.txt", {301, {}, "Location: /names.txt\r\n", 0});
+    home.SetAnswer(
+        "/names.txt",
+        {302, {}, "Location: " + elsewhere.Url(QStringLiteral("/n.txt")).toUtf8() + "\r\n", 0});
+    elsewhere.SetAnswer("/n.txt", {200, kList, {}, 0});
+    Import import(Http(home.Url(QStringLiteral("/old.txt")), "web", "s3cret"));
+    import.RunToEnd();
+    QCOMPARE(import.HostName(), QByteArray("Name User_1"));
+    QCOMPARE(home.Requests.size(), 2);
+    QVERIFY(!home.Requests[0].Authorization.isEmpty());
+    QVERIFY(!home.Requests[1].Authorization.isEmpty()); // the same server
+    QCOMPARE(elsewhere.Requests.size(), 1);
+    QCOMPARE(elsewhere.Requests[0].Authorization, QByteArray()); // never to another server
+}
+
+void TestMacNameImport::unreachableServerIsNoAccessAndTheFileStillRuns()
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 port = closed.serverPort();
+    closed.close(); // nothing listens there now
+    QTemporaryDir dir;
+    Import import(AlsoFile(Http(QStringLiteral("http://127.0.0.1:%1/names.txt").arg(port)),
+                           WriteFile(dir, "00:34:32:33:A2:F4||From the file\n")));
+    QVERIFY(import.RunToEnd() < TMacNameImport::kTimeoutMs + 500);
+    QCOMPARE(import.Message(), QStringLiteral("no access!"));
+    QCOMPARE(import.HostName(), QByteArray("From the file"));
+}
+
+void TestMacNameImport::slowServerIsGivenUpAfterThreeSeconds()
+{
+    TestHttpServer server;
+    server.SetAnswer("/names.txt", {200, kList, {}, 6000});
+    Import import(Http(server.Url(QStringLiteral("/names.txt"))));
+    const qint64 took = import.RunToEnd();
+    QVERIFY2(took >= TMacNameImport::kTimeoutMs - 100 && took < TMacNameImport::kTimeoutMs + 1000,
+             qPrintable(QString::number(took)));
+    QCOMPARE(import.Message(), QStringLiteral("no access!"));
+    QCOMPARE(import.HostName(), QByteArray("-"));
+}
+
+void TestMacNameImport::fileReplacesTheListOrFailsWithItsMessage()
+{
+    TestHttpServer server;
+    server.SetAnswer("/names.txt", {200, kList, {}, 0});
+    QTemporaryDir dir;
+    {
+        Import import(AlsoFile(Http(server.Url(QStringLiteral("/names.txt"))),
+                               WriteFile(dir, "00:54:32:12:32:C3||From the file\r")));
+        import.RunToEnd();
+        QCOMPARE(import.HostName(), QByteArray("-")); // the file's lines replaced the list's
+        QCOMPARE(import.ClientName(), QByteArray("From the file"));
+        QCOMPARE(import.Failed.count(), 0);
+    }
+    {
+        Import import(AlsoFile(Http(server.Url(QStringLiteral("/names.txt"))),
+                               dir.filePath(QStringLiteral("missing.txt"))));
+        import.RunToEnd();
+        QCOMPARE(import.Message(), QStringLiteral("error Open filename for import names"));
+        QCOMPARE(import.HostName(), QByteArray("Name User_1")); // the list's lines stay
+    }
+}
+
+void TestMacNameImport::listsTooLongAreRefused()
+{
+    const QByteArray huge = kList + QByteArray(TMacNameImport::kListLimit, 'x');
+    TestHttpServer server;
+    server.SetAnswer("/names.txt", {200, huge, {}, 0});
+    Import http(Http(server.Url(QStringLiteral("/names.txt"))));
+    http.RunToEnd();
+    QCOMPARE(http.Message(), QStringLiteral("no access!"));
+    QCOMPARE(http.HostName(), QByteArray("-"));
+
+    QTemporaryDir dir;
+    TSettings fileOnly = AlsoFile(TSettings{}, WriteFile(dir, huge));
+    fileOnly.MacNameEnabled = true;
+    Import file(fileOnly);
+    file.RunToEnd();
+    QCOMPARE(file.Message(), QStringLiteral("error Open filename for import names"));
+    QCOMPARE(file.HostName(), QByteArray("-"));
+}
+
+void TestMacNameImport::runWhileBusyStartsNoSecondFetch()
+{
+    TestHttpServer server;
+    server.SetAnswer("/names.txt", {200, kList, {}, 500});
+    Import import(Http(server.Url(QStringLiteral("/names.txt"))));
+    import.Run.Run();
+    QVERIFY(import.Run.Busy());
+    import.Run.Run();
+    QTRY_COMPARE(import.Finished.count(), 1);
+    QCOMPARE(server.Requests.size(), 1);
+    QCOMPARE(import.Countdown.count(), 2); // each run starts the countdown again
+}
+
+void TestMacNameImport::switchedOffOnlyResetsTheCountdown()
+{
+    TestHttpServer server;
+    server.SetAnswer("/names.txt", {200, kList, {}, 0});
+    TSettings off = Http(server.Url(QStringLiteral("/names.txt")));
+    off.MacNameEnabled = false;
+    Import import(off);
+    import.Run.Run();
+    QTest::qWait(200);
+    QCOMPARE(import.Countdown.count(), 1);
+    QCOMPARE(import.Busy.count(), 0);
+    QCOMPARE(import.Finished.count(), 0);
+    QCOMPARE(server.Requests.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestMacNameImport)
+#include "test_mac_name_import.moc"

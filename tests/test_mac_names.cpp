@@ -1,0 +1,143 @@
+// The MAC-name list: its lines, and which rows a line names, against the plain rule (every
+// line, every row) on chosen cases and on random tables and lists.
+#include "naming/MacNames.h"
+
+#include <QTest>
+#include <random>
+
+namespace {
+// The plain rule, line by line and row by row.
+void NamePlainly(TTables& tables, const QList<QByteArray>& lines)
+{
+    for (const QByteArray& line : lines) {
+        if (!line.contains("||"))
+            continue;
+        const QByteArray upper = AsciiUpper(line);
+        const QByteArray name = line.mid(line.indexOf("||") + 2);
+        for (int row = 0; row < tables.HostCount(); ++row) {
+            const QByteArray mac = AsciiUpper(tables.Hosts()[row].HostMac);
+            if (!mac.isEmpty() && upper.contains(mac))
+                tables.HostRowAt(row).HostName = name;
+        }
+        for (int row = 0; row < tables.Clients().size(); ++row) {
+            const QByteArray mac = AsciiUpper(tables.Clients()[row].ClientMac);
+            if (!mac.isEmpty() && upper.contains(mac))
+                tables.ClientRowAt(row).ClientName = name;
+        }
+    }
+}
+
+QByteArrayList Names(const TTables& tables)
+{
+    QByteArrayList names;
+    for (const THostRow& host : tables.Hosts())
+        names << host.HostName;
+    for (const TClientRow& client : tables.Clients())
+        names << client.ClientName;
+    return names;
+}
+} // namespace
+
+class TestMacNames : public QObject {
+    Q_OBJECT
+private slots:
+    void linesEndWithAnyLineBreak();
+    void linesNameRows_data();
+    void linesNameRows();
+    void indexAnswersAsThePlainRule();
+};
+
+void TestMacNames::linesEndWithAnyLineBreak()
+{
+    QCOMPARE(ListLines("a||1\r\nb||2\nc||3\rd||4"),
+             (QByteArrayList{"a||1", "b||2", "c||3", "d||4"}));
+    QCOMPARE(ListLines("a||1\n\nb||2\n"), (QByteArrayList{"a||1", "", "b||2"}));
+    QCOMPARE(ListLines(""), QByteArrayList());
+    QCOMPARE(AsciiUpper("00:34:32:33:a2:f4 z\xe4"), QByteArray("00:34:32:33:A2:F4 Z\xe4"));
+}
+
+void TestMacNames::linesNameRows_data()
+{
+    QTest::addColumn<QByteArray>("mac");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArray>("host");   // the host's name afterwards
+    QTest::addColumn<QByteArray>("client"); // the client's (same MAC) name afterwards
+    const QByteArray mac = "00:34:32:33:A2:F4";
+    QTest::newRow("lower-case list") << mac << QByteArrayList{"00:34:32:33:a2:f4||Name User_1"}
+                                     << QByteArray("Name User_1") << QByteArray("Name User_1");
+    QTest::newRow("trailing spaces kept") << mac << QByteArrayList{"00:34:32:33:A2:F4||Anna  "}
+                                          << QByteArray("Anna  ") << QByteArray("Anna  ");
+    QTest::newRow("empty name") << mac << QByteArrayList{"00:34:32:33:A2:F4||"} << QByteArray()
+                                << QByteArray();
+    QTest::newRow("the last line wins")
+        << mac << QByteArrayList{"00:34:32:33:A2:F4||x", "00:34:32:33:A2:F4||y"} << QByteArray("y")
+        << QByteArray("y");
+    QTest::newRow("anywhere in the line")
+        << mac << QByteArrayList{"desk 3 (00:34:32:33:a2:f4) ||Bob || Jr"}
+        << QByteArray("Bob || Jr") << QByteArray("Bob || Jr");
+    QTest::newRow("no || names nothing")
+        << mac << QByteArrayList{"00:34:32:33:A2:F4 Carol"} << QByteArray("-") << QByteArray();
+    QTest::newRow("another MAC") << mac << QByteArrayList{"00:54:32:12:32:C3||Name User_2"}
+                                 << QByteArray("-") << QByteArray();
+    QTest::newRow("an empty MAC is never named")
+        << QByteArray() << QByteArrayList{"||everyone"} << QByteArray("-") << QByteArray();
+    QTest::newRow("a MAC of another form")
+        << QByteArray("0034.3233.a2f4") << QByteArrayList{"0034.3233.A2F4||Dee"}
+        << QByteArray("Dee") << QByteArray("Dee");
+}
+
+void TestMacNames::linesNameRows()
+{
+    QFETCH(QByteArray, mac);
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, client);
+    TTables tables(SystemTimeSource());
+    tables.AddHostRow("10.0.0.1", mac, "eth0");
+    tables.AddHostRow("10.0.0.2", "AA:AA:AA:AA:AA:AA", "eth0");
+    tables.AddOrUpdateClientRow(mac, "-50", "10.0.0.254", "hall");
+    ApplyMacNames(tables, lines);
+    QCOMPARE(tables.Hosts()[0].HostName, host);
+    QCOMPARE(tables.Hosts()[1].HostName, QByteArray("-")); // never named
+    QCOMPARE(tables.Clients()[0].ClientName, client);
+    QCOMPARE(tables.HostCount(), 2); // no row added or removed
+    QCOMPARE(tables.Clients().size(), 1);
+}
+
+void TestMacNames::indexAnswersAsThePlainRule()
+{
+    std::mt19937 random(17);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QByteArray digits = "0123456789abcdefABCDEF:.-";
+    const auto mac = [&] {
+        QByteArray text;
+        const int length = pick(4) == 0 ? pick(20) : 17; // mostly the usual form
+        for (int i = 0; i < length; ++i)
+            text += digits[pick(int(digits.size()))];
+        return text;
+    };
+    for (int round = 0; round < 40; ++round) {
+        TTables plain(SystemTimeSource());
+        QByteArrayList known;
+        for (int row = 0; row < 60; ++row) {
+            known << (pick(3) == 0 && !known.isEmpty() ? known[pick(int(known.size()))] : mac());
+            plain.AddHostRow("10.0.0." + QByteArray::number(row), known.last(), "eth0");
+            if (pick(2) == 0)
+                plain.AddOrUpdateClientRow(pick(2) ? known.last() : mac(), "-1", "r", "");
+        }
+        QByteArrayList lines;
+        for (int line = 0; line < 80; ++line) {
+            const QByteArray named = pick(4) ? known[pick(int(known.size()))] : mac();
+            const QByteArray text = pick(2) ? AsciiUpper(named) : named.toLower();
+            lines << (pick(3) ? "" : mac()) + text + (pick(5) ? "||" : " ") + "user " +
+                         QByteArray::number(line) + (pick(2) ? text.left(5) : QByteArray());
+        }
+        TTables indexed = plain;
+        NamePlainly(plain, lines);
+        ApplyMacNames(indexed, lines);
+        QCOMPARE(Names(indexed), Names(plain));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestMacNames)
+#include "test_mac_names.moc"
