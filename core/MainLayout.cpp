@@ -149,16 +149,17 @@ QWidget* TMainForm::BuildHostArea()
         MakeGridArea(QStringLiteral("only Online User"), CoolCheckRadioBox1, CoolCheckRadioBox4,
                      Shown.CoolLabel7, Shown.ProfGrid2, HostColumns(), this);
     Shown.ProfGrid2->EnableSorting(HostColumn::Dl, Qt::DescendingOrder);
+    Shown.ProfGrid2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     return area;
 }
 
 QWidget* TMainForm::BuildClientPanel()
 {
-    QWidget* panel =
+    CoolPanel4 =
         MakeGridArea(QStringLiteral("only Online WLan Clients"), CoolCheckRadioBox2,
                      CoolCheckRadioBox3, Shown.CoolLabel14, Shown.ProfGrid3, ClientColumns(), this);
-    panel->setObjectName(QStringLiteral("CoolPanel4"));
-    return panel;
+    CoolPanel4->setObjectName(QStringLiteral("CoolPanel4"));
+    return CoolPanel4;
 }
 
 QWidget* TMainForm::BuildRouterArea()

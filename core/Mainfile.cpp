@@ -5,6 +5,8 @@
 #include "core/DisplayText.h"
 #include "core/Intervals.h"
 #include "core/LibraryCheck.h"
+#include "dialogs/Einstellungen.h"
+#include "dialogs/Start.h"
 #include "export/Msgthread.h"
 #include "intake/StationIntake.h"
 #include "view/ErrorLine.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <cstdio>
 
 namespace {
 constexpr quint16 kFlowPort = 2055;
@@ -47,6 +50,8 @@ TMainForm::TMainForm(TDaten& daten, QWidget* parent)
     NameControls();
     SetUpTimers();
     SetUpTrayIcon();
+    SetUpCommands();
+    ShowPalette(false); // the window starts in colour mode
 }
 
 TMainForm::~TMainForm() = default;
@@ -133,6 +138,13 @@ void TMainForm::FormShow()
     CoolLabel13->setText(DisplayText(TDaten::VersionText));
     Daten.FillVendorList();
     LoadConfiguration();
+    // The ports are taken before the splash window shows, so that what the routers send
+    // meanwhile waits in the kernel; it is taken in once the collector is in service.
+    OpenListeners();
+    if (m_windows.Splash)
+        m_windows.Splash->exec();
+    if (m_closing) // stopped while the splash window showed
+        return;
     CreateExportThreads();
     FollowExportSetting();
     TimerSave.start();
@@ -140,8 +152,27 @@ void TMainForm::FormShow()
     if (Daten.Settings().MacNameEnabled)
         TimerGetName.start();
     TimerClearErrorMSG.start();
+    StartIntake();
+}
+
+void TMainForm::StartIntake()
+{
     m_intakeEnabled = true;
-    OpenListeners();
+    // Station reports first: a host reported while the splash was shown then has its row
+    // before the flows that waited with it are counted.
+    NMUDP2.StartReading();
+    NMUDP1.StartReading();
+    // Said on standard output too, for a collector started without a window.
+    std::printf("Tarvik Collector is in service: flows on UDP %d, station reports on UDP %d\n",
+                int(kFlowPort), int(kStationPort));
+    std::fflush(stdout);
+}
+
+void TMainForm::SetWindows(const Windows& windows)
+{
+    m_windows = windows;
+    if (m_windows.Options)
+        connect(m_windows.Options, &TFormEinstellungen::Saved, this, &TMainForm::SaveConfiguration);
 }
 
 // Reads the configuration file. One that cannot be read whole is kept aside, so that the
@@ -196,6 +227,8 @@ void TMainForm::FollowExportSetting()
     else
         CoolPanel2->ResetExportCountdown();
     for (const auto& thread : m_exportThreads) {
+        if (!thread) // not yet created: the first showing decides
+            continue;
         if (settings.ExportEnabled)
             thread->Resume();
         else
@@ -241,6 +274,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::FormClose()
 {
+    m_closing = true;
     SaveConfiguration();
     FinishExportThreads();
 }
@@ -298,5 +332,6 @@ void TMainForm::TimerShowingTimer()
     if (!view.Error.isEmpty())
         Label2->Show(view.Error);
     Label2->SetCondition(QStringLiteral("limits"), view.Limits);
+    Label2->SetCondition(QStringLiteral("local network"), view.LocalNetworkHint);
     CoolPanel2->ShowExportDrops(view.ExportQueueDropped);
 }

@@ -1,6 +1,7 @@
-// The main window: it owns the two UDP listeners, the timers and the controls, puts the
-// collector into service at its first showing, and saves the configuration on closing.
-// Its layout is built in core/MainLayout.cpp; what it shows is computed in view/.
+// The main window: it owns the two UDP listeners, the timers, the export threads and the
+// controls, puts the collector into service at its first showing, and saves the
+// configuration on closing. Its layout is built in core/MainLayout.cpp, its commands are in
+// core/MainCommands.cpp; what it shows is computed in view/.
 #pragma once
 
 #include "core/Data.h"
@@ -20,6 +21,10 @@ class QPushButton;
 class QSystemTrayIcon;
 class QToolButton;
 class TErrorLine;
+class TFormEinstellungen;
+class TFormFilter;
+class TFormProtokoll;
+class TFormStart;
 class TStatusPanel;
 class msgthread;
 struct ViewOptions;
@@ -29,8 +34,19 @@ class TMainForm : public QWidget {
 public:
     static inline const QString Caption = QStringLiteral("Tarvik V5 & Pemlo Capture");
 
+    // The other windows, created once at start-up; any of them may be missing (a window
+    // without a splash starts at once).
+    struct Windows {
+        TFormEinstellungen* Options = nullptr;
+        TFormProtokoll* FlowLog = nullptr;
+        TFormFilter* Network = nullptr;
+        TFormStart* Splash = nullptr;
+    };
+
     explicit TMainForm(TDaten& daten, QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    void SetWindows(const Windows& windows);
 
     // Brings the window to the front (a second start asks for this).
     void BringToFront();
@@ -58,6 +74,7 @@ private:
 
     void FormShow();
     void FormClose();
+    void StartIntake();
     bool CheckLibraries();
     void LoadConfiguration();
     void SaveConfiguration();
@@ -74,13 +91,32 @@ private:
     void ImportMacNames();
     void TimerSaveTimer();
     void TimerClearErrorMSGTimer();
+
+    // Commands (core/MainCommands.cpp).
+    void SetUpCommands();
+    void DieseIPentfernen1Click();
+    void IPsentfernenmit100kB1Click();
+    void IPTrafficCounterauf0setzen1Click();
+    void AlleClientsentfernen1Click();
+    void clearWLanList1Click();
+    void deleteallrouters1Click();
+    void CoolBtn2Click(); // "Option"
+    void CoolBtn3Click(); // "Protokol"
+    void CoolBtn4Click(); // "Network"
+    void CoolBtn5Click(); // "B/W Mode" / "Color Mode"
+    void ProfGrid2DblClick();
+    bool Ask(const QString& question);
+    void Tell(const QString& notice);
+    void ShowPalette(bool blackAndWhite);
     ViewOptions CurrentViewOptions() const;
 
     TDaten& Daten;
     TFlowIntake m_flowIntake;
     TMacNameImport m_macNameImport;
+    Windows m_windows;
     bool m_intakeEnabled = false;
     bool m_shown = false;
+    bool m_closing = false;
     qint32 m_stationDatagramCount = 0;
 
     TUdpListener NMUDP1;
@@ -101,7 +137,8 @@ private:
     QCheckBox* CoolCheckRadioBox2 = nullptr;
     QCheckBox* CoolCheckRadioBox3 = nullptr;
     TStatusPanel* CoolPanel2 = nullptr;
-    TRefreshWidgets Shown; // the grids, the chart and the labels the refresh fills
+    QWidget* CoolPanel4 = nullptr; // the client panel
+    TRefreshWidgets Shown;         // the grids, the chart and the labels the refresh fills
     QPushButton* CoolBtn4 = nullptr;
     QPushButton* CoolBtn2 = nullptr;
     QPushButton* CoolBtn3 = nullptr;

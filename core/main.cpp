@@ -1,8 +1,13 @@
 // Program entry: one instance at a time, the data module and the main window, the event loop.
 #include "core/Data.h"
+#include "core/DisplayText.h"
 #include "core/Mainfile.h"
 #include "core/SignalCloser.h"
 #include "core/SingleInstance.h"
+#include "dialogs/Einstellungen.h"
+#include "dialogs/Filter.h"
+#include "dialogs/Start.h"
+#include "view/Protokoll.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -40,8 +45,14 @@ int main(int argc, char* argv[])
         return 1;
     }
     try {
+        // The data module, then the windows in their order; only the main window is shown.
         TDaten Daten;
         TMainForm MainForm(Daten);
+        TFormEinstellungen FormEinstellungen(Daten, &MainForm);
+        TFormProtokoll FormProtokoll(Daten);
+        TFormFilter FormFilter(Daten, &MainForm);
+        TFormStart FormStart(DisplayText(TDaten::VersionText));
+        MainForm.SetWindows({&FormEinstellungen, &FormProtokoll, &FormFilter, &FormStart});
         QObject::connect(&instance, &TSingleInstance::RaiseRequested, &MainForm,
                          &TMainForm::BringToFront);
         TSignalCloser closer;

@@ -15,7 +15,13 @@ TUdpListener::TUdpListener(int maxDatagram, Handler handler, QObject* parent)
     , m_maxDatagram(maxDatagram)
     , m_handler(std::move(handler))
 {
-    connect(&m_socket, &QUdpSocket::readyRead, this, &TUdpListener::ReadPending);
+}
+
+void TUdpListener::StartReading()
+{
+    connect(&m_socket, &QUdpSocket::readyRead, this, &TUdpListener::ReadPending,
+            Qt::UniqueConnection);
+    ReadPending();
 }
 
 bool TUdpListener::Open(quint16 port, QString& error)

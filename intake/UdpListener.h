@@ -25,8 +25,10 @@ public:
     TUdpListener(int maxDatagram, Handler handler, QObject* parent = nullptr);
 
     // Binds to the port on all local IPv4 interfaces. On failure returns false and sets
-    // error to the socket's reason.
+    // error to the socket's reason. Datagrams wait in the kernel until StartReading().
     bool Open(quint16 port, QString& error);
+    // Hands every datagram to the handler from now on, those that waited first.
+    void StartReading();
     quint16 LocalPort() const { return m_socket.localPort(); }
     // The receive buffer the kernel granted, in bytes.
     int ReceiveBufferSize();

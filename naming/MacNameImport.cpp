@@ -18,6 +18,7 @@ TMacNameImport::TMacNameImport(TDaten& daten, QObject* parent)
     , m_daten(daten)
 {
     m_deadline.setSingleShot(true);
+    m_deadline.setTimerType(Qt::PreciseTimer); // a coarse timer may end it 150 ms early
     m_deadline.setInterval(kTimeoutMs);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         if (m_reply)

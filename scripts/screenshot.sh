@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Starts the collector in a real window under Xvfb, feeds it station reports and flow
-# datagrams on loopback, and saves a screenshot of the screen.
-#   bash scripts/screenshot.sh [OUT.png]        (needs xvfb and imagemagick)
+# datagrams on loopback, and saves a screenshot of the screen; then, from the tables it
+# saved, a picture of each of its other windows (options, network, flow log, splash).
+#   bash scripts/screenshot.sh [OUT_FOLDER]     (default: screenshots; installs xvfb and
+#                                                imagemagick when run as root)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="$(realpath -m "${1:-screenshot.png}")"
+out="$(realpath -m "${1:-screenshots}")"
+mkdir -p "$out"
 bash "$root/scripts/setup.sh" --screenshot
 work="$(mktemp -d)"
 display=:97
@@ -24,7 +27,12 @@ cd "$work"
 "$root/build/tests/make_config" "$work/tarvik.cfg" 192.168.1 192.168.1.254
 DISPLAY=$display "$root/build/tarvik" > "$work/log.txt" 2>&1 &
 app=$!
-sleep 2
+# The splash is shown first; datagrams sent then wait and are counted, but the picture
+# is taken of the window in service.
+for _ in $(seq 100); do
+    grep -q "is in service" "$work/log.txt" && break
+    sleep 0.1
+done
 
 station() { printf '%s\n' "$1" > /dev/udp/127.0.0.1/2056; sleep 0.02; }
 macs=(00:00:0C:10:20:30 00:1B:63:AA:BB:01 3C:22:FB:01:02:03 00:50:56:00:00:07
@@ -44,5 +52,11 @@ done
 "$root/build/bench/flowgen" -t 127.0.0.1:2055 -e 3 -l 192.168.1.1-192.168.1.8 -n 300 -F 18000 \
     -T 10 -q > /dev/null
 sleep 2.5
-DISPLAY=$display import -window root "$out"
-echo "saved $out"
+DISPLAY=$display import -window root "$out/main.png"
+echo "saved $out/main.png"
+
+# SIGTERM saves the tables; the other windows are shown with them.
+kill -TERM "$app"
+wait "$app" || true
+app=
+DISPLAY=$display "$root/build/tests/window_shots" "$work/tarvik.cfg" "$out"

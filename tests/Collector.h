@@ -47,11 +47,13 @@ public:
         return m_process.waitForStarted(5000);
     }
 
-    // True once both ports are taken (by this program, as the tests start no other).
-    bool WaitUntilListening(int milliseconds = 15000)
+    // True once the program says it is in service: its splash window has gone and it
+    // takes in what arrives on both ports.
+    bool WaitUntilListening(int milliseconds = 20000)
     {
         for (int waited = 0; waited < milliseconds; waited += 50) {
-            if (PortIsTaken(2055) && PortIsTaken(2056))
+            m_output += m_process.readAllStandardOutput();
+            if (m_output.contains("is in service"))
                 return true;
             if (m_process.state() == QProcess::NotRunning)
                 return false;
@@ -61,6 +63,13 @@ public:
     }
 
     bool StartAndWait() { return Start() && WaitUntilListening(); }
+
+    // Whether it has said so yet, without waiting.
+    bool InService()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output.contains("is in service");
+    }
 
     void Signal(int signal) { ::kill(pid_t(m_process.processId()), signal); }
 
@@ -76,4 +85,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
+    QByteArray m_output;
 };

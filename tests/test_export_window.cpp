@@ -1,12 +1,16 @@
 // The export threads' notifications reach the main window on the user-interface thread:
 // the red "mySQL" mark while the traffic thread works, the colour of "mySQL Traffic Export"
 // while the state thread works, the countdown bar, and the error line.
+#include "Modal.h"
 #include "TestServer.h"
 #include "core/Mainfile.h"
+#include "dialogs/Einstellungen.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +89,7 @@ class TestExportWindow : public QObject {
 private slots:
     void cyclesShowInTheStatusPanel();
     void noConnectionStaysOnTheErrorLine();
+    void exportRunsAfterTheOptionsTurnItOn();
 };
 
 void TestExportWindow::cyclesShowInTheStatusPanel()
@@ -97,7 +102,7 @@ void TestExportWindow::cyclesShowInTheStatusPanel()
     QTRY_VERIFY_WITH_TIMEOUT(seen.TrafficStarted && seen.TrafficEnded, 10000); // red "mySQL"
     QTRY_VERIFY_WITH_TIMEOUT(seen.StateStarted && seen.StateEnded, 10000);     // green, silver
     QTRY_VERIFY_WITH_TIMEOUT(seen.BarFilled && seen.BarReset, 10000); // filled, started again
-    QCOMPARE(window.Find<QLabel>("Label2")->text(), QString());
+    QVERIFY(!window.Find<QLabel>("Label2")->text().contains(QStringLiteral("mySQL")));
 }
 
 void TestExportWindow::noConnectionStaysOnTheErrorLine()
@@ -111,6 +116,38 @@ void TestExportWindow::noConnectionStaysOnTheErrorLine()
     QVERIFY(window.Find<QLabel>("CoolPanel5")->isVisible()); // no cycle ends meanwhile
     QTest::qWait(10500); // past the periodic clearing of the error line
     QVERIFY(errors->text().contains(QStringLiteral("no mysql Connection!")));
+}
+
+void TestExportWindow::exportRunsAfterTheOptionsTurnItOn()
+{
+    TSettings settings = TestServer::Settings();
+    settings.ExportEnabled = false;
+    settings.ExportIntervalSec = 2;
+    Window window(settings, [](Window& shown) { return std::make_unique<PanelWatch>(shown); });
+    TFormEinstellungen options(window.Daten, &window.Form);
+    window.Form.SetWindows({&options});
+    // Opens "Option", lets edit work in the dialog, and leaves it with the button.
+    const auto useOptions = [&](const std::function<void(QDialog*)>& edit, const char* button) {
+        WhenModalOpens([&](QWidget* modal) {
+            edit(static_cast<QDialog*>(modal));
+            QTest::mouseClick(Named<QPushButton>(modal, button), Qt::LeftButton);
+        });
+        QTest::mouseClick(window.Find<QPushButton>("CoolBtn2"), Qt::LeftButton);
+    };
+    for (int closing = 0; closing < 3; ++closing)
+        useOptions([](QDialog*) {}, "CoolBtn1"); // "Close", export still off
+    QTest::qWait(3000);
+    QVERIFY(!window.Watch->TrafficStarted);
+    useOptions(
+        [](QDialog* dialog) {
+            auto* exportOn = Named<QCheckBox>(dialog, "CoolCheckRadioBox1");
+            const int middle = exportOn->height() / 2;
+            QTest::mouseClick(exportOn, Qt::LeftButton, {}, QPoint(middle, middle));
+        },
+        "CoolBtn2"); // "Save"
+    QVERIFY(window.Daten.Settings().ExportEnabled);
+    QTRY_VERIFY_WITH_TIMEOUT(window.Watch->TrafficStarted && window.Watch->TrafficEnded, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.Watch->StateStarted && window.Watch->StateEnded, 10000);
 }
 
 QTEST_MAIN(TestExportWindow)

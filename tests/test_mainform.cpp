@@ -96,7 +96,7 @@ void TestMainForm::failingSectionShowsItsErrorAndKeepsItsLabel()
         tables->AddOrUpdateClientRow("AA", "-50", "192.168.1.1", "");
     }
     form.TimerShowingTimer();
-    QCOMPARE(TextOf(form, "Label2"), QStringLiteral("Error Table Router"));
+    QVERIFY(TextOf(form, "Label2").startsWith(QStringLiteral("Error Table Router")));
     QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers")); // kept
     QCOMPARE(RowsOf(form, "ProfGrid1"), 2);
     QCOMPARE(TextOf(form, "CoolLabel14"), QStringLiteral("1/1")); // the clients still refresh

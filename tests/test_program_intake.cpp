@@ -7,20 +7,29 @@
 
 #include <QTest>
 
+namespace {
+// The local network 10.0 with one known host, 10.0.0.5.
+bool SaveStartingTables(const QString& path)
+{
+    TDaten before;
+    before.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    before.Lock()->AddHostRow("10.0.0.5", "00:00:00:00:00:05", "eth0");
+    return before.SaveConfig(path);
+}
+} // namespace
+
 class TestProgramIntake : public QObject {
     Q_OBJECT
 private slots:
     void datagramsReachTheTables();
+    void datagramsSentDuringTheSplashAreCounted();
 };
 
 void TestProgramIntake::datagramsReachTheTables()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
-    TDaten before;
-    before.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
-    before.Lock()->AddHostRow("10.0.0.5", "00:00:00:00:00:05", "eth0");
-    QVERIFY(before.SaveConfig(path));
+    QVERIFY(SaveStartingTables(path));
 
     Collector collector(folder.path());
     QVERIFY(collector.StartAndWait());
@@ -64,6 +73,41 @@ void TestProgramIntake::datagramsReachTheTables()
     QCOMPARE(client.ClientRssi, QByteArray("-61"));
     QCOMPARE(client.ClientLocation, QByteArray("hall"));
     QCOMPARE(client.ClientApIp, QByteArray("127.0.0.1"));
+}
+
+void TestProgramIntake::datagramsSentDuringTheSplashAreCounted()
+{
+    // The ports are open while the splash is shown; what arrives then waits in the kernel
+    // and is taken in once the collector goes into service.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
+    QVERIFY(SaveStartingTables(path));
+
+    Collector collector(folder.path());
+    QVERIFY(collector.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(PortIsTaken(2055) && PortIsTaken(2056), 10000);
+    QUdpSocket router;
+    router.writeDatagram("x 10.0.0.7 y z 00:11:22:33:44:55 w eth1", QHostAddress::LocalHost, 2056);
+    for (quint32 sequence = 0; sequence < 3000; sequence += 30) {
+        router.writeDatagram(FlowDatagram(sequence, 30, Ip(8, 8, 8, 8), Ip(10, 0, 0, 5), 1000),
+                             QHostAddress::LocalHost, 2055);
+        if (sequence % 600 == 0)
+            QTest::qWait(1);
+    }
+    router.writeDatagram(FlowDatagram(3000, 1, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 700),
+                         QHostAddress::LocalHost, 2055);
+    QVERIFY(!collector.InService()); // all of it sent while the splash was shown
+    QVERIFY(collector.WaitUntilListening());
+    QTest::qWait(500);
+    QCOMPARE(collector.Terminate(), 0);
+
+    TDaten after;
+    after.LoadConfig(path);
+    const auto tables = after.Lock();
+    QCOMPARE(tables->HostCount(), 2);
+    QCOMPARE(tables->Hosts()[0].HostDownBytes, QByteArray("3000000"));
+    QCOMPARE(tables->Hosts()[1].HostIp, QByteArray("10.0.0.7"));
+    QCOMPARE(tables->Hosts()[1].HostUpBytes, QByteArray("700"));
 }
 
 QTEST_GUILESS_MAIN(TestProgramIntake)

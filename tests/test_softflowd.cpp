@@ -77,6 +77,7 @@ void TestSoftflowd::countersMatchTheCapture()
                           });
     QString error;
     QVERIFY2(listener.Open(0, error), qPrintable(error));
+    listener.StartReading();
 
     QProcess exporter;
     exporter.start(softflowd, {QStringLiteral("-r"), capture, QStringLiteral("-n"),

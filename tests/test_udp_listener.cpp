@@ -9,6 +9,7 @@ class TestUdpListener : public QObject {
     Q_OBJECT
 private slots:
     void burstArrivesWholeAndInOrder();
+    void datagramsBeforeReadingStartsWaitForIt();
     void longDatagramHasNoPayload_data();
     void longDatagramHasNoPayload();
 };
@@ -24,6 +25,7 @@ void TestUdpListener::burstArrivesWholeAndInOrder()
                           });
     QString error;
     QVERIFY2(listener.Open(0, error), qPrintable(error));
+    listener.StartReading();
     // More than the kernel's default (212992 bytes), however far net.core.rmem_max allows.
     QVERIFY(listener.ReceiveBufferSize() > 212992);
 
@@ -36,6 +38,26 @@ void TestUdpListener::burstArrivesWholeAndInOrder()
     for (int i = 0; i < kBurst; ++i)
         QCOMPARE(payloads[i], QByteArray::number(i));
     QCOMPARE(sender, QByteArray("127.0.0.1"));
+}
+
+void TestUdpListener::datagramsBeforeReadingStartsWaitForIt()
+{
+    // Bound, not yet reading (as while the splash window shows): the kernel keeps them.
+    QList<QByteArray> payloads;
+    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
+                          [&](QByteArrayView payload, QByteArrayView, quint16) {
+                              payloads.append(payload.toByteArray());
+                          });
+    QString error;
+    QVERIFY(listener.Open(0, error));
+    QUdpSocket router;
+    for (int i = 0; i < 600; ++i)
+        router.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, listener.LocalPort());
+    QTest::qWait(300);
+    QVERIFY(payloads.isEmpty());
+    listener.StartReading();
+    QTRY_COMPARE(payloads.size(), 600);
+    QCOMPARE(payloads.last(), QByteArray("599"));
 }
 
 void TestUdpListener::longDatagramHasNoPayload_data()
@@ -58,6 +80,7 @@ void TestUdpListener::longDatagramHasNoPayload()
     });
     QString error;
     QVERIFY(listener.Open(0, error));
+    listener.StartReading();
     QUdpSocket router;
     for (const int size : {2048, 2049, 1464, 65507}) // 65507: the largest over IPv4
         router.writeDatagram(QByteArray(size, 'x'), QHostAddress::LocalHost, listener.LocalPort());

@@ -246,6 +246,17 @@ void TProfGrid::updateGeometries()
     FitColumns();
 }
 
+QStringList TProfGrid::SelectedTexts(int column) const
+{
+    QModelIndexList rows = selectionModel()->selectedRows(column);
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList texts;
+    for (const QModelIndex& index : rows)
+        texts << index.data().toString();
+    return texts;
+}
+
 void TProfGrid::EnableSorting(int column, Qt::SortOrder order)
 {
     setSortingEnabled(true);

@@ -79,6 +79,8 @@ public:
     // Shows the rows, keeping the selected row on the host or client it showed.
     void UpdateRows(std::vector<GridRow> rows, int rowCount);
     int RowCount() const { return m_model.rowCount(); }
+    // The texts in column of the selected rows, in the order the grid shows them.
+    QStringList SelectedTexts(int column) const;
     TGridModel& Model() { return m_model; }
     const TGridModel& Model() const { return m_model; }
 

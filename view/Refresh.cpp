@@ -235,6 +235,10 @@ RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, doub
     view.ExportEnabled = tables->Settings().ExportEnabled;
     view.ExportQueueDropped = tables->ExportQueueDropped();
     view.Limits = LimitsText(tables->LimitCounts());
+    const TNetworkLists& lists = tables->NetworkLists();
+    if (lists.LocalSubnets.isEmpty() && lists.LocalAddresses.isEmpty())
+        view.LocalNetworkHint = QStringLiteral("No local network is defined yet, so no host is "
+                                               "counted: enter it with \"Network\"");
     view.Routers = ComputeRouters(tables->Routers());
     if (!view.Routers.Complete)
         view.Error = QStringLiteral("Error Table Router");

@@ -74,6 +74,8 @@ struct RefreshView {
     ClientSection Clients;
     QString Error;  // the last failing section's text, or empty
     QString Limits; // what the tables' bounds cost so far, or empty
+    // While no local network is defined, nothing is counted for any host: a hint says how.
+    QString LocalNetworkHint;
     // The settings the countdown bars follow, and the flows the export queue refused.
     bool MacNameEnabled = false;
     bool ExportEnabled = false;

@@ -198,6 +198,16 @@ void TStatusPanel::ShowFlowStatus(QByteArrayView fromIp, const FlowStatus& statu
     CoolMemo1->Changed();
 }
 
+void TStatusPanel::SetBlackAndWhite(bool blackAndWhite)
+{
+    setAutoFillBackground(true);
+    Palette::Colourise(this, QPalette::Window,
+                       Palette::Of(blackAndWhite ? Colours::Silver : Colours::Grid));
+    for (TStatusBox* box : {CoolMemo1, CoolMemo2})
+        Palette::Colourise(box, QPalette::Base,
+                           Palette::Of(blackAndWhite ? Colours::Silver : Colours::StatusBox));
+}
+
 void TStatusPanel::ShowStationStatus(QStringList lines)
 {
     m_stationLines = std::move(lines);

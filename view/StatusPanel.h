@@ -38,6 +38,8 @@ public:
     // What the two status boxes show; made into text only when shown.
     void ShowFlowStatus(QByteArrayView fromIp, const FlowStatus& status);
     void ShowStationStatus(QStringList lines);
+    // The panel's and the status boxes' colours in black-and-white or colour mode.
+    void SetBlackAndWhite(bool blackAndWhite);
 
 private:
     QLabel* AddIndicator(class QGridLayout* layout, int row, int column);

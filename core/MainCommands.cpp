@@ -1,0 +1,178 @@
+// The main window's commands: the context menus of the three grids, "special functions",
+// "Option", "Protokol", "Network", "B/W Mode", and a double click on a host. What they do
+// to the tables is in view/Commands.cpp; the grids show it at the next refresh.
+#include "core/Mainfile.h"
+#include "dialogs/Einstellungen.h"
+#include "dialogs/Filter.h"
+#include "view/Commands.h"
+#include "view/ErrorLine.h"
+#include "view/Grid.h"
+#include "view/Icons.h"
+#include "view/Palette.h"
+#include "view/Protokoll.h"
+#include "view/StatusPanel.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+// A command in a grid's context menu.
+void AddContextCommand(TProfGrid* grid, const QString& caption, const char* name, const QIcon& icon,
+                       QObject* receiver, std::function<void()> handler)
+{
+    auto* action = new QAction(icon, caption, grid);
+    action->setObjectName(QString::fromLatin1(name));
+    QObject::connect(action, &QAction::triggered, receiver, std::move(handler));
+    grid->addAction(action);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+} // namespace
+
+void TMainForm::SetUpCommands()
+{
+    const QIcon first(Icons::Offline()); // the first picture of the window's list
+    AddContextCommand(Shown.ProfGrid2, QStringLiteral("Diese IP entfernen"), "DieseIPentfernen1",
+                      first, this, [this] { DieseIPentfernen1Click(); });
+    AddContextCommand(Shown.ProfGrid3, QStringLiteral("clear WLan-List"), "clearWLanList1", first,
+                      this, [this] { clearWLanList1Click(); });
+    AddContextCommand(Shown.ProfGrid1, QStringLiteral("delete all routers"), "deleteallrouters1",
+                      QIcon(), this, [this] { deleteallrouters1Click(); });
+    const std::pair<const char*, void (TMainForm::*)()> special[] = {
+        {"IPsentfernenmit100kB1", &TMainForm::IPsentfernenmit100kB1Click},
+        {"IPTrafficCounterauf0setzen1", &TMainForm::IPTrafficCounterauf0setzen1Click},
+        {"AlleClientsentfernen1", &TMainForm::AlleClientsentfernen1Click}};
+    const QList<QAction*> actions = CoolPopupButton1->menu()->actions();
+    for (size_t i = 0; i < std::size(special); ++i) {
+        actions[qsizetype(i)]->setObjectName(QString::fromLatin1(special[i].first));
+        connect(actions[qsizetype(i)], &QAction::triggered, this, special[i].second);
+    }
+    connect(CoolBtn2, &QPushButton::clicked, this, &TMainForm::CoolBtn2Click);
+    connect(CoolBtn3, &QPushButton::clicked, this, &TMainForm::CoolBtn3Click);
+    connect(CoolBtn4, &QPushButton::clicked, this, &TMainForm::CoolBtn4Click);
+    connect(CoolBtn5, &QPushButton::clicked, this, &TMainForm::CoolBtn5Click);
+    connect(Shown.ProfGrid2, &QAbstractItemView::doubleClicked, this,
+            &TMainForm::ProfGrid2DblClick);
+}
+
+bool TMainForm::Ask(const QString& question)
+{
+    return QMessageBox::warning(this, Caption, question, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TMainForm::Tell(const QString& notice)
+{
+    QMessageBox::information(this, Caption, notice);
+}
+
+void TMainForm::DieseIPentfernen1Click()
+{
+    const QStringList addresses = Shown.ProfGrid2->SelectedTexts(HostColumn::Ip);
+    if (addresses.isEmpty())
+        return;
+    // The question names the first of the selected hosts; all of them go.
+    if (!Ask(QStringLiteral("You want to delete this ip?\n") + addresses.first()))
+        return;
+    const auto tables = Daten.Lock();
+    for (const QString& address : addresses)
+        RemoveHostsWithAddress(*tables, address.toLatin1());
+}
+
+void TMainForm::IPsentfernenmit100kB1Click()
+{
+    std::optional<QString> failure;
+    {
+        const auto tables = Daten.Lock();
+        failure = RemoveHostsBelow100Kb(*tables);
+    }
+    if (failure)
+        QMessageBox::critical(this, Caption, *failure);
+    else
+        Tell(QStringLiteral("all ip adresses with traffic<100 kb are deleted!"));
+}
+
+void TMainForm::IPTrafficCounterauf0setzen1Click()
+{
+    RestartCounting(*Daten.Lock());
+    Tell(QStringLiteral("Traffic counter starts at 0!"));
+}
+
+void TMainForm::AlleClientsentfernen1Click()
+{
+    RemoveAllHosts(*Daten.Lock());
+    Tell(QStringLiteral("All Clients are deleted!"));
+}
+
+void TMainForm::clearWLanList1Click()
+{
+    if (Ask(QStringLiteral("Are you sure to clear the wlan client list?")))
+        Daten.Lock()->ClearClientTable();
+}
+
+void TMainForm::deleteallrouters1Click()
+{
+    if (Ask(QStringLiteral("Are you sure to clear the router list?")))
+        Daten.Lock()->ClearRouterTable();
+}
+
+void TMainForm::CoolBtn2Click()
+{
+    if (m_windows.Options)
+        m_windows.Options->exec();
+    // Whichever way the dialog closed, the import and the export follow the settings.
+    if (Daten.Settings().MacNameEnabled) {
+        if (!TimerGetName.isActive()) // a running timer keeps its phase
+            TimerGetName.start();
+    } else {
+        TimerGetName.stop();
+        CoolPanel2->ResetImportCountdown();
+    }
+    FollowExportSetting();
+}
+
+void TMainForm::CoolBtn3Click()
+{
+    if (m_windows.FlowLog)
+        m_windows.FlowLog->ShowAllFlows();
+}
+
+void TMainForm::CoolBtn4Click()
+{
+    if (m_windows.Network)
+        m_windows.Network->exec();
+}
+
+void TMainForm::CoolBtn5Click()
+{
+    const bool blackAndWhite = CoolBtn5->text() == QStringLiteral("B/W Mode");
+    CoolBtn5->setText(blackAndWhite ? QStringLiteral("Color Mode") : QStringLiteral("B/W Mode"));
+    ShowPalette(blackAndWhite);
+}
+
+// The palette of black-and-white or colour mode; the refresh reads the mode from the
+// button's caption.
+void TMainForm::ShowPalette(bool blackAndWhite)
+{
+    const QColor background = Palette::Of(blackAndWhite ? Colours::Silver : Colours::Grid);
+    const QColor selection = Palette::Of(blackAndWhite ? Colours::Grey : Colours::Selection);
+    for (TProfGrid* grid : {Shown.ProfGrid1, Shown.ProfGrid2, Shown.ProfGrid3}) {
+        Palette::Colourise(grid, QPalette::Base, background);
+        Palette::Colourise(grid, QPalette::Highlight, selection);
+    }
+    if (m_windows.FlowLog)
+        m_windows.FlowLog->SetBlackAndWhite(blackAndWhite);
+    CoolPanel4->setAutoFillBackground(true);
+    Palette::Colourise(CoolPanel4, QPalette::Window, background);
+    CoolPanel2->SetBlackAndWhite(blackAndWhite);
+    update();
+}
+
+void TMainForm::ProfGrid2DblClick()
+{
+    const QStringList addresses = Shown.ProfGrid2->SelectedTexts(HostColumn::Ip);
+    if (!addresses.isEmpty() && m_windows.FlowLog)
+        m_windows.FlowLog->ShowFlowsOf(addresses.first());
+}

@@ -1,0 +1,152 @@
+// The network configuration dialog.
+#include "dialogs/Filter.h"
+
+#include "dialogs/DialogParts.h"
+#include "dialogs/Drawings.h"
+#include "dialogs/TextFields.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+QPlainTextEdit* Memo(QGridLayout* grid, int column, const QString& label, QWidget* parent)
+{
+    grid->addWidget(new QLabel(label, parent), 0, column);
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    grid->addWidget(memo, 1, column);
+    return memo;
+}
+
+// A read-only grey text of explanation, wrapped to the column's width so that it is read
+// whole without scrolling.
+QLabel* Explanation(const QStringList& lines, QWidget* parent)
+{
+    auto* memo = new QLabel(lines.join(QLatin1Char(' ')), parent);
+    memo->setWordWrap(true);
+    memo->setFrameShape(QFrame::StyledPanel);
+    memo->setFrameShadow(QFrame::Sunken);
+    memo->setMargin(4);
+    memo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    memo->setMinimumWidth(300);
+    QPalette grey = memo->palette();
+    grey.setColor(QPalette::WindowText, Qt::darkGray);
+    memo->setPalette(grey);
+    return memo;
+}
+
+QString Text(const QList<QByteArray>& entries)
+{
+    QStringList lines;
+    for (const QByteArray& entry : entries)
+        lines << DisplayText(entry);
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+TFormFilter::TFormFilter(TDaten& daten, QWidget* parent)
+    : QDialog(parent)
+    , Daten(daten)
+{
+    setWindowTitle(QStringLiteral("Configurations"));
+    setModal(true);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(TitleLine(QStringLiteral("IP Configuration"), this), 0, 0, 1, 2);
+
+    auto* local = new QGroupBox(QStringLiteral("Definition of your lokal network"), this);
+    auto* localGrid = new QGridLayout(local);
+    CoolMemo3 = Memo(localGrid, 0, QStringLiteral("lokal subnet"), local);
+    CoolMemo4 = Memo(localGrid, 1, QStringLiteral("simply IP"), local);
+    layout->addWidget(local, 1, 0);
+    auto* ignored = new QGroupBox(QStringLiteral("Filter: wich IPs schould not count?"), this);
+    auto* ignoredGrid = new QGridLayout(ignored);
+    CoolMemo1 = Memo(ignoredGrid, 0, QStringLiteral("subnet"), ignored);
+    CoolMemo2 = Memo(ignoredGrid, 1, QStringLiteral("simply IP"), ignored);
+    layout->addWidget(ignored, 2, 0);
+
+    auto* help = new QGridLayout;
+    help->addWidget(new QLabel(QStringLiteral("lokal network:"), this), 0, 0, 1, 2);
+    auto* Memo1 = Explanation(
+        {QStringLiteral("The tarvik Service send all know ip adress. Now you have to say which "
+                        "ip are"),
+         QStringLiteral("in your lokal network. The tool dont know wich ip are globe or lokal. "
+                        "So you"),
+         QStringLiteral("should tell them. Example for subnet: 192.168.0 or 192.168 (without a "
+                        "point at last)")},
+        this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    help->addWidget(Memo1, 1, 0, 1, 2);
+    auto* information = new QLabel(this);
+    information->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(24, 24));
+    help->addWidget(information, 2, 0);
+    auto* example =
+        new QLabel(QStringLiteral("Example subnetwork: 192.168\n= 192.168.0.0 network"), this);
+    example->setWordWrap(true);
+    help->addWidget(example, 2, 1);
+    help->setColumnStretch(1, 1);
+    help->addWidget(new QLabel(QStringLiteral("simply IP diasable:"), this), 3, 0, 1, 2);
+    auto* Memo3 =
+        Explanation({QStringLiteral("Here you can disable simply ip adresses or whol networks."),
+                     QStringLiteral("Disable for example all ip of your routers.")},
+                    this);
+    Memo3->setObjectName(QStringLiteral("Memo3"));
+    help->addWidget(Memo3, 4, 0, 1, 2);
+    layout->addLayout(help, 1, 1);
+
+    auto* workflow = new QGroupBox(QStringLiteral("Workflow diagram"), this);
+    workflow->setObjectName(QStringLiteral("CoolGroupBox3"));
+    auto* workflowColumn = new QVBoxLayout(workflow);
+    workflowColumn->addWidget(new TWorkflowDiagram(workflow));
+    layout->addWidget(workflow, 2, 1);
+
+    layout->addLayout(CloseAndSave(CoolBtn1, CoolBtn2, this), 3, 0, 1, 2);
+    connect(CoolBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CoolBtn2, &QPushButton::clicked, this, &TFormFilter::CoolBtn2Click);
+
+    const std::pair<QObject*, const char*> named[] = {
+        {CoolMemo1, "CoolMemo1"}, {CoolMemo2, "CoolMemo2"}, {CoolMemo3, "CoolMemo3"},
+        {CoolMemo4, "CoolMemo4"}, {CoolBtn1, "CoolBtn1"},   {CoolBtn2, "CoolBtn2"}};
+    for (const auto& [control, name] : named)
+        control->setObjectName(QString::fromLatin1(name));
+    setFixedSize(sizeHint());
+}
+
+QList<QByteArray> TFormFilter::Entries(const QString& text, const QList<QByteArray>& shown)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) // a break after the last line, or nothing at all
+        lines.removeLast();
+    QList<QByteArray> entries;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        entries.append(BytesOf(lines[i], shown.value(i)));
+    return entries;
+}
+
+void TFormFilter::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TFormFilter::FormShow()
+{
+    m_shown = Daten.NetworkLists();
+    CoolMemo1->setPlainText(Text(m_shown.IgnoredSubnets));
+    CoolMemo2->setPlainText(Text(m_shown.IgnoredAddresses));
+    CoolMemo3->setPlainText(Text(m_shown.LocalSubnets));
+    CoolMemo4->setPlainText(Text(m_shown.LocalAddresses));
+}
+
+void TFormFilter::CoolBtn2Click()
+{
+    Daten.ReplaceNetworkLists(
+        TNetworkLists{Entries(CoolMemo1->toPlainText(), m_shown.IgnoredSubnets),
+                      Entries(CoolMemo2->toPlainText(), m_shown.IgnoredAddresses),
+                      Entries(CoolMemo3->toPlainText(), m_shown.LocalSubnets),
+                      Entries(CoolMemo4->toPlainText(), m_shown.LocalAddresses)});
+    accept();
+}

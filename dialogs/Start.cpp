@@ -1,0 +1,153 @@
+// The splash window of the start-up.
+#include "dialogs/Start.h"
+
+#include "view/Icons.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+// The panel: a rounded plate with a soft gradient; around it the window is transparent.
+class Panel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fill(0, 0, 0, height());
+        fill.setColorAt(0, QColor(144, 168, 204));
+        fill.setColorAt(1, QColor(100, 137, 198));
+        painter.setBrush(fill);
+        painter.setPen(QPen(QColor(60, 80, 120), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+    }
+};
+
+QLabel* Text(const QString& text, int growth, bool bold, bool italic, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSize(font.pointSize() + growth);
+    font.setBold(bold);
+    font.setItalic(italic);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+} // namespace
+
+TFormStart::TFormStart(const QString& version, QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
+{
+    setModal(true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new Panel(this);
+    panel->setObjectName(QStringLiteral("Shape1"));
+    outer->addWidget(panel);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(32, 24, 32, 20);
+    auto* icons = new QHBoxLayout;
+    for (const QPixmap& picture : {Icons::Application(), Icons::Online(), Icons::Wds()}) {
+        auto* image = new QLabel(panel);
+        image->setPixmap(picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        icons->addWidget(image);
+    }
+    column->addLayout(icons);
+    auto* CoolLabel5 = Text(QStringLiteral("Tarvik Collector "), 12, true, true, panel);
+    auto* CoolLabel6 = Text(QStringLiteral("for Win2000 and WinXP "), 1, false, false, panel);
+    CoolLabel3 = Text(version, 0, false, false, panel);
+    column->addWidget(CoolLabel5);
+    column->addWidget(CoolLabel6);
+    column->addWidget(CoolLabel3);
+    CoolBtn1 = new QPushButton(QStringLiteral("OK"), panel);
+    CoolBtn1->setVisible(false);
+    CoolBtn1->setEnabled(false);
+    column->addWidget(CoolBtn1, 0, Qt::AlignCenter);
+    CoolLabel5->setObjectName(QStringLiteral("CoolLabel5"));
+    CoolLabel6->setObjectName(QStringLiteral("CoolLabel6"));
+    CoolLabel3->setObjectName(QStringLiteral("CoolLabel3"));
+    CoolBtn1->setObjectName(QStringLiteral("CoolBtn1"));
+
+    for (QTimer* timer : {&Timer1, &Timer3})
+        timer->setInterval(kStepMs);
+    Timer2.setInterval(kShownMs);
+    Timer2.setTimerType(Qt::PreciseTimer); // a coarse one may end the five seconds early
+    connect(&Timer1, &QTimer::timeout, this, &TFormStart::Timer1Timer);
+    connect(&Timer2, &QTimer::timeout, this, &TFormStart::Timer2Timer);
+    connect(&Timer3, &QTimer::timeout, this, &TFormStart::Timer3Timer);
+    connect(CoolBtn1, &QPushButton::clicked, this, &TFormStart::OkAction);
+    SetAlpha(0);
+    resize(sizeHint().expandedTo(QSize(420, 240)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+// Only the rounded panel is seen: the window around it is cut away.
+void TFormStart::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(rect()), 14, 14);
+    setMask(QRegion(panel.toFillPolygon().toPolygon()));
+}
+
+void TFormStart::SetAlpha(int alpha)
+{
+    m_alpha = alpha;
+    setWindowOpacity(alpha / 255.0);
+}
+
+void TFormStart::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Timer1.start();
+    Timer2.start();
+}
+
+void TFormStart::Timer1Timer()
+{
+    SetAlpha(m_alpha + 15);
+    if (m_alpha > 250) {
+        SetAlpha(255); // opaque
+        Timer1.stop();
+        CoolBtn1->setVisible(true);
+        CoolBtn1->setEnabled(true);
+    }
+}
+
+void TFormStart::Timer2Timer()
+{
+    Timer2.stop();
+    OkAction();
+}
+
+void TFormStart::OkAction()
+{
+    // Pressed once the fade-in is done, or five seconds after showing: only the first
+    // of the two starts the fade-out.
+    Timer2.stop();
+    if (Timer3.isActive())
+        return;
+    CoolBtn1->setVisible(false);
+    CoolBtn1->setEnabled(false);
+    SetAlpha(250);
+    Timer3.start();
+}
+
+void TFormStart::Timer3Timer()
+{
+    SetAlpha(m_alpha - 15);
+    if (m_alpha <= 14) {
+        Timer3.stop();
+        accept();
+    }
+}

@@ -1,0 +1,40 @@
+// The splash window of the start-up: it fades in (opacity 15, 30, ... in steps of 50 ms),
+// offers "OK" once opaque, and fades out (235, 220, ... 10) when "OK" is pressed or five
+// seconds after it was shown, whichever comes first; then it closes.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+class QPushButton;
+
+class TFormStart : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kStepMs = 50;
+    static constexpr int kShownMs = 5000;
+
+    explicit TFormStart(const QString& version, QWidget* parent = nullptr);
+
+    // The opacity from 0 (invisible) to 255 (opaque).
+    int SplashAlpha() const { return m_alpha; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Timer1Timer(); // a step of the fade-in
+    void Timer2Timer(); // five seconds are over
+    void Timer3Timer(); // a step of the fade-out
+    void OkAction();
+    void SetAlpha(int alpha);
+
+    int m_alpha = 0;
+    QLabel* CoolLabel3 = nullptr;    // the version
+    QPushButton* CoolBtn1 = nullptr; // "OK"
+    QTimer Timer1;
+    QTimer Timer2;
+    QTimer Timer3;
+};

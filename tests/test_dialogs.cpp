@@ -1,0 +1,765 @@
+// The main window's commands and its secondary windows, driven as a user drives them: the
+// buttons and menus are clicked, fields typed into, questions answered in their message
+// boxes; the tables, the settings and the configuration file show what happened.
+#include "Modal.h"
+#include "core/Mainfile.h"
+#include "dialogs/Einstellungen.h"
+#include "dialogs/Filter.h"
+#include "dialogs/Start.h"
+#include "view/Grid.h"
+#include "view/PortChart.h"
+#include "view/Protokoll.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QColor kSilver(192, 192, 192);
+const QColor kGridColour(144, 168, 204);
+
+// The main window shown with its options, flow log and network windows, in a folder of
+// its own (no splash: it starts at once).
+struct Program {
+    Program()
+    {
+        QDir::setCurrent(Folder.path());
+        Form.SetWindows({&Options, &FlowLog, &Network, nullptr});
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        QTRY_VERIFY(Form.IntakeEnabled());
+    }
+    ~Program()
+    {
+        FlowLog.close();
+        Form.close();
+    }
+    template <typename Control> Control* Find(const char* name)
+    {
+        return Named<Control>(&Form, name);
+    }
+    TProfGrid* Grid(const char* name) { return Find<TProfGrid>(name); }
+    QString Cell(const char* grid, int row, int column)
+    {
+        return Grid(grid)->model()->index(row, column).data().toString();
+    }
+    QStringList Column(const char* grid, int column)
+    {
+        QStringList texts;
+        for (int row = 0; row < Grid(grid)->RowCount(); ++row)
+            texts << Cell(grid, row, column);
+        return texts;
+    }
+    void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+    void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
+
+    QTemporaryDir Folder;
+    TDaten Daten;
+    TMainForm Form{Daten};
+    TFormEinstellungen Options{Daten, &Form};
+    TFormProtokoll FlowLog{Daten};
+    TFormFilter Network{Daten, &Form};
+};
+
+// Five local hosts 192.168.1.1 to .5 with 1 MB up each, two wireless clients, a router.
+void Fill(Program& program)
+{
+    program.Daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
+    const auto tables = program.Daten.Lock();
+    for (int i = 1; i <= 5; ++i) {
+        QVERIFY(tables->AddHostRow("192.168.1." + QByteArray::number(i),
+                                   "00:00:00:00:00:0" + QByteArray::number(i), "eth0"));
+        THostRow& host = tables->HostRowAt(i - 1);
+        host.HostUpBytes = "1048576";
+        host.HostCurrentUpBytes = "2048";
+        host.HostLastTraffic = QByteArray::number(tables->NowFraction());
+    }
+    tables->AddOrUpdateClientRow("AA:00:00:00:00:01", "-50", "192.168.1.254", "hall");
+    tables->AddOrUpdateClientRow("AA:00:00:00:00:02", "-70", "192.168.1.254", "hall");
+    TRouterRow router;
+    router.RouterIp = "192.168.1.254";
+    router.RouterUpBytes = "1048576";
+    router.RouterDownBytes = "2097152";
+    router.RouterLastFlowTime = "12:00:00";
+    tables->AddRouterRow(router);
+}
+
+// Types text into a field or memo over what it holds, lines separated by Return.
+void TypeOver(QWidget* field, const QByteArrayList& lines)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, QString::fromLatin1(lines[i]));
+    }
+}
+
+// Clicks a check box or radio button on its mark (a click beside its text misses it).
+void Tick(QAbstractButton* button)
+{
+    const int middle = button->height() / 2;
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(middle, middle));
+}
+
+// Opens a modal window with a main-window button, lets edit work in it, then presses one
+// of its buttons ("CoolBtn2" is "Save", "CoolBtn1" is "Close" in both dialogs).
+void UseDialog(Program& program, const char* opener, const std::function<void(QDialog*)>& edit,
+               const char* button)
+{
+    WhenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog)
+            return;
+        edit(dialog);
+        QTest::mouseClick(Named<QPushButton>(dialog, button), Qt::LeftButton);
+        if (dialog->isVisible()) // a failed check above: do not leave the test waiting
+            dialog->reject();
+    });
+    program.Click(opener);
+}
+
+void UseOptions(Program& program, const std::function<void(QDialog*)>& edit, const char* button)
+{
+    UseDialog(program, "CoolBtn2", edit, button);
+}
+
+void UseNetwork(Program& program, const std::function<void(QDialog*)>& edit, const char* button)
+{
+    UseDialog(program, "CoolBtn4", edit, button);
+}
+
+TSettings SavedSettings()
+{
+    TDaten file;
+    file.LoadConfig();
+    return file.Settings();
+}
+
+QColor Base(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Base);
+}
+} // namespace
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    // The options dialog.
+    void intervalIsStoredAsTyped_data();
+    void intervalIsStoredAsTyped();
+    void closeLeavesEverySetting();
+    void fieldsFollowTheirSwitches();
+    void shownOnlyFieldsAndMaskedPasswordsKeepTheirValues();
+    void importAndExportFollowEveryClosing();
+    // The network dialog.
+    void memoLinesBecomeTheLists_data();
+    void memoLinesBecomeTheLists();
+    void networkCloseLeavesTheLists();
+    void emptyLocalNetworkIsPointedOut();
+    // Commands on the grids.
+    void selectedHostsAreRemovedAfterOneQuestion();
+    void removalAskedNothingWithoutSelection();
+    void specialFunctionsTellWhatTheyDid();
+    void smallHostPurgeStopsAtAnUnreadableTotal();
+    void wirelessAndRouterListsAreClearedOnYesOnly();
+    void blackAndWhiteModeAndBack();
+    // The flow log window.
+    void flowLogOpensOnEveryFlowOrOnAHost();
+    void flowLogChartFollowsTheThreshold();
+    void closingTheFlowLogStopsItsRefresh();
+    // The splash window.
+    void splashFadesInAndOutByItself();
+    void splashOkWorksOnlyOnceOpaque();
+};
+
+void TestDialogs::intervalIsStoredAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("letters give 60") << QStringLiteral("abc") << 60;
+    QTest::newRow("empty gives 60") << QString() << 60;
+    QTest::newRow("a fraction gives 60") << QStringLiteral("2.5") << 60;
+    QTest::newRow("0 as typed") << QStringLiteral("0") << 0;
+    QTest::newRow("-5 as typed") << QStringLiteral("-5") << -5;
+    QTest::newRow("a number") << QStringLiteral("45") << 45;
+}
+
+void TestDialogs::intervalIsStoredAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    Program program;
+    UseOptions(
+        program,
+        [&](QDialog* dialog) {
+            // The field is open while export is on; its value is kept either way.
+            Tick(Named<QCheckBox>(dialog, "CoolCheckRadioBox1"));
+            TypeOver(Named<QLineEdit>(dialog, "CoolEdit7"), {typed.toLatin1()});
+            Tick(Named<QCheckBox>(dialog, "CoolCheckRadioBox1"));
+        },
+        "CoolBtn2");
+    QCOMPARE(program.Daten.Settings().ExportIntervalSec, stored);
+    QCOMPARE(SavedSettings().ExportIntervalSec, stored); // "Save" wrote the file
+}
+
+void TestDialogs::closeLeavesEverySetting()
+{
+    Program program;
+    TSettings before = program.Daten.Settings();
+    before.MacNameUrl = "http://127.0.0.1/names.txt";
+    before.ExportIntervalSec = 25;
+    program.Daten.ReplaceSettings(before);
+    UseOptions(
+        program,
+        [](QDialog* dialog) {
+            TypeOver(Named<QLineEdit>(dialog, "CoolEdit1"), {"http://other"});
+            TypeOver(Named<QLineEdit>(dialog, "CoolEdit7"), {"99"});
+            Tick(Named<QCheckBox>(dialog, "CoolCheckRadioBox4"));
+        },
+        "CoolBtn1");
+    QCOMPARE(program.Daten.Settings(), before);
+    QVERIFY(!QFile::exists(QStringLiteral("tarvik.cfg")));
+    QString url;
+    QString interval;
+    UseOptions(
+        program,
+        [&](QDialog* dialog) {
+            url = Named<QLineEdit>(dialog, "CoolEdit1")->text();
+            interval = Named<QLineEdit>(dialog, "CoolEdit7")->text();
+        },
+        "CoolBtn1");
+    QCOMPARE(url, QStringLiteral("http://127.0.0.1/names.txt"));
+    QCOMPARE(interval, QStringLiteral("25"));
+}
+
+void TestDialogs::fieldsFollowTheirSwitches()
+{
+    Program program;
+    TSettings settings;
+    settings.ExportEnabled = true;
+    program.Daten.ReplaceSettings(settings);
+    UseOptions(
+        program,
+        [](QDialog* dialog) {
+            const auto box = [&](const char* name) { return Named<QAbstractButton>(dialog, name); };
+            const auto enabled = [&](std::initializer_list<const char*> names) {
+                QByteArrayList states;
+                for (const char* name : names)
+                    states << name +
+                                  QByteArray(Named<QWidget>(dialog, name)->isEnabled() ? "+" : "-");
+                return states.join(' ');
+            };
+            const auto http = {"CoolEdit1", "CoolEdit2", "CoolEdit3", "CoolEdit8", "CoolBtn3"};
+            Tick(box("CoolCheckRadioBox4")); // MAC names on
+            Tick(box("CoolCheckRadioBox6")); // from a file
+            QCOMPARE(enabled(http), "CoolEdit1- CoolEdit2- CoolEdit3- CoolEdit8+ CoolBtn3+");
+            Tick(box("CoolCheckRadioBox5")); // over HTTP
+            QVERIFY(!box("CoolCheckRadioBox6")->isChecked());
+            QCOMPARE(enabled(http), "CoolEdit1+ CoolEdit2+ CoolEdit3+ CoolEdit8- CoolBtn3+");
+            Tick(box("CoolCheckRadioBox4")); // MAC names off
+            QCOMPARE(enabled(http), "CoolEdit1- CoolEdit2- CoolEdit3- CoolEdit8- CoolBtn3+");
+            QVERIFY(!box("CoolCheckRadioBox5")->isEnabled());
+
+            const auto database = {"CoolEdit4",          "CoolEdit5",         "CoolEdit6",
+                                   "CoolEdit9",          "CoolEdit10",        "CoolEdit7",
+                                   "CoolCheckRadioBox2", "CoolCheckRadioBox3"};
+            QCOMPARE(enabled(database).count('-'), 0);
+            Tick(box("CoolCheckRadioBox1")); // export off
+            QCOMPARE(enabled(database).count('+'), 0);
+            Tick(box("CoolCheckRadioBox1")); // and on again
+            QCOMPARE(enabled(database).count('-'), 0);
+        },
+        "CoolBtn1");
+}
+
+void TestDialogs::shownOnlyFieldsAndMaskedPasswordsKeepTheirValues()
+{
+    Program program;
+    TSettings settings;
+    settings.DbPassword = "s3cret pass";
+    settings.MacNameHttpPassword = "p\xe4ss"; // Latin-1, as the file keeps it
+    settings.DbPort = "3307";
+    settings.FlowPort = "2055";
+    settings.StationPort = "2056";
+    program.Daten.ReplaceSettings(settings);
+    UseOptions(
+        program,
+        [](QDialog* dialog) {
+            for (const char* name : {"CoolEdit3", "CoolEdit6"})
+                QCOMPARE(Named<QLineEdit>(dialog, name)->echoMode(), QLineEdit::Password);
+            for (const char* name : {"CoolEdit10", "CoolEdit11", "CoolEdit12"}) {
+                auto* field = Named<QLineEdit>(dialog, name);
+                QVERIFY(field->isReadOnly());
+                QTest::keyClicks(field, QStringLiteral("9")); // typing changes nothing
+            }
+            QCOMPARE(Named<QLineEdit>(dialog, "CoolEdit11")->text(), QStringLiteral("2055"));
+        },
+        "CoolBtn2");
+    QCOMPARE(program.Daten.Settings(), settings);
+    QCOMPARE(SavedSettings(), settings);
+}
+
+void TestDialogs::importAndExportFollowEveryClosing()
+{
+    Program program;
+    auto* importBar = program.Find<QProgressBar>("ProgressBar2");
+    auto* exportBar = program.Find<QProgressBar>("ProgressBar3");
+    UseOptions(
+        program,
+        [](QDialog* dialog) {
+            Tick(Named<QCheckBox>(dialog, "CoolCheckRadioBox4"));
+            Tick(Named<QRadioButton>(dialog, "CoolCheckRadioBox6"));
+        },
+        "CoolBtn2");
+    QVERIFY(program.Daten.Settings().MacNameEnabled);
+    QTRY_VERIFY(importBar->value() > 0); // the countdown to the next import runs
+    UseOptions(
+        program,
+        [](QDialog* dialog) {
+            Tick(Named<QCheckBox>(dialog, "CoolCheckRadioBox4"));
+            Tick(Named<QCheckBox>(dialog, "CoolCheckRadioBox1"));
+            TypeOver(Named<QLineEdit>(dialog, "CoolEdit7"), {"7"});
+            TypeOver(Named<QLineEdit>(dialog, "CoolEdit4"), {"127.0.0.1"});
+        },
+        "CoolBtn2");
+    QCOMPARE(importBar->value(), 0);
+    QTest::qWait(1200);
+    QCOMPARE(importBar->value(), 0); // and it stays there
+    QCOMPARE(exportBar->maximum(), 7000);
+}
+
+void TestDialogs::memoLinesBecomeTheLists_data()
+{
+    QTest::addColumn<QByteArrayList>("typed");
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<QByteArrayList>("local");
+    QTest::addColumn<QByteArrayList>("notLocal");
+    QTest::newRow("two subnets") << QByteArrayList{"192.168.1", "10.0"}
+                                 << QList<QByteArray>{"192.168.1", "10.0"}
+                                 << QByteArrayList{"192.168.1.20", "10.0.5.1"}
+                                 << QByteArrayList{"192.168.10.1"};
+    QTest::newRow("a final point matches nothing")
+        << QByteArrayList{"192.168.1."} << QList<QByteArray>{"192.168.1."} << QByteArrayList{}
+        << QByteArrayList{"192.168.1.20"};
+    QTest::newRow("a trailing space is kept")
+        << QByteArrayList{"192.168.1 "} << QList<QByteArray>{"192.168.1 "} << QByteArrayList{}
+        << QByteArrayList{"192.168.1.20"};
+    QTest::newRow("an empty line between two is an entry")
+        << QByteArrayList{"10.1", "", "10.2"} << QList<QByteArray>{"10.1", "", "10.2"}
+        << QByteArrayList{"10.1.0.1", "10.2.0.1"} << QByteArrayList{"10.3.0.1"};
+    QTest::newRow("a line break after the last adds none")
+        << QByteArrayList{"10.1", ""} << QList<QByteArray>{"10.1"} << QByteArrayList{"10.1.0.1"}
+        << QByteArrayList{};
+    QTest::newRow("an emptied memo is an empty list")
+        << QByteArrayList{} << QList<QByteArray>{} << QByteArrayList{}
+        << QByteArrayList{"192.168.1.20"};
+}
+
+void TestDialogs::memoLinesBecomeTheLists()
+{
+    QFETCH(QByteArrayList, typed);
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QByteArrayList, local);
+    QFETCH(QByteArrayList, notLocal);
+    Program program;
+    program.Daten.ReplaceNetworkLists(
+        {.IgnoredAddresses = {"10.9.9.9"}, .LocalSubnets = {"172.16"}});
+    UseNetwork(
+        program,
+        [&](QDialog* dialog) { TypeOver(Named<QPlainTextEdit>(dialog, "CoolMemo3"), typed); },
+        "CoolBtn2");
+    const TNetworkLists lists = program.Daten.NetworkLists();
+    QCOMPARE(lists.LocalSubnets, entries);
+    QCOMPARE(lists.IgnoredAddresses, QList<QByteArray>{"10.9.9.9"}); // the others as shown
+    const auto tables = program.Daten.Lock();
+    for (const QByteArray& address : local)
+        QVERIFY2(tables->IsLocalAddress(address), address.constData());
+    for (const QByteArray& address : notLocal)
+        QVERIFY2(!tables->IsLocalAddress(address), address.constData());
+    QVERIFY(!QFile::exists(QStringLiteral("tarvik.cfg"))); // saved later, with the tables
+}
+
+void TestDialogs::networkCloseLeavesTheLists()
+{
+    Program program;
+    const TNetworkLists before{{"10.1"}, {"10.0.0.9"}, {"192.168.1"}, {"172.16.0.1"}};
+    program.Daten.ReplaceNetworkLists(before);
+    UseNetwork(
+        program,
+        [](QDialog* dialog) {
+            for (const char* memo : {"CoolMemo1", "CoolMemo2", "CoolMemo3", "CoolMemo4"})
+                TypeOver(Named<QPlainTextEdit>(dialog, memo), {"1.2.3"});
+        },
+        "CoolBtn1");
+    QCOMPARE(program.Daten.NetworkLists(), before);
+    QString shown;
+    UseNetwork(
+        program,
+        [&](QDialog* dialog) { shown = Named<QPlainTextEdit>(dialog, "CoolMemo4")->toPlainText(); },
+        "CoolBtn1");
+    QCOMPARE(shown, QStringLiteral("172.16.0.1"));
+}
+
+void TestDialogs::emptyLocalNetworkIsPointedOut()
+{
+    // A first start: hosts are reported, but without a local network nobody is counted.
+    Program program;
+    {
+        const auto tables = program.Daten.Lock();
+        for (const QByteArray ip : {"192.168.1.1", "192.168.1.2", "192.168.1.3"})
+            QVERIFY(tables->AddHostRow(ip, "00:00:00:00:00:01", "eth0"));
+    }
+    program.Form.TimerShowingTimer();
+    auto* errors = program.Find<QLabel>("Label2");
+    QVERIFY(errors->text().contains(QStringLiteral("enter it with \"Network\"")));
+    QCOMPARE(program.Find<QLabel>("CoolLabel7")->text(), QStringLiteral("0/3 User"));
+    UseNetwork(
+        program,
+        [](QDialog* dialog) {
+            TypeOver(Named<QPlainTextEdit>(dialog, "CoolMemo3"), {"192.168.1"});
+        },
+        "CoolBtn2");
+    program.Form.TimerShowingTimer();
+    QVERIFY(!errors->text().contains(QStringLiteral("Network")));
+    QCOMPARE(program.Find<QLabel>("CoolLabel7")->text(), QStringLiteral("3/3 User"));
+}
+
+void TestDialogs::selectedHostsAreRemovedAfterOneQuestion()
+{
+    Program program;
+    Fill(program);
+    program.Form.TimerShowingTimer();
+    TProfGrid* hosts = program.Grid("ProfGrid2");
+    // Sorted by address, highest first, as a click on the header does.
+    hosts->horizontalHeader()->setSortIndicator(HostColumn::Ip, Qt::DescendingOrder);
+    QCOMPARE(program.Column("ProfGrid2", HostColumn::Ip).first(), QStringLiteral("192.168.1.5"));
+    const auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect cell = hosts->visualRect(hosts->model()->index(row, HostColumn::Mac));
+        QTest::mouseClick(hosts->viewport(), Qt::LeftButton, modifiers, cell.center());
+    };
+    clickRow(1, Qt::NoModifier);      // 192.168.1.4
+    clickRow(3, Qt::ControlModifier); // 192.168.1.2
+    clickRow(4, Qt::ControlModifier); // 192.168.1.1
+
+    std::shared_ptr<AnsweredBox> asked = AnswerNextBox(QMessageBox::No);
+    program.Trigger("DieseIPentfernen1");
+    QVERIFY(asked->Shown);
+    QCOMPARE(program.Daten.Lock()->HostCount(), 5);
+
+    asked = AnswerNextBox(QMessageBox::Yes);
+    program.Trigger("DieseIPentfernen1");
+    QCOMPARE(asked->Text, QStringLiteral("You want to delete this ip?\n192.168.1.4"));
+    QCOMPARE(asked->Icon, QMessageBox::Warning);
+    program.Form.TimerShowingTimer();
+    QCOMPARE(program.Column("ProfGrid2", HostColumn::Ip),
+             (QStringList{u"192.168.1.5"_s, u"192.168.1.3"_s}));
+}
+
+void TestDialogs::removalAskedNothingWithoutSelection()
+{
+    Program program;
+    Fill(program);
+    program.Form.TimerShowingTimer();
+    std::shared_ptr<AnsweredBox> asked = AnswerNextBox(QMessageBox::Yes);
+    program.Trigger("DieseIPentfernen1");
+    QTest::qWait(100);
+    QVERIFY(!asked->Shown);
+    asked->StopWaiting();
+    QCOMPARE(program.Daten.Lock()->HostCount(), 5);
+}
+
+void TestDialogs::specialFunctionsTellWhatTheyDid()
+{
+    Program program;
+    Fill(program);
+    program.Daten.Lock()->HostRowAt(0).HostUpBytes = "1000"; // a small host
+    program.Form.TimerShowingTimer();
+    const QString routerTotals = program.Find<QLabel>("CoolLabel2")->text();
+
+    std::shared_ptr<AnsweredBox> told = AnswerNextBox(QMessageBox::Ok);
+    program.Trigger("IPsentfernenmit100kB1");
+    QCOMPARE(told->Text, QStringLiteral("all ip adresses with traffic<100 kb are deleted!"));
+    QCOMPARE(told->Icon, QMessageBox::Information);
+    QCOMPARE(program.Daten.Lock()->HostCount(), 4);
+    told = AnswerNextBox(QMessageBox::Ok);
+    program.Trigger("IPsentfernenmit100kB1"); // nothing to remove: told all the same
+    QVERIFY(told->Shown);
+
+    told = AnswerNextBox(QMessageBox::Ok);
+    program.Trigger("IPTrafficCounterauf0setzen1");
+    QCOMPARE(told->Text, QStringLiteral("Traffic counter starts at 0!"));
+    program.Form.TimerShowingTimer();
+    QCOMPARE(program.Cell("ProfGrid2", 0, HostColumn::Ul), QStringLiteral("0.000 MB"));
+    QCOMPARE(program.Cell("ProfGrid2", 0, HostColumn::Dl), QStringLiteral("0.000 MB"));
+    QCOMPARE(program.Cell("ProfGrid2", 0, HostColumn::Cul), QStringLiteral("2.000 kB"));
+    QCOMPARE(program.Find<QLabel>("CoolLabel2")->text(), routerTotals);
+
+    told = AnswerNextBox(QMessageBox::Ok);
+    program.Trigger("AlleClientsentfernen1");
+    QCOMPARE(told->Text, QStringLiteral("All Clients are deleted!"));
+    program.Form.TimerShowingTimer();
+    QCOMPARE(program.Grid("ProfGrid2")->RowCount(), 0);
+    QCOMPARE(program.Grid("ProfGrid3")->RowCount(), 2); // the wireless clients stay
+}
+
+void TestDialogs::smallHostPurgeStopsAtAnUnreadableTotal()
+{
+    Program program;
+    Fill(program);
+    program.Daten.Lock()->HostRowAt(0).HostUpBytes = "1000";
+    program.Daten.Lock()->HostRowAt(2).HostDownBytes = "lots";
+    program.Daten.Lock()->HostRowAt(3).HostUpBytes = "1000";
+    std::shared_ptr<AnsweredBox> told = AnswerNextBox(QMessageBox::Ok);
+    program.Trigger("IPsentfernenmit100kB1");
+    QCOMPARE(told->Icon, QMessageBox::Critical);
+    QCOMPARE(told->Text, QStringLiteral("'lots' is not a valid integer value"));
+    QList<QByteArray> left;
+    for (const THostRow& host : program.Daten.Lock()->Hosts())
+        left << host.HostIp;
+    QCOMPARE(left, (QList<QByteArray>{"192.168.1.2", "192.168.1.3", "192.168.1.4", "192.168.1.5"}));
+}
+
+void TestDialogs::wirelessAndRouterListsAreClearedOnYesOnly()
+{
+    Program program;
+    Fill(program);
+    program.Form.TimerShowingTimer();
+    std::shared_ptr<AnsweredBox> asked = AnswerNextBox(QMessageBox::No);
+    program.Trigger("clearWLanList1");
+    QCOMPARE(asked->Text, QStringLiteral("Are you sure to clear the wlan client list?"));
+    program.Form.TimerShowingTimer();
+    QCOMPARE(program.Grid("ProfGrid3")->RowCount(), 2);
+    asked = AnswerNextBox(QMessageBox::Yes);
+    program.Trigger("clearWLanList1");
+    program.Form.TimerShowingTimer();
+    QCOMPARE(program.Grid("ProfGrid3")->RowCount(), 0);
+    QCOMPARE(program.Find<QLabel>("CoolLabel14")->text(), QStringLiteral("0/0"));
+
+    asked = AnswerNextBox(QMessageBox::Yes);
+    program.Trigger("deleteallrouters1");
+    QCOMPARE(asked->Text, QStringLiteral("Are you sure to clear the router list?"));
+    program.Form.TimerShowingTimer();
+    QCOMPARE(program.Grid("ProfGrid1")->RowCount(), 0);
+    QCOMPARE(program.Find<QLabel>("CoolLabel2")->text(),
+             QStringLiteral("Upload = 0.000 MB Download = 0.000 MB"));
+}
+
+void TestDialogs::blackAndWhiteModeAndBack()
+{
+    Program program;
+    Fill(program);
+    program.Form.TimerShowingTimer();
+    const QVariant ageColour =
+        program.Grid("ProfGrid2")->model()->index(0, 0).data(Qt::BackgroundRole);
+    program.Click("CoolBtn5");
+    QCOMPARE(program.Find<QPushButton>("CoolBtn5")->text(), QStringLiteral("Color Mode"));
+    program.Form.TimerShowingTimer();
+    for (const char* grid : {"ProfGrid1", "ProfGrid2", "ProfGrid3"})
+        QCOMPARE(Base(program.Grid(grid)), kSilver);
+    QCOMPARE(Base(Named<QWidget>(&program.FlowLog, "ProfGrid1")), kSilver);
+    QCOMPARE(program.Grid("ProfGrid2")->palette().color(QPalette::Highlight),
+             QColor(128, 128, 128));
+    QCOMPARE(Base(program.Find<QWidget>("CoolMemo1")), kSilver);
+    QCOMPARE(
+        program.Grid("ProfGrid2")->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(),
+        kSilver);
+
+    program.Click("CoolBtn5");
+    QCOMPARE(program.Find<QPushButton>("CoolBtn5")->text(), QStringLiteral("B/W Mode"));
+    program.Form.TimerShowingTimer();
+    for (const char* grid : {"ProfGrid1", "ProfGrid2", "ProfGrid3"})
+        QCOMPARE(Base(program.Grid(grid)), kGridColour);
+    QCOMPARE(program.Grid("ProfGrid2")->palette().color(QPalette::Highlight),
+             QColor(100, 137, 198));
+    QCOMPARE(Base(program.Find<QWidget>("CoolMemo1")), QColor(122, 151, 194));
+    QCOMPARE(program.Grid("ProfGrid2")->model()->index(0, 0).data(Qt::BackgroundRole), ageColour);
+}
+
+void TestDialogs::flowLogOpensOnEveryFlowOrOnAHost()
+{
+    Program program;
+    Fill(program);
+    {
+        const auto tables = program.Daten.Lock();
+        tables->AppendToFlowLog(FlowRecord{0xc0a80101, 0x08080808, 40000, 443, 1536});
+        tables->AppendToFlowLog(FlowRecord{0xc0a80102, 0x08080808, 40001, 80, 5000});
+    }
+    program.Form.TimerShowingTimer();
+    TFormProtokoll& log = program.FlowLog;
+    auto* filter = Named<QLabel>(&log, "Label1");
+    auto* flows = Named<TProfGrid>(&log, "ProfGrid1");
+    auto* button = Named<QPushButton>(&log, "CoolBtn2");
+
+    program.Click("CoolBtn3"); // "Protokol"
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    QCOMPARE(filter->text(), QString());
+    QCOMPARE(flows->RowCount(), 400);
+    QCOMPARE(button->text(), QStringLiteral("Auto Refresh"));
+    log.move(log.pos() + QPoint(37, 23));
+    const QPoint place = log.pos();
+
+    // A double click on the second host (192.168.1.2): its flows, refreshing, same place.
+    TProfGrid* hosts = program.Grid("ProfGrid2");
+    const QRect cell = hosts->visualRect(hosts->model()->index(1, HostColumn::Mac));
+    QTest::mouseClick(hosts->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(hosts->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(log.isVisible());
+    QCOMPARE(filter->text(), QStringLiteral("192.168.1.2"));
+    QCOMPARE(button->text(), QStringLiteral("Playing ..."));
+    QCOMPARE(flows->RowCount(), 1);
+    QCOMPARE(flows->model()->index(0, FlowLogColumn::DstPort).data().toString(),
+             QStringLiteral("80"));
+    QCOMPARE(log.pos(), place);
+    program.Daten.Lock()->AppendToFlowLog(FlowRecord{0x08080808, 0xc0a80102, 80, 40001, 900});
+    QTRY_COMPARE(flows->RowCount(), 2); // twice a second, on its own
+}
+
+void TestDialogs::flowLogChartFollowsTheThreshold()
+{
+    Program program;
+    program.Daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
+    {
+        const auto tables = program.Daten.Lock();
+        tables->AppendToFlowLog(FlowRecord{0xc0a80101, 0x08080808, 40000, 443, 15 * 1024 + 1});
+        tables->AppendToFlowLog(FlowRecord{0xc0a80101, 0x08080808, 40000, 80, 2000000});
+    }
+    TFormProtokoll& log = program.FlowLog;
+    program.Click("CoolBtn3");
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    auto* chart = Named<TPortChart>(&log, "Chart1");
+    QCOMPARE(chart->Bars().size(), size_t(2));
+    Named<QSlider>(&log, "CoolTrackBar1")->setValue(20);
+    QCOMPARE(Named<QLabel>(&log, "CoolLabel2")->text(), QStringLiteral("> 20 Kbyte"));
+    QCOMPARE(chart->Bars().size(), size_t(2));             // not before the next refresh
+    Tick(Named<QRadioButton>(&log, "CoolCheckRadioBox1")); // "In"
+    log.Refresh();
+    QVERIFY(chart->Bars().empty());
+    Tick(Named<QRadioButton>(&log, "CoolCheckRadioBox2")); // "Out"
+    log.Refresh();
+    QCOMPARE(chart->Bars().size(), size_t(1));
+    QCOMPARE(chart->Bars()[0].Port, 80);
+    QCOMPARE(chart->Bars()[0].Kb, 1953);
+}
+
+void TestDialogs::closingTheFlowLogStopsItsRefresh()
+{
+    Program program;
+    TFormProtokoll& log = program.FlowLog;
+    auto* button = Named<QPushButton>(&log, "CoolBtn2");
+    program.Click("CoolBtn3");
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->text(), QStringLiteral("Playing ..."));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->text(), QStringLiteral("Auto Refresh"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(&log, "CoolBtn1"), Qt::LeftButton); // "Close"
+    QVERIFY(!log.isVisible());
+    QCOMPARE(button->text(), QStringLiteral("Auto Refresh"));
+    // Closed, it no longer refreshes: a new flow does not reach its grid.
+    auto* flows = Named<TProfGrid>(&log, "ProfGrid1");
+    const QString newest = flows->model()->index(0, 0).data().toString();
+    program.Daten.Lock()->AppendToFlowLog(FlowRecord{0x01020304, 0x05060708, 1, 2, 3});
+    QTest::qWait(700);
+    QCOMPARE(flows->model()->index(0, 0).data().toString(), newest);
+}
+
+namespace {
+// What the splash window showed while it was open, looked at every 5 ms.
+struct SplashWatch {
+    explicit SplashWatch(TFormStart& splash)
+        : Ok(Named<QPushButton>(&splash, "CoolBtn1"))
+    {
+        QObject::connect(&Timer, &QTimer::timeout, [this, &splash] { Look(splash); });
+        Clock.start();
+        Timer.start(5);
+    }
+    // Also called once the splash has closed, for its last step.
+    void Look(const TFormStart& splash)
+    {
+        const int alpha = splash.SplashAlpha();
+        if (Alphas.empty() || Alphas.back() != alpha)
+            Alphas.push_back(alpha);
+        OkBeforeOpaque |= (Ok->isVisible() || Ok->isEnabled()) && alpha < 255;
+        if (Ok->isVisible() && OkShownAt < 0)
+            OkShownAt = Clock.elapsed();
+    }
+    // Rises to 255, then falls to 10 (250 at the turn, not seen as a step).
+    bool RisesThenFalls() const
+    {
+        const auto top = std::find(Alphas.begin(), Alphas.end(), 255);
+        return top != Alphas.end() && std::is_sorted(Alphas.begin(), top + 1) &&
+               std::is_sorted(top, Alphas.end(), std::greater<>()) && Alphas.back() == 10;
+    }
+    QPushButton* Ok;
+    QTimer Timer;
+    QElapsedTimer Clock;
+    std::vector<int> Alphas;
+    bool OkBeforeOpaque = false;
+    qint64 OkShownAt = -1;
+};
+} // namespace
+
+void TestDialogs::splashFadesInAndOutByItself()
+{
+    TFormStart splash(QStringLiteral("Version 3.0"));
+    QCOMPARE(Named<QLabel>(&splash, "CoolLabel3")->text(), QStringLiteral("Version 3.0"));
+    QCOMPARE(splash.SplashAlpha(), 0);
+    SplashWatch watch(splash);
+    QCOMPARE(splash.exec(), int(QDialog::Accepted));
+    const qint64 open = watch.Clock.elapsed();
+    watch.Look(splash);
+    QVERIFY2(open >= 5000 + 600 && open < 8000, QByteArray::number(open).constData());
+    QVERIFY(watch.OkShownAt >= 800); // 17 steps of 50 ms
+    QVERIFY(!watch.OkBeforeOpaque);
+    QVERIFY(watch.RisesThenFalls());
+}
+
+void TestDialogs::splashOkWorksOnlyOnceOpaque()
+{
+    TFormStart splash(QStringLiteral("Version 3.0"));
+    SplashWatch watch(splash);
+    auto* ok = watch.Ok;
+    int alphaAfterEarlyPress = -1;
+    QTimer::singleShot(200, [&] {
+        QTest::mouseClick(ok, Qt::LeftButton); // hidden and disabled: nothing happens
+        alphaAfterEarlyPress = splash.SplashAlpha();
+    });
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (ok->isVisible()) {
+            press.stop();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+    });
+    press.start(10);
+    QCOMPARE(splash.exec(), int(QDialog::Accepted));
+    const qint64 open = watch.Clock.elapsed();
+    watch.Look(splash);
+    QVERIFY2(open < 3000, QByteArray::number(open).constData()); // closed long before 5 s
+    QVERIFY(alphaAfterEarlyPress > 0 && alphaAfterEarlyPress < 255);
+    QVERIFY(!watch.OkBeforeOpaque);
+    QVERIFY(watch.RisesThenFalls());
+    QTest::qWait(4500); // past the five seconds: the closed splash stays closed
+    QVERIFY(!splash.isVisible());
+}
+
+QTEST_MAIN(TestDialogs)
+#include "test_dialogs.moc"

@@ -1,0 +1,148 @@
+// What the flow log window shows, computed without a window: the rows, newest first, the
+// filter, the traffic texts, the marks of local addresses, and the port bars.
+#include "FlowDatagrams.h"
+#include "view/FlowLogView.h"
+
+#include <QTest>
+
+namespace {
+const quint32 kHostA = Ip(192, 168, 1, 10);
+const quint32 kHostB = Ip(192, 168, 1, 20);
+const quint32 kRemote = Ip(8, 8, 8, 8);
+
+struct Log {
+    Log() { tables.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}}); }
+    void Flow(quint32 src, quint16 srcPort, quint32 dst, quint16 dstPort, qint64 bytes)
+    {
+        tables.AppendToFlowLog(FlowRecord{src, dst, srcPort, dstPort, bytes});
+    }
+    FlowLogView View(const QByteArray& filter = {},
+                     FlowLogOptions::Direction counted = FlowLogOptions::Both, int kb = 10)
+    {
+        return ComputeFlowLog(tables, FlowLogOptions{filter, counted, kb});
+    }
+    TTables tables{SystemTimeSource()};
+};
+
+QList<int> Ports(const FlowLogView& view)
+{
+    QList<int> ports;
+    for (const PortBar& bar : view.Bars)
+        ports << bar.Port;
+    return ports;
+}
+} // namespace
+
+class TestFlowLog : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyLogListsFourHundredEmptyRows();
+    void filterWithoutMatchShowsNoRow();
+    void newestFirstWithTrafficTexts();
+    void thresholdAndColourOfBars();
+    void directionsCountTheRemotePort_data();
+    void directionsCountTheRemotePort();
+    void filteredHostCountsOnlyItsOwnSide();
+    void portAboveTheTableIsNotCounted();
+};
+
+void TestFlowLog::emptyLogListsFourHundredEmptyRows()
+{
+    Log log;
+    const FlowLogView view = log.View();
+    QCOMPARE(view.Rows.size(), size_t(400));
+    QCOMPARE(view.Rows[0].Texts, (std::array<QString, 5>{}));
+    QVERIFY(!view.Rows[0].SrcLocal);
+    QVERIFY(view.Bars.empty());
+}
+
+void TestFlowLog::filterWithoutMatchShowsNoRow()
+{
+    Log log;
+    log.Flow(kHostA, 1000, kRemote, 80, 5000);
+    QVERIFY(log.View("10.9.9.9").Rows.empty());
+}
+
+void TestFlowLog::newestFirstWithTrafficTexts()
+{
+    Log log;
+    log.Flow(kHostA, 1000, kRemote, 80, 1536);
+    log.Flow(kRemote, 443, kHostB, 2000, 0);
+    const FlowLogView view = log.View();
+    QCOMPARE(view.Rows[0].Texts,
+             (std::array<QString, 5>{QStringLiteral("8.8.8.8"), QStringLiteral("443"),
+                                     QStringLiteral("192.168.1.20"), QStringLiteral("2000"),
+                                     QString()}));
+    QCOMPARE(view.Rows[1].Texts[FlowLogColumn::Traffic], QStringLiteral("1.50 kB"));
+    QVERIFY(view.Rows[1].SrcLocal && !view.Rows[1].DstLocal);
+    QVERIFY(!view.Rows[0].SrcLocal && view.Rows[0].DstLocal);
+    QCOMPARE(view.Rows[2].Texts[FlowLogColumn::SrcIp], QString()); // not yet filled
+    QCOMPARE(FlowTrafficText(4294967295), QStringLiteral("4194304.00 kB"));
+}
+
+void TestFlowLog::thresholdAndColourOfBars()
+{
+    Log log;
+    log.Flow(kHostA, 1000, kRemote, 80, 10240);   // exactly 10 kB: no bar
+    log.Flow(kHostA, 1000, kRemote, 81, 10241);   // just above: a bar of 10
+    log.Flow(kHostA, 1000, kRemote, 82, 2000000); // above 1 MB: red, 1953
+    log.Flow(kHostA, 1000, kRemote, 83, 5000);    // two flows to one port add up
+    log.Flow(kHostA, 1001, kRemote, 83, 6000);
+    const FlowLogView view = log.View();
+    QCOMPARE(Ports(view), (QList<int>{81, 82, 83}));
+    QCOMPARE(view.Bars[0].Kb, 10);
+    QCOMPARE(view.Bars[0].Colour, Colours::Blue);
+    QCOMPARE(view.Bars[1].Kb, 1953);
+    QCOMPARE(view.Bars[1].Colour, Colours::Red);
+    QCOMPARE(view.Bars[2].Kb, 10);
+    QCOMPARE(Ports(log.View({}, FlowLogOptions::Both, 0)), (QList<int>{80, 81, 82, 83}));
+    QCOMPARE(Ports(log.View({}, FlowLogOptions::Both, 1024)), QList<int>{82});
+}
+
+void TestFlowLog::directionsCountTheRemotePort_data()
+{
+    QTest::addColumn<int>("counted");
+    QTest::addColumn<QList<int>>("ports");
+    QTest::newRow("Out: the remote port the host sends to")
+        << int(FlowLogOptions::Out) << QList<int>{80};
+    QTest::newRow("In: the remote port the answer comes from")
+        << int(FlowLogOptions::In) << QList<int>{443};
+    QTest::newRow("both") << int(FlowLogOptions::Both) << QList<int>{80, 443};
+}
+
+void TestFlowLog::directionsCountTheRemotePort()
+{
+    QFETCH(int, counted);
+    QFETCH(QList<int>, ports);
+    Log log;
+    log.Flow(kHostA, 40000, kRemote, 80, 20000);  // the host asks a web server
+    log.Flow(kRemote, 443, kHostA, 40001, 30000); // and is answered by another
+    const FlowLogView view = log.View({}, FlowLogOptions::Direction(counted));
+    QCOMPARE(Ports(view), ports);
+    const bool out = counted != FlowLogOptions::In;
+    QCOMPARE(view.Rows[1].SrcLocal, out); // the marks follow the direction too
+    QCOMPARE(view.Rows[0].DstLocal, !out || counted == FlowLogOptions::Both);
+}
+
+void TestFlowLog::filteredHostCountsOnlyItsOwnSide()
+{
+    // A flow from local host B to host A counts for A as incoming (B's port) only.
+    Log log;
+    log.Flow(kHostB, 5000, kHostA, 22, 40000);
+    const FlowLogView view = log.View("192.168.1.10");
+    QCOMPARE(view.Rows.size(), size_t(1));
+    QVERIFY(view.Rows[0].SrcLocal && view.Rows[0].DstLocal);
+    QCOMPARE(Ports(view), QList<int>{5000});
+    QCOMPARE(Ports(log.View()), (QList<int>{22, 5000})); // unfiltered: both sides
+}
+
+void TestFlowLog::portAboveTheTableIsNotCounted()
+{
+    Log log;
+    log.Flow(kHostA, 1000, kRemote, 65535, 50000);
+    log.Flow(kHostA, 1000, kRemote, 65534, 50000);
+    QCOMPARE(Ports(log.View()), QList<int>{65534});
+}
+
+QTEST_APPLESS_MAIN(TestFlowLog)
+#include "test_flow_log.moc"

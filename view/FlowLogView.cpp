@@ -1,0 +1,65 @@
+// What the flow log window shows.
+#include "view/FlowLogView.h"
+
+#include <vector>
+
+namespace {
+// One accumulator per port 0 to 65,534; port 65,535 has none and is not counted.
+constexpr int kPorts = 65535;
+
+bool Counts(FlowLogOptions::Direction counted, FlowLogOptions::Direction direction)
+{
+    return counted == FlowLogOptions::Both || counted == direction;
+}
+} // namespace
+
+QString FlowTrafficText(qint64 bytes)
+{
+    return bytes > 0 ? QString::number(double(bytes) / 1024.0, 'f', 2) + QStringLiteral(" kB")
+                     : QString();
+}
+
+FlowLogView ComputeFlowLog(const TTables& tables, const FlowLogOptions& options)
+{
+    FlowLogView view;
+    std::vector<qint64> perPort(kPorts, 0);
+    const bool unfiltered = options.Filter.isEmpty();
+    for (int row = TTables::kFlowLogRows - 1; row >= 0; --row) {
+        const TFlowTextRow flow = tables.FlowLogRow(row);
+        if (!unfiltered && flow.SrcIp != options.Filter && flow.DstIp != options.Filter)
+            continue;
+        FlowLogRowView shown;
+        shown.Texts = {QString::fromLatin1(flow.SrcIp), QString::fromLatin1(flow.SrcPort),
+                       QString::fromLatin1(flow.DstIp), QString::fromLatin1(flow.DstPort),
+                       QString()};
+        bool readable = false;
+        const qint64 bytes = flow.Bytes.toLongLong(&readable);
+        shown.Texts[FlowLogColumn::Traffic] = FlowTrafficText(bytes);
+        // Rows no flow has filled carry no port: they are listed, never counted.
+        bool srcPortRead = false;
+        bool dstPortRead = false;
+        const int srcPort = flow.SrcPort.toInt(&srcPortRead);
+        const int dstPort = flow.DstPort.toInt(&dstPortRead);
+        if (Counts(options.Counted, FlowLogOptions::Out) && tables.IsLocalAddress(flow.SrcIp)) {
+            shown.SrcLocal = true;
+            if ((unfiltered || options.Filter == flow.SrcIp) && readable && dstPortRead &&
+                dstPort < kPorts)
+                perPort[size_t(dstPort)] += bytes;
+        }
+        if (Counts(options.Counted, FlowLogOptions::In) && tables.IsLocalAddress(flow.DstIp)) {
+            shown.DstLocal = true;
+            if ((unfiltered || options.Filter == flow.DstIp) && readable && srcPortRead &&
+                srcPort < kPorts)
+                perPort[size_t(srcPort)] += bytes;
+        }
+        view.Rows.push_back(std::move(shown));
+    }
+    const qint64 threshold = qint64(options.ThresholdKb) * 1024;
+    for (int port = 0; port < kPorts; ++port) {
+        const qint64 bytes = perPort[size_t(port)];
+        if (bytes > threshold)
+            view.Bars.push_back(
+                {port, bytes / 1024, bytes > 1048576 ? Colours::Red : Colours::Blue});
+    }
+    return view;
+}
