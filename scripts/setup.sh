@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building the collector needs on Debian 12, as root; with --tests also what
-# its tests need, with --database a MariaDB server to try the export with, with --bench
+# its tests and the package check need, with --package what building the Debian package
+# needs, with --database a MariaDB server to try the export with, with --bench
 # what the benchmarks compare against. Safe to run again.
 set -euo pipefail
 
@@ -8,9 +9,11 @@ packages=(g++ cmake make pkg-config libmariadb-dev
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-mysql
           fonts-dejavu-core fonts-dejavu-extra ieee-data)
 case "${1:-}" in
-    --tests) packages+=(softflowd mariadb-server-core mariadb-client-core) ;;
+    --tests) packages+=(softflowd mariadb-server-core mariadb-client-core
+                        busybox socat netcat-openbsd shellcheck dpkg-dev file) ;;
     --database) packages+=(mariadb-server-core mariadb-client-core) ;;
     --bench) packages+=(softflowd nfdump mariadb-server-core mariadb-client-core) ;;
+    --package) packages+=(dpkg-dev file) ;;
     --screenshot) packages+=(xvfb xauth imagemagick) ;;
 esac
 

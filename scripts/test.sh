@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, starts the services the tests use, and runs every
-# test through CTest; then builds the tests that run threads with ThreadSanitizer and runs
-# them again. Services started here are stopped again on the way out.
+# test through CTest; builds the Debian package and tries it installed; then builds the
+# tests that run threads with ThreadSanitizer and runs them again. Services started here
+# are stopped again on the way out.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh" --tests
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 (cd "$root/build" && ctest --output-on-failure --timeout 600)
+bash "$root/scripts/package-check.sh"
 
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON

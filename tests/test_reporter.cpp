@@ -1,0 +1,284 @@
+// The station reporter run here as on a router: "ip" and "iw" are stand-ins that print
+// recorded outputs (tests/router), the other tools are BusyBox's or the one UDP sender of
+// the case. Its reports reach the real collector, which saves the hosts and clients; with
+// softflowd beside it, the traffic of a capture is credited to the reported hosts.
+#include "Collector.h"
+#include "FlowDatagrams.h"
+#include "Pcap.h"
+#include "core/Data.h"
+
+#include <QFile>
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+const QString kReporter = QStringLiteral(TARVIK_SOURCE "/reporter/tarvik-station");
+const QString kStandIns = QStringLiteral(TARVIK_SOURCE "/tests/router");
+
+QString Tool(const QString& name)
+{
+    return QStandardPaths::findExecutable(
+        name, {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin")});
+}
+
+// A router's command line: BusyBox's small tools, and the sender named (or none).
+class RouterTools {
+public:
+    RouterTools(const QString& sender, const QString& senderPath)
+    {
+        const QString busybox = Tool(QStringLiteral("busybox"));
+        for (const char* applet :
+             {"awk", "sed", "tr", "cat", "grep", "hostname", "sleep", "dirname"})
+            QFile::link(busybox, m_bin.filePath(QString::fromLatin1(applet)));
+        if (!sender.isEmpty())
+            QFile::link(senderPath, m_bin.filePath(sender));
+    }
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), kStandIns + QLatin1Char(':') + m_bin.path());
+        return env;
+    }
+
+private:
+    QTemporaryDir m_bin;
+};
+
+// Runs the reporter under the shell (a program and its first arguments) to its end.
+struct Run {
+    int ExitCode = -1;
+    QByteArray Errors;
+};
+Run RunReporter(const QStringList& shell, const RouterTools& tools, const QStringList& arguments,
+                int milliseconds = 20000)
+{
+    QProcess reporter;
+    reporter.setProcessEnvironment(tools.Environment());
+    reporter.start(shell.first(), shell.mid(1) + QStringList{kReporter} + arguments);
+    if (!reporter.waitForFinished(milliseconds)) {
+        reporter.kill();
+        reporter.waitForFinished();
+        return {};
+    }
+    return {reporter.exitCode(), reporter.readAllStandardError()};
+}
+
+QString ConfigIn(const QString& folder)
+{
+    return folder + QStringLiteral("/tarvik.cfg");
+}
+
+// A collector whose local network is 192.168.1.
+bool SaveLocalNetwork(const QString& folder)
+{
+    TDaten start;
+    start.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
+    return start.SaveConfig(ConfigIn(folder));
+}
+
+QByteArrayList Hosts(TDaten& daten)
+{
+    QByteArrayList hosts;
+    for (const THostRow& host : daten.Lock()->Hosts())
+        hosts << host.HostIp + ' ' + host.HostMac + ' ' + host.HostDevice;
+    return hosts;
+}
+
+QByteArrayList Clients(TDaten& daten)
+{
+    QByteArrayList clients;
+    for (const TClientRow& client : daten.Lock()->Clients())
+        clients << client.ClientMac + ' ' + client.ClientRssi + ' ' + client.ClientLocation + ' ' +
+                       client.ClientApIp;
+    return clients;
+}
+
+QByteArray Here()
+{
+    QFile name(QStringLiteral("/proc/sys/kernel/hostname"));
+    return name.open(QIODevice::ReadOnly) ? name.readAll().trimmed()
+                                          : QHostInfo::localHostName().toLatin1();
+}
+} // namespace
+
+class TestReporter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void reportsBecomeHostsAndClients_data();
+    void reportsBecomeHostsAndClients();
+    void missingSenderIsNamed();
+    void repeatsEveryIntervalAndRefusesBadArguments();
+    void trafficIsCreditedToReportedHosts();
+};
+
+void TestReporter::initTestCase()
+{
+    for (const char* tool : {"busybox", "socat", "nc.openbsd", "dash", "bash", "softflowd"})
+        QVERIFY2(!Tool(QString::fromLatin1(tool)).isEmpty(),
+                 qPrintable(QStringLiteral("%1 is installed by scripts/setup.sh --tests")
+                                .arg(QString::fromLatin1(tool))));
+}
+
+void TestReporter::reportsBecomeHostsAndClients_data()
+{
+    QTest::addColumn<QStringList>("shell");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArrayList>("clients");
+    const QByteArray wlan0 = Here() + "/wlan0 127.0.0.1";
+    const QByteArray wlan1 = Here() + "/wlan1 127.0.0.1";
+    QTest::newRow("dash with socat, every wireless interface")
+        << QStringList{Tool(QStringLiteral("dash"))} << QStringLiteral("socat") << QStringList{}
+        << QByteArrayList{"3C:22:FB:01:02:03 -67 " + wlan1, "00:1B:63:AA:BB:01 -52 " + wlan0,
+                          "F0:18:98:01:02:03 -81 " + wlan0};
+    QTest::newRow("BusyBox ash with netcat, a location with a space")
+        << QStringList{Tool(QStringLiteral("busybox")), QStringLiteral("sh")}
+        << QStringLiteral("nc")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("first floor")}
+        // A space is a separator to the collector: inside the quotes it arrives as a comma.
+        << QByteArrayList{"3C:22:FB:01:02:03 -67 first,floor 127.0.0.1",
+                          "00:1B:63:AA:BB:01 -52 first,floor 127.0.0.1",
+                          "F0:18:98:01:02:03 -81 first,floor 127.0.0.1"};
+    QTest::newRow("bash with /dev/udp, one wireless interface")
+        << QStringList{Tool(QStringLiteral("bash"))} << QString()
+        << QStringList{QStringLiteral("-w"), QStringLiteral("wlan0"), QStringLiteral("-l"),
+                       QStringLiteral("hall, north")}
+        << QByteArrayList{"00:1B:63:AA:BB:01 -52 hall,north 127.0.0.1",
+                          "F0:18:98:01:02:03 -81 hall,north 127.0.0.1"};
+}
+
+void TestReporter::reportsBecomeHostsAndClients()
+{
+    QFETCH(QStringList, shell);
+    QFETCH(QString, sender);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArrayList, clients);
+    Collector collector;
+    QVERIFY(SaveLocalNetwork(collector.Folder()));
+    QVERIFY(collector.StartAndWait());
+    const RouterTools tools(
+        sender, Tool(sender == QStringLiteral("nc") ? QStringLiteral("nc.openbsd") : sender));
+    const Run run = RunReporter(
+        shell, tools, arguments + QStringList{QStringLiteral("-1"), QStringLiteral("127.0.0.1")});
+    QVERIFY2(run.ExitCode == 0, run.Errors.constData());
+    QTest::qWait(300);
+    QCOMPARE(collector.Terminate(), 0);
+
+    TDaten saved;
+    saved.LoadConfig(ConfigIn(collector.Folder()));
+    // The IPv4 neighbours of the local network that have a MAC, in upper case; the
+    // interface "br,guest" stays one field.
+    QCOMPARE(Hosts(saved), (QByteArrayList{"192.168.1.23 00:1B:63:AA:BB:01 br-lan",
+                                           "192.168.1.24 3C:22:FB:01:02:03 br-lan",
+                                           "192.168.1.40 B8:27:EB:12:34:56 br,guest",
+                                           "192.168.1.50 00:50:56:00:00:07 br-lan"}));
+    QCOMPARE(Clients(saved), clients);
+}
+
+void TestReporter::missingSenderIsNamed()
+{
+    // BusyBox's own nc has no UDP, as on many routers.
+    const RouterTools tools(QStringLiteral("nc"), Tool(QStringLiteral("busybox")));
+    const Run run = RunReporter({Tool(QStringLiteral("busybox")), QStringLiteral("sh")}, tools,
+                                {QStringLiteral("-1"), QStringLiteral("127.0.0.1")});
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Errors.contains("no way to send UDP: install socat or a netcat with UDP"),
+             run.Errors.constData());
+}
+
+void TestReporter::repeatsEveryIntervalAndRefusesBadArguments()
+{
+    const RouterTools tools(QStringLiteral("socat"), Tool(QStringLiteral("socat")));
+    const QStringList dash{Tool(QStringLiteral("dash"))};
+    QCOMPARE(RunReporter(dash, tools, {}).ExitCode, 2); // no collector named
+    QCOMPARE(RunReporter(dash, tools, {QStringLiteral("-x"), QStringLiteral("h")}).ExitCode, 2);
+    const Run zero =
+        RunReporter(dash, tools, {QStringLiteral("-i"), QStringLiteral("0"), QStringLiteral("h")});
+    QCOMPARE(zero.ExitCode, 1);
+    QVERIFY(zero.Errors.contains("the interval must be a number of seconds: 0"));
+
+    QUdpSocket collector;
+    QVERIFY(collector.bind(QHostAddress::LocalHost, 0));
+    QProcess reporter;
+    reporter.setProcessEnvironment(tools.Environment());
+    reporter.start(dash.first(),
+                   {kReporter, QStringLiteral("-i"), QStringLiteral("1"), QStringLiteral("-p"),
+                    QString::number(collector.localPort()), QStringLiteral("127.0.0.1")});
+    QVERIFY(reporter.waitForStarted());
+    int datagrams = 0;
+    QDeadlineTimer deadline(10000);
+    while (datagrams < 3 * 8 && !deadline.hasExpired()) { // three rounds of eight reports
+        if (collector.waitForReadyRead(100))
+            while (collector.hasPendingDatagrams()) {
+                collector.receiveDatagram();
+                ++datagrams;
+            }
+    }
+    reporter.kill();
+    reporter.waitForFinished();
+    QCOMPARE(datagrams, 3 * 8);
+}
+
+void TestReporter::trafficIsCreditedToReportedHosts()
+{
+    // The router's two services together: the reporter names the hosts, softflowd sends
+    // their flows; every byte of the capture for a reported host is credited to it.
+    const quint32 laptop = Ip(192, 168, 1, 23), phone = Ip(192, 168, 1, 24);
+    const quint32 unreported = Ip(192, 168, 1, 99);
+    const quint32 remote[] = {Ip(93, 184, 216, 34), Ip(1, 1, 1, 1)};
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("router.pcap"));
+    QMap<quint32, qint64> up, down;
+    {
+        PcapWriter pcap(capture);
+        for (int i = 0; i < 20; ++i) {
+            const quint32 host = i % 3 == 0 ? laptop : i % 3 == 1 ? phone : unreported;
+            const quint32 far = remote[i % 2];
+            up[host] += pcap.Packet(host, far, quint16(40000 + i), 443, 6, 100 + i, quint32(i));
+            down[host] += pcap.Packet(far, host, 443, quint16(40000 + i), 6, 1400, quint32(i));
+        }
+    }
+
+    Collector collector;
+    QVERIFY(SaveLocalNetwork(collector.Folder()));
+    QVERIFY(collector.StartAndWait());
+    const RouterTools tools(QStringLiteral("socat"), Tool(QStringLiteral("socat")));
+    const QStringList dash{Tool(QStringLiteral("dash"))};
+    QCOMPARE(RunReporter(dash, tools, {QStringLiteral("-1"), QStringLiteral("127.0.0.1")}).ExitCode,
+             0);
+    QProcess reporter; // and on, every second, while the flows come
+    reporter.setProcessEnvironment(tools.Environment());
+    reporter.start(dash.first(), {kReporter, QStringLiteral("-i"), QStringLiteral("1"),
+                                  QStringLiteral("127.0.0.1")});
+    QProcess softflowd;
+    softflowd.start(Tool(QStringLiteral("softflowd")),
+                    {QStringLiteral("-r"), capture, QStringLiteral("-n"),
+                     QStringLiteral("127.0.0.1:2055"), QStringLiteral("-v"), QStringLiteral("5"),
+                     QStringLiteral("-d")});
+    QVERIFY(softflowd.waitForFinished(20000));
+    QCOMPARE(softflowd.exitCode(), 0);
+    QTest::qWait(1500);
+    reporter.kill();
+    reporter.waitForFinished();
+    QCOMPARE(collector.Terminate(), 0);
+
+    TDaten saved;
+    saved.LoadConfig(ConfigIn(collector.Folder()));
+    const auto tables = saved.Lock();
+    for (const quint32 host : {laptop, phone}) {
+        const QByteArray ip =
+            QByteArray::number(host >> 24) + '.' + QByteArray::number(host >> 16 & 255) + '.' +
+            QByteArray::number(host >> 8 & 255) + '.' + QByteArray::number(host & 255);
+        const int row = tables->FindHost(ip);
+        QVERIFY2(row >= 0, ip.constData());
+        QCOMPARE(tables->Hosts()[row].HostUpBytes, QByteArray::number(up[host]));
+        QCOMPARE(tables->Hosts()[row].HostDownBytes, QByteArray::number(down[host]));
+    }
+    QCOMPARE(tables->FindHost("192.168.1.99"), -1); // never reported: no row, nothing credited
+}
+
+QTEST_GUILESS_MAIN(TestReporter)
+#include "test_reporter.moc"
