@@ -3,6 +3,7 @@
 #include "core/Mainfile.h"
 #include "view/BarChart.h"
 #include "view/Columns.h"
+#include "view/ControlNames.h"
 #include "view/ErrorLine.h"
 #include "view/Grid.h"
 #include "view/Palette.h"
@@ -216,7 +217,7 @@ QWidget* TMainForm::BuildButtonRow()
 void TMainForm::NameControls()
 {
     // Controls carry their names, so that tests and screenshots can find them.
-    const std::pair<QObject*, const char*> named[] = {
+    NameEach({
         {CoolLabel5, "CoolLabel5"},
         {CoolLabel13, "CoolLabel13"},
         {Label2, "Label2"},
@@ -239,7 +240,5 @@ void TMainForm::NameControls()
         {CoolBtn5, "CoolBtn5"},
         {CoolBtn1, "CoolBtn1"},
         {Button4, "Button4"},
-    };
-    for (const auto& [control, name] : named)
-        control->setObjectName(QString::fromLatin1(name));
+    });
 }

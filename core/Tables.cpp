@@ -180,14 +180,20 @@ void TTables::AppendToFlowLog(const FlowRecord& record)
         ++m_flowLogFilled;
 }
 
-TFlowTextRow TTables::FlowLogRow(int row) const
+std::optional<FlowRecord> TTables::FlowLogRecord(int row) const
 {
     const int empty = kFlowLogRows - m_flowLogFilled;
     if (row < empty || row >= kFlowLogRows)
-        return TFlowTextRow{};
+        return std::nullopt;
     // The oldest record sits at the write position once the ring is full, at 0 before.
     const int oldest = m_flowLogFilled == kFlowLogRows ? m_flowLogNext : 0;
-    return FlowTextRow(m_flowLog[(oldest + row - empty) % kFlowLogRows]);
+    return m_flowLog[(oldest + row - empty) % kFlowLogRows];
+}
+
+TFlowTextRow TTables::FlowLogRow(int row) const
+{
+    const std::optional<FlowRecord> record = FlowLogRecord(row);
+    return record ? FlowTextRow(*record) : TFlowTextRow{};
 }
 
 void TTables::QueueForExport(const FlowRecord& record)

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <array>
 #include <deque>
+#include <optional>
 #include <vector>
 
 class TTables {
@@ -104,6 +105,8 @@ public:
 
     // Flow log: always kFlowLogRows rows, oldest first; constant cost per record.
     void AppendToFlowLog(const FlowRecord& record);
+    // The record in the row, or nothing for a row no flow has filled yet.
+    std::optional<FlowRecord> FlowLogRecord(int row) const;
     TFlowTextRow FlowLogRow(int row) const;
 
     // Export queue of the detailed export, oldest first.

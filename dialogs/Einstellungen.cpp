@@ -5,6 +5,7 @@
 #include "dialogs/DialogParts.h"
 #include "dialogs/Drawings.h"
 #include "dialogs/TextFields.h"
+#include "view/ControlNames.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -175,7 +176,7 @@ QWidget* TFormEinstellungen::BuildExampleGroup()
 
 void TFormEinstellungen::NameControls()
 {
-    const std::pair<QObject*, const char*> named[] = {
+    NameEach({
         {CoolCheckRadioBox4, "CoolCheckRadioBox4"},
         {CoolCheckRadioBox5, "CoolCheckRadioBox5"},
         {CoolEdit1, "CoolEdit1"},
@@ -198,9 +199,7 @@ void TFormEinstellungen::NameControls()
         {CoolEdit12, "CoolEdit12"},
         {CoolBtn1, "CoolBtn1"},
         {CoolBtn2, "CoolBtn2"},
-    };
-    for (const auto& [control, name] : named)
-        control->setObjectName(QString::fromLatin1(name));
+    });
 }
 
 void TFormEinstellungen::showEvent(QShowEvent* event)

@@ -4,6 +4,7 @@
 #include "dialogs/DialogParts.h"
 #include "dialogs/Drawings.h"
 #include "dialogs/TextFields.h"
+#include "view/ControlNames.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -107,11 +108,12 @@ TFormFilter::TFormFilter(TDaten& daten, QWidget* parent)
     connect(CoolBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(CoolBtn2, &QPushButton::clicked, this, &TFormFilter::CoolBtn2Click);
 
-    const std::pair<QObject*, const char*> named[] = {
-        {CoolMemo1, "CoolMemo1"}, {CoolMemo2, "CoolMemo2"}, {CoolMemo3, "CoolMemo3"},
-        {CoolMemo4, "CoolMemo4"}, {CoolBtn1, "CoolBtn1"},   {CoolBtn2, "CoolBtn2"}};
-    for (const auto& [control, name] : named)
-        control->setObjectName(QString::fromLatin1(name));
+    NameEach({{CoolMemo1, "CoolMemo1"},
+              {CoolMemo2, "CoolMemo2"},
+              {CoolMemo3, "CoolMemo3"},
+              {CoolMemo4, "CoolMemo4"},
+              {CoolBtn1, "CoolBtn1"},
+              {CoolBtn2, "CoolBtn2"}});
     setFixedSize(sizeHint());
 }
 

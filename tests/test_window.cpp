@@ -49,8 +49,8 @@ void CheckColumns(const TProfGrid& grid)
         if (grid.isColumnHidden(column))
             continue;
         right = grid.columnViewportPosition(column) + grid.columnWidth(column);
-        const GridColumn& spec = grid.Model().Columns()[size_t(column)];
-        if (spec.Widest.isEmpty())
+        const GridColumn& wanted = grid.Model().Columns()[size_t(column)];
+        if (wanted.Widest.isEmpty())
             continue;
         for (int row = 0; row < grid.model()->rowCount(); ++row) {
             const QModelIndex index = grid.model()->index(row, column);
@@ -58,7 +58,7 @@ void CheckColumns(const TProfGrid& grid)
             const int text = QFontMetrics(font).horizontalAdvance(index.data().toString());
             const int icon = index.data(Qt::DecorationRole).isValid() ? 18 : 0;
             QVERIFY2(text + icon <= grid.columnWidth(column),
-                     qPrintable(grid.objectName() + QStringLiteral(" column ") + spec.Header));
+                     qPrintable(grid.objectName() + QStringLiteral(" column ") + wanted.Header));
         }
     }
     QVERIFY2(right <= grid.viewport()->width(), qPrintable(grid.objectName()));

@@ -25,32 +25,25 @@ FlowLogView ComputeFlowLog(const TTables& tables, const FlowLogOptions& options)
     std::vector<qint64> perPort(kPorts, 0);
     const bool unfiltered = options.Filter.isEmpty();
     for (int row = TTables::kFlowLogRows - 1; row >= 0; --row) {
-        const TFlowTextRow flow = tables.FlowLogRow(row);
+        // Rows no flow has filled yet are listed with empty texts and never counted.
+        const std::optional<FlowRecord> record = tables.FlowLogRecord(row);
+        const TFlowTextRow flow = record ? FlowTextRow(*record) : TFlowTextRow{};
         if (!unfiltered && flow.SrcIp != options.Filter && flow.DstIp != options.Filter)
             continue;
+        const qint64 bytes = record ? record->Bytes : 0;
         FlowLogRowView shown;
         shown.Texts = {QString::fromLatin1(flow.SrcIp), QString::fromLatin1(flow.SrcPort),
                        QString::fromLatin1(flow.DstIp), QString::fromLatin1(flow.DstPort),
-                       QString()};
-        bool readable = false;
-        const qint64 bytes = flow.Bytes.toLongLong(&readable);
-        shown.Texts[FlowLogColumn::Traffic] = FlowTrafficText(bytes);
-        // Rows no flow has filled carry no port: they are listed, never counted.
-        bool srcPortRead = false;
-        bool dstPortRead = false;
-        const int srcPort = flow.SrcPort.toInt(&srcPortRead);
-        const int dstPort = flow.DstPort.toInt(&dstPortRead);
+                       FlowTrafficText(bytes)};
         if (Counts(options.Counted, FlowLogOptions::Out) && tables.IsLocalAddress(flow.SrcIp)) {
             shown.SrcLocal = true;
-            if ((unfiltered || options.Filter == flow.SrcIp) && readable && dstPortRead &&
-                dstPort < kPorts)
-                perPort[size_t(dstPort)] += bytes;
+            if (record && (unfiltered || options.Filter == flow.SrcIp) && record->DstPort < kPorts)
+                perPort[record->DstPort] += bytes;
         }
         if (Counts(options.Counted, FlowLogOptions::In) && tables.IsLocalAddress(flow.DstIp)) {
             shown.DstLocal = true;
-            if ((unfiltered || options.Filter == flow.DstIp) && readable && srcPortRead &&
-                srcPort < kPorts)
-                perPort[size_t(srcPort)] += bytes;
+            if (record && (unfiltered || options.Filter == flow.DstIp) && record->SrcPort < kPorts)
+                perPort[record->SrcPort] += bytes;
         }
         view.Rows.push_back(std::move(shown));
     }

@@ -1,6 +1,7 @@
 // The flow log window.
 #include "view/Protokoll.h"
 
+#include "view/ControlNames.h"
 #include "view/Grid.h"
 #include "view/Palette.h"
 #include "view/PortChart.h"
@@ -110,7 +111,7 @@ TFormProtokoll::TFormProtokoll(TDaten& daten, QWidget* parent)
     connect(CoolBtn2, &QPushButton::clicked, this, &TFormProtokoll::CoolBtn2Click);
     connect(CoolBtn1, &QPushButton::clicked, this, &QWidget::close);
 
-    const std::pair<QObject*, const char*> named[] = {
+    NameEach({
         {Label1, "Label1"},
         {ProfGrid1, "ProfGrid1"},
         {Chart1, "Chart1"},
@@ -121,9 +122,7 @@ TFormProtokoll::TFormProtokoll(TDaten& daten, QWidget* parent)
         {CoolLabel2, "CoolLabel2"},
         {CoolBtn2, "CoolBtn2"},
         {CoolBtn1, "CoolBtn1"},
-    };
-    for (const auto& [control, name] : named)
-        control->setObjectName(QString::fromLatin1(name));
+    });
     resize(1000, 560);
     SetBlackAndWhite(false);
 }

@@ -4,6 +4,7 @@
 #include "core/Counter.h"
 #include "core/Intervals.h"
 #include "intake/FlowStatus.h"
+#include "view/ControlNames.h"
 #include "view/Icons.h"
 #include "view/Palette.h"
 #include "view/Refresh.h"
@@ -108,14 +109,18 @@ QLabel* TStatusPanel::AddIndicator(QGridLayout* layout, int row, int column)
 void TStatusPanel::NameControls()
 {
     setObjectName(QStringLiteral("CoolPanel2"));
-    const std::pair<QObject*, const char*> named[] = {
-        {CoolLabel11, "CoolLabel11"}, {ProgressBar2, "ProgressBar2"}, {CoolPanel3, "CoolPanel3"},
-        {CoolLabel10, "CoolLabel10"}, {ProgressBar3, "ProgressBar3"}, {CoolPanel5, "CoolPanel5"},
-        {CoolMemo1, "CoolMemo1"},     {CoolMemo2, "CoolMemo2"},       {Image7, "Image7"},
+    NameEach({
+        {CoolLabel11, "CoolLabel11"},
+        {ProgressBar2, "ProgressBar2"},
+        {CoolPanel3, "CoolPanel3"},
+        {CoolLabel10, "CoolLabel10"},
+        {ProgressBar3, "ProgressBar3"},
+        {CoolPanel5, "CoolPanel5"},
+        {CoolMemo1, "CoolMemo1"},
+        {CoolMemo2, "CoolMemo2"},
+        {Image7, "Image7"},
         {Image9, "Image9"},
-    };
-    for (const auto& [control, name] : named)
-        control->setObjectName(QString::fromLatin1(name));
+    });
 }
 
 void TStatusPanel::AdvanceCountdowns(bool importRuns, bool exportRuns)
