@@ -86,7 +86,7 @@ void Fill(Program& program)
         THostRow& host = tables->HostRowAt(i - 1);
         host.HostUpBytes = "1048576";
         host.HostCurrentUpBytes = "2048";
-        host.HostLastTraffic = QByteArray::number(tables->NowFraction());
+        host.HostLastTraffic = DayFractionText(tables->NowFraction() - 5.0 / 86400); // 5 s ago
     }
     tables->AddOrUpdateClientRow("AA:00:00:00:00:01", "-50", "192.168.1.254", "hall");
     tables->AddOrUpdateClientRow("AA:00:00:00:00:02", "-70", "192.168.1.254", "hall");
