@@ -44,7 +44,7 @@ QLabel* Text(const QString& text, int growth, bool bold, bool italic, QWidget* p
 }
 } // namespace
 
-TFormStart::TFormStart(const QString& version, QWidget* parent)
+TFormStart::TFormStart(const QString& version, TTickers& tickers, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
     setModal(true);
@@ -77,15 +77,14 @@ TFormStart::TFormStart(const QString& version, QWidget* parent)
     CoolLabel3->setObjectName(QStringLiteral("CoolLabel3"));
     CoolBtn1->setObjectName(QStringLiteral("CoolBtn1"));
 
-    for (QTimer* timer : {&Timer1, &Timer3})
-        timer->setInterval(kStepMs);
-    Timer2.setInterval(kShownMs);
-    Timer2.setTimerType(Qt::PreciseTimer); // a coarse one may end the five seconds early
-    connect(&Timer1, &QTimer::timeout, this, &TFormStart::Timer1Timer);
-    connect(&Timer2, &QTimer::timeout, this, &TFormStart::Timer2Timer);
-    connect(&Timer3, &QTimer::timeout, this, &TFormStart::Timer3Timer);
+    Timer1 = tickers.Make(QStringLiteral("Timer1"), kStepMs, this);
+    Timer2 = tickers.Make(QStringLiteral("Timer2"), kShownMs, this);
+    Timer3 = tickers.Make(QStringLiteral("Timer3"), kStepMs, this);
+    connect(Timer1, &TTicker::Ticked, this, &TFormStart::Timer1Timer);
+    connect(Timer2, &TTicker::Ticked, this, &TFormStart::Timer2Timer);
+    connect(Timer3, &TTicker::Ticked, this, &TFormStart::Timer3Timer);
     connect(CoolBtn1, &QPushButton::clicked, this, &TFormStart::OkAction);
-    SetAlpha(0);
+    setWindowOpacity(0);
     resize(sizeHint().expandedTo(QSize(420, 240)));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -102,31 +101,36 @@ void TFormStart::resizeEvent(QResizeEvent* event)
 
 void TFormStart::SetAlpha(int alpha)
 {
+    if (alpha == m_alpha)
+        return;
     m_alpha = alpha;
     setWindowOpacity(alpha / 255.0);
+    emit AlphaChanged(alpha, CoolBtn1->isVisibleTo(this) || CoolBtn1->isEnabled());
 }
 
 void TFormStart::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    Timer1.start();
-    Timer2.start();
+    Timer1->Start();
+    Timer2->Start();
 }
 
 void TFormStart::Timer1Timer()
 {
-    SetAlpha(m_alpha + 15);
-    if (m_alpha > 250) {
-        SetAlpha(255); // opaque
-        Timer1.stop();
-        CoolBtn1->setVisible(true);
-        CoolBtn1->setEnabled(true);
+    const int next = m_alpha + 15;
+    if (next <= 250) {
+        SetAlpha(next);
+        return;
     }
+    Timer1->Stop();
+    CoolBtn1->setVisible(true);
+    CoolBtn1->setEnabled(true);
+    SetAlpha(255); // opaque, "OK" offered
 }
 
 void TFormStart::Timer2Timer()
 {
-    Timer2.stop();
+    Timer2->Stop();
     OkAction();
 }
 
@@ -134,20 +138,20 @@ void TFormStart::OkAction()
 {
     // Pressed once the fade-in is done, or five seconds after showing: only the first
     // of the two starts the fade-out.
-    Timer2.stop();
-    if (Timer3.isActive())
+    Timer2->Stop();
+    if (Timer3->IsActive())
         return;
     CoolBtn1->setVisible(false);
     CoolBtn1->setEnabled(false);
     SetAlpha(250);
-    Timer3.start();
+    Timer3->Start();
 }
 
 void TFormStart::Timer3Timer()
 {
     SetAlpha(m_alpha - 15);
     if (m_alpha <= 14) {
-        Timer3.stop();
+        Timer3->Stop();
         accept();
     }
 }

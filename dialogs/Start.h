@@ -3,8 +3,9 @@
 // seconds after it was shown, whichever comes first; then it closes.
 #pragma once
 
+#include "core/Ticker.h"
+
 #include <QDialog>
-#include <QTimer>
 
 class QLabel;
 class QPushButton;
@@ -15,10 +16,15 @@ public:
     static constexpr int kStepMs = 50;
     static constexpr int kShownMs = 5000;
 
-    explicit TFormStart(const QString& version, QWidget* parent = nullptr);
+    explicit TFormStart(const QString& version, TTickers& tickers = TTickers::Real(),
+                        QWidget* parent = nullptr);
 
     // The opacity from 0 (invisible) to 255 (opaque).
     int SplashAlpha() const { return m_alpha; }
+
+signals:
+    // Each step of the fades, with whether "OK" is offered at that moment.
+    void AlphaChanged(int alpha, bool okOffered);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -34,7 +40,7 @@ private:
     int m_alpha = 0;
     QLabel* CoolLabel3 = nullptr;    // the version
     QPushButton* CoolBtn1 = nullptr; // "OK"
-    QTimer Timer1;
-    QTimer Timer2;
-    QTimer Timer3;
+    TTicker* Timer1 = nullptr;
+    TTicker* Timer2 = nullptr;
+    TTicker* Timer3 = nullptr;
 };

@@ -13,14 +13,13 @@ const QString kNoAuthentication = QStringLiteral("no authentification!");
 const QString kNoFile = QStringLiteral("error Open filename for import names");
 } // namespace
 
-TMacNameImport::TMacNameImport(TDaten& daten, QObject* parent)
+TMacNameImport::TMacNameImport(TDaten& daten, TTickers& tickers, QObject* parent)
     : QObject(parent)
     , m_daten(daten)
+    , m_deadline(tickers.Make(QStringLiteral("Deadline"), kTimeoutMs, this))
 {
-    m_deadline.setSingleShot(true);
-    m_deadline.setTimerType(Qt::PreciseTimer); // a coarse timer may end it 150 ms early
-    m_deadline.setInterval(kTimeoutMs);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
+    connect(m_deadline, &TTicker::Ticked, this, [this] {
+        m_deadline->Stop();
         if (m_reply)
             m_reply->abort(); // answers with an error: "no access!"
     });
@@ -45,7 +44,7 @@ void TMacNameImport::Run()
         return ReadFile();
     }
     m_redirects = 0;
-    m_deadline.start();
+    m_deadline->Start();
     Request(m_listUrl);
 }
 
@@ -105,7 +104,7 @@ void TMacNameImport::Answered(QNetworkReply* reply)
 
 void TMacNameImport::HttpDone()
 {
-    m_deadline.stop();
+    m_deadline->Stop();
     ReadFile();
 }
 

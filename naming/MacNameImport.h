@@ -5,9 +5,9 @@
 #pragma once
 
 #include "core/Data.h"
+#include "core/Ticker.h"
 
 #include <QNetworkAccessManager>
-#include <QTimer>
 #include <QUrl>
 
 class QNetworkReply;
@@ -21,7 +21,8 @@ public:
     static constexpr qint64 kListLimit = 16 * 1024 * 1024;
     static constexpr int kRedirectLimit = 10;
 
-    explicit TMacNameImport(TDaten& daten, QObject* parent = nullptr);
+    explicit TMacNameImport(TDaten& daten, TTickers& tickers = TTickers::Real(),
+                            QObject* parent = nullptr);
 
     // One run. The countdown starts again in any case; nothing else happens while the
     // import is switched off, or while the previous run still waits for its list.
@@ -44,7 +45,7 @@ private:
 
     TDaten& m_daten;
     QNetworkAccessManager m_network;
-    QTimer m_deadline;
+    TTicker* m_deadline = nullptr;
     bool m_busy = false;
     TSettings m_settings; // of this run
     QUrl m_listUrl;

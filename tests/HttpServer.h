@@ -1,12 +1,14 @@
 // A small HTTP server on loopback for the tests of the MAC-name import: it answers each
-// path with a chosen status, headers and body, after a chosen delay, and remembers the
-// requests it got.
+// path with a chosen status, headers and body, at once or when the test releases it, and
+// remembers the requests it got.
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
+#include <functional>
+#include <vector>
 
 class TestHttpServer : public QObject {
 public:
@@ -14,7 +16,7 @@ public:
         int Status = 200;
         QByteArray Body;
         QByteArray Headers; // extra header lines, each ending in "\r\n"
-        int DelayMs = 0;
+        bool Held = false;  // answered only when the test calls Release()
     };
     struct Request {
         QByteArray Path;
@@ -40,6 +42,13 @@ public:
 
     void SetAnswer(const QByteArray& path, Answer answer) { m_answers.insert(path, answer); }
 
+    // Sends the answers held so far.
+    void Release()
+    {
+        for (const auto& send : std::exchange(m_held, {}))
+            send();
+    }
+
     QList<Request> Requests;
 
 private:
@@ -60,18 +69,27 @@ private:
             }
             Requests.append(request);
             m_received.remove(client);
-            const Answer answer = m_answers.value(request.Path, Answer{404, "not here", {}, 0});
-            QTimer::singleShot(answer.DelayMs, client, [client, answer] {
-                client->write(
+            const Answer answer = m_answers.value(request.Path, Answer{404, "not here", {}, false});
+            const QPointer<QTcpSocket> open(client);
+            const auto send = [open, answer] {
+                QTcpSocket* socket = open.data();
+                if (!socket)
+                    return; // the client gave up meanwhile
+                socket->write(
                     "HTTP/1.1 " + QByteArray::number(answer.Status) +
                     " Answer\r\nContent-Length: " + QByteArray::number(answer.Body.size()) +
                     "\r\nConnection: close\r\n" + answer.Headers + "\r\n" + answer.Body);
-                client->disconnectFromHost();
-            });
+                socket->disconnectFromHost();
+            };
+            if (answer.Held)
+                m_held.push_back(send);
+            else
+                send();
         });
     }
 
     QTcpServer m_server;
     QHash<QByteArray, Answer> m_answers;
     QHash<QTcpSocket*, QByteArray> m_received;
+    std::vector<std::function<void()>> m_held;
 };

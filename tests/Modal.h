@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -12,25 +11,39 @@
 #include <functional>
 #include <memory>
 
-// Looks every 10 ms, for at most five seconds, for a modal window other than the one
-// active now, and hands it to act. Deleting the returned timer stops the looking.
-inline QPointer<QTimer> WhenModalOpens(std::function<void(QWidget*)> act)
+// Hears of every window shown; the first modal one other than the one active now is handed
+// to act, from inside its own event loop, and the watcher goes. Deleting the watcher
+// before that stops the watching.
+class ModalWatcher : public QObject {
+public:
+    explicit ModalWatcher(std::function<void(QWidget*)> act)
+        : m_before(QApplication::activeModalWidget())
+        , m_act(std::move(act))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !window || !window->isWindow() || !window->isModal() ||
+            window == m_before)
+            return false;
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, window, [window, act = std::move(m_act)] { act(window); });
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget* m_before;
+    std::function<void(QWidget*)> m_act;
+};
+
+inline QPointer<ModalWatcher> WhenModalOpens(std::function<void(QWidget*)> act)
 {
-    QWidget* const before = QApplication::activeModalWidget();
-    auto* timer = new QTimer;
-    const QDeadlineTimer deadline(5000);
-    QObject::connect(timer, &QTimer::timeout, [timer, before, deadline, act = std::move(act)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        const bool opened = modal && modal != before && modal->isVisible();
-        if (!opened && !deadline.hasExpired())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (opened)
-            act(modal);
-    });
-    timer->start(10);
-    return timer;
+    return new ModalWatcher(std::move(act));
 }
 
 // What a message box showed, once it was answered.
@@ -38,7 +51,7 @@ struct AnsweredBox {
     bool Shown = false;
     QString Text;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
-    QPointer<QTimer> Watcher;
+    QPointer<ModalWatcher> Watcher;
     // For a command that was to ask nothing: no later box is answered by this one.
     void StopWaiting() { delete Watcher.data(); }
 };

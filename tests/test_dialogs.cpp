@@ -1,6 +1,7 @@
 // The main window's commands and its secondary windows, driven as a user drives them: the
 // buttons and menus are clicked, fields typed into, questions answered in their message
 // boxes; the tables, the settings and the configuration file show what happened.
+#include "ManualTickers.h"
 #include "Modal.h"
 #include "core/Mainfile.h"
 #include "dialogs/Einstellungen.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -71,7 +71,8 @@ struct Program {
     TDaten Daten;
     TMainForm Form{Daten};
     TFormEinstellungen Options{Daten, &Form};
-    TFormProtokoll FlowLog{Daten};
+    TManualTickers FlowLogTimers;
+    TFormProtokoll FlowLog{Daten, FlowLogTimers};
     TFormFilter Network{Daten, &Form};
 };
 
@@ -478,8 +479,7 @@ void TestDialogs::removalAskedNothingWithoutSelection()
     Fill(program);
     program.Form.TimerShowingTimer();
     std::shared_ptr<AnsweredBox> asked = AnswerNextBox(QMessageBox::Yes);
-    program.Trigger("DieseIPentfernen1");
-    QTest::qWait(100);
+    program.Trigger("DieseIPentfernen1"); // a question would have been answered inside it
     QVERIFY(!asked->Shown);
     asked->StopWaiting();
     QCOMPARE(program.Daten.Lock()->HostCount(), 5);
@@ -628,7 +628,9 @@ void TestDialogs::flowLogOpensOnEveryFlowOrOnAHost()
              QStringLiteral("80"));
     QCOMPARE(log.pos(), place);
     program.Daten.Lock()->AppendToFlowLog(FlowRecord{0x08080808, 0xc0a80102, 80, 40001, 900});
-    QTRY_COMPARE(flows->RowCount(), 2); // twice a second, on its own
+    QCOMPARE(program.FlowLogTimers["Timer1"].Interval(), 500); // twice a second, on its own
+    QVERIFY(program.FlowLogTimers["Timer1"].Fire());
+    QCOMPARE(flows->RowCount(), 2);
 }
 
 void TestDialogs::flowLogChartFollowsTheThreshold()
@@ -677,88 +679,96 @@ void TestDialogs::closingTheFlowLogStopsItsRefresh()
     auto* flows = Named<TProfGrid>(&log, "ProfGrid1");
     const QString newest = flows->model()->index(0, 0).data().toString();
     program.Daten.Lock()->AppendToFlowLog(FlowRecord{0x01020304, 0x05060708, 1, 2, 3});
-    QTest::qWait(700);
+    QVERIFY(!program.FlowLogTimers["Timer1"].Fire());
     QCOMPARE(flows->model()->index(0, 0).data().toString(), newest);
 }
 
 namespace {
-// What the splash window showed while it was open, looked at every 5 ms.
-struct SplashWatch {
-    explicit SplashWatch(TFormStart& splash)
-        : Ok(Named<QPushButton>(&splash, "CoolBtn1"))
+// Every step the splash window took while it was open: its opacity and whether it offered
+// "OK" then. Its timers are moved by hand, from inside its own event loop.
+struct Splash {
+    Splash()
+        : Window(QStringLiteral("Version 3.0"), Timers)
+        , Ok(Named<QPushButton>(&Window, "CoolBtn1"))
     {
-        QObject::connect(&Timer, &QTimer::timeout, [this, &splash] { Look(splash); });
-        Clock.start();
-        Timer.start(5);
-    }
-    // Also called once the splash has closed, for its last step.
-    void Look(const TFormStart& splash)
-    {
-        const int alpha = splash.SplashAlpha();
-        if (Alphas.empty() || Alphas.back() != alpha)
+        QObject::connect(&Window, &TFormStart::AlphaChanged, [this](int alpha, bool offered) {
             Alphas.push_back(alpha);
-        OkBeforeOpaque |= (Ok->isVisible() || Ok->isEnabled()) && alpha < 255;
-        if (Ok->isVisible() && OkShownAt < 0)
-            OkShownAt = Clock.elapsed();
+            OkBeforeOpaque |= offered && alpha < 255;
+            OkAtOpaque |= offered && alpha == 255;
+        });
     }
-    // Rises to 255, then falls to 10 (250 at the turn, not seen as a step).
+    // Runs the window modally; steps run inside it, once it is shown.
+    int Exec(std::function<void()> steps)
+    {
+        QTimer::singleShot(0, &Window, std::move(steps));
+        return Window.exec();
+    }
+    // Rises in steps of 15 to 255, then falls from 250 in steps of 15 to 10.
     bool RisesThenFalls() const
     {
-        const auto top = std::find(Alphas.begin(), Alphas.end(), 255);
-        return top != Alphas.end() && std::is_sorted(Alphas.begin(), top + 1) &&
-               std::is_sorted(top, Alphas.end(), std::greater<>()) && Alphas.back() == 10;
+        std::vector<int> expected;
+        for (int alpha = 15; alpha <= 240; alpha += 15)
+            expected.push_back(alpha);
+        expected.push_back(255);
+        for (int alpha = 250; alpha >= 10; alpha -= 15)
+            expected.push_back(alpha);
+        return Alphas == expected;
     }
+    TManualTickers Timers;
+    TFormStart Window;
     QPushButton* Ok;
-    QTimer Timer;
-    QElapsedTimer Clock;
     std::vector<int> Alphas;
     bool OkBeforeOpaque = false;
-    qint64 OkShownAt = -1;
+    bool OkAtOpaque = false;
 };
 } // namespace
 
 void TestDialogs::splashFadesInAndOutByItself()
 {
-    TFormStart splash(QStringLiteral("Version 3.0"));
-    QCOMPARE(Named<QLabel>(&splash, "CoolLabel3")->text(), QStringLiteral("Version 3.0"));
-    QCOMPARE(splash.SplashAlpha(), 0);
-    SplashWatch watch(splash);
-    QCOMPARE(splash.exec(), int(QDialog::Accepted));
-    const qint64 open = watch.Clock.elapsed();
-    watch.Look(splash);
-    QVERIFY2(open >= 5000 + 600 && open < 8000, QByteArray::number(open).constData());
-    QVERIFY(watch.OkShownAt >= 800); // 17 steps of 50 ms
-    QVERIFY(!watch.OkBeforeOpaque);
-    QVERIFY(watch.RisesThenFalls());
+    Splash splash;
+    QCOMPARE(Named<QLabel>(&splash.Window, "CoolLabel3")->text(), QStringLiteral("Version 3.0"));
+    QCOMPARE(splash.Window.SplashAlpha(), 0);
+    QCOMPARE(splash.Timers["Timer1"].Interval(), 50); // the fades' steps
+    QCOMPARE(splash.Timers["Timer3"].Interval(), 50);
+    QCOMPARE(splash.Timers["Timer2"].Interval(), 5000); // how long it shows
+    int fadeIn = 0;
+    int fadeOut = 0;
+    const int result = splash.Exec([&] {
+        fadeIn = splash.Timers["Timer1"].FireUntilStopped();
+        QVERIFY(splash.Ok->isVisible()); // offered, and left alone
+        QVERIFY(splash.Timers["Timer2"].Fire());
+        fadeOut = splash.Timers["Timer3"].FireUntilStopped();
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(fadeIn, 17);  // 850 ms
+    QCOMPARE(fadeOut, 16); // from 250, after the five seconds
+    QVERIFY(!splash.OkBeforeOpaque);
+    QVERIFY(splash.OkAtOpaque);
+    QVERIFY(splash.RisesThenFalls());
+    QVERIFY(!splash.Ok->isVisible());
 }
 
 void TestDialogs::splashOkWorksOnlyOnceOpaque()
 {
-    TFormStart splash(QStringLiteral("Version 3.0"));
-    SplashWatch watch(splash);
-    auto* ok = watch.Ok;
+    Splash splash;
     int alphaAfterEarlyPress = -1;
-    QTimer::singleShot(200, [&] {
-        QTest::mouseClick(ok, Qt::LeftButton); // hidden and disabled: nothing happens
-        alphaAfterEarlyPress = splash.SplashAlpha();
+    const int result = splash.Exec([&] {
+        for (int step = 0; step < 4; ++step)
+            splash.Timers["Timer1"].Fire();
+        QTest::mouseClick(splash.Ok, Qt::LeftButton); // hidden and disabled: nothing happens
+        alphaAfterEarlyPress = splash.Window.SplashAlpha();
+        QVERIFY(!splash.Timers["Timer3"].IsActive());
+        splash.Timers["Timer1"].FireUntilStopped();
+        QTest::mouseClick(splash.Ok, Qt::LeftButton); // opaque: it fades out at once
+        QVERIFY(!splash.Timers["Timer2"].IsActive()); // the five seconds no longer count
+        splash.Timers["Timer3"].FireUntilStopped();
     });
-    QTimer press;
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        if (ok->isVisible()) {
-            press.stop();
-            QTest::mouseClick(ok, Qt::LeftButton);
-        }
-    });
-    press.start(10);
-    QCOMPARE(splash.exec(), int(QDialog::Accepted));
-    const qint64 open = watch.Clock.elapsed();
-    watch.Look(splash);
-    QVERIFY2(open < 3000, QByteArray::number(open).constData()); // closed long before 5 s
-    QVERIFY(alphaAfterEarlyPress > 0 && alphaAfterEarlyPress < 255);
-    QVERIFY(!watch.OkBeforeOpaque);
-    QVERIFY(watch.RisesThenFalls());
-    QTest::qWait(4500); // past the five seconds: the closed splash stays closed
-    QVERIFY(!splash.isVisible());
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(alphaAfterEarlyPress, 60);
+    QVERIFY(!splash.OkBeforeOpaque);
+    QVERIFY(splash.RisesThenFalls());
+    QVERIFY(!splash.Timers["Timer2"].Fire()); // past the five seconds it stays closed
+    QVERIFY(!splash.Window.isVisible());
 }
 
 QTEST_MAIN(TestDialogs)

@@ -2,9 +2,9 @@
 // list, Basic authentication sent and refused, redirects, an unreachable or slow server, a
 // failing file, lists too long to read, and a run that finds the previous one busy.
 #include "HttpServer.h"
+#include "ManualTickers.h"
 #include "naming/MacNameImport.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,10 +12,11 @@
 namespace {
 const QByteArray kList = "00:34:32:33:a2:f4||Name User_1\r\n00:54:32:12:32:C3||Name User_2\r\n";
 
-// A data module with a host and a client for each MAC of kList, and the import on it.
+// A data module with a host and a client for each MAC of kList, and the import on it. Its
+// three-second deadline passes only when the test says so.
 struct Import {
     explicit Import(const TSettings& settings)
-        : Run(daten)
+        : Run(daten, Timers)
         , Busy(&Run, &TMacNameImport::BusyChanged)
         , Failed(&Run, &TMacNameImport::Failed)
         , Finished(&Run, &TMacNameImport::Finished)
@@ -26,16 +27,20 @@ struct Import {
         tables->AddHostRow("10.0.0.1", "00:34:32:33:A2:F4", "eth0");
         tables->AddOrUpdateClientRow("00:54:32:12:32:C3", "-50", "10.0.0.254", "hall");
     }
-    // Runs once and waits for the end; the time it took.
-    qint64 RunToEnd(int timeout = 10000)
+    // Runs once and waits for the end, as long as it takes.
+    void RunToEnd()
     {
-        QElapsedTimer timer;
-        timer.start();
         const qsizetype before = Finished.count();
         Run.Run();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(Finished.count() > before, timeout); }();
-        return timer.elapsed();
+        WaitForEnd(before);
     }
+    // Waits until more than before runs have finished.
+    void WaitForEnd(qsizetype before = 0)
+    {
+        if (Finished.count() == before)
+            QVERIFY(Finished.wait(30000));
+    }
+    TManualTicker& Deadline() { return Timers["Deadline"]; }
     QByteArray HostName() { return daten.Lock()->Hosts()[0].HostName; }
     QByteArray ClientName() { return daten.Lock()->Clients()[0].ClientName; }
     QString Message() const
@@ -44,6 +49,7 @@ struct Import {
     }
 
     TDaten daten;
+    TManualTickers Timers;
     TMacNameImport Run;
     QSignalSpy Busy;
     QSignalSpy Failed;
@@ -98,7 +104,7 @@ private slots:
 void TestMacNameImport::namesComeFromTheList()
 {
     TestHttpServer server;
-    server.SetAnswer("/names.txt", {200, kList, {}, 0});
+    server.SetAnswer("/names.txt", {200, kList, {}});
     Import import(Http(server.Url(QStringLiteral("/names.txt"))));
     import.RunToEnd();
     QCOMPARE(import.HostName(), QByteArray("Name User_1"));
@@ -127,7 +133,7 @@ void TestMacNameImport::credentialsGoOnTheFirstRequest()
     QFETCH(QByteArray, password);
     QFETCH(QByteArray, header);
     TestHttpServer server;
-    server.SetAnswer("/names.txt", {200, kList, {}, 0});
+    server.SetAnswer("/names.txt", {200, kList, {}});
     Import import(Http(server.Url(QStringLiteral("/names.txt")), user, password));
     import.RunToEnd();
     QCOMPARE(server.Requests.size(), 1);
@@ -139,7 +145,7 @@ void TestMacNameImport::refusalPageNamesNothing()
 {
     TestHttpServer server;
     server.SetAnswer("/names.txt", {401, "<h1>Authorization Required</h1>" + kList,
-                                    "WWW-Authenticate: Basic realm=\"names\"\r\n", 0});
+                                    "WWW-Authenticate: Basic realm=\"names\"\r\n"});
     Import import(Http(server.Url(QStringLiteral("/names.txt")), "web", "wrong"));
     import.RunToEnd();
     QCOMPARE(import.Message(), QStringLiteral("no authentification!"));
@@ -151,11 +157,11 @@ void TestMacNameImport::redirectsAreFollowedAndCredentialsStayHome()
 {
     TestHttpServer home;
     TestHttpServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
-    home.SetAnswer("/old.txt", {301, {}, "Location: /names.txt\r\n", 0});
+    home.SetAnswer("/old.txt", {301, {}, "Location: /names.txt\r\n"});
     home.SetAnswer(
         "/names.txt",
-        {302, {}, "Location: " + elsewhere.Url(QStringLiteral("/n.txt")).toUtf8() + "\r\n", 0});
-    elsewhere.SetAnswer("/n.txt", {200, kList, {}, 0});
+        {302, {}, "Location: " + elsewhere.Url(QStringLiteral("/n.txt")).toUtf8() + "\r\n"});
+    elsewhere.SetAnswer("/n.txt", {200, kList, {}});
     Import import(Http(home.Url(QStringLiteral("/old.txt")), "web", "s3cret"));
     import.RunToEnd();
     QCOMPARE(import.HostName(), QByteArray("Name User_1"));
@@ -175,7 +181,8 @@ void TestMacNameImport::unreachableServerIsNoAccessAndTheFileStillRuns()
     QTemporaryDir dir;
     Import import(AlsoFile(Http(QStringLiteral("http://127.0.0.1:%1/names.txt").arg(port)),
                            WriteFile(dir, "00:34:32:33:A2:F4||From the file\n")));
-    QVERIFY(import.RunToEnd() < TMacNameImport::kTimeoutMs + 500);
+    import.RunToEnd(); // the refused connection ends it, not the deadline
+    QVERIFY(!import.Deadline().IsActive());
     QCOMPARE(import.Message(), QStringLiteral("no access!"));
     QCOMPARE(import.HostName(), QByteArray("From the file"));
 }
@@ -183,19 +190,24 @@ void TestMacNameImport::unreachableServerIsNoAccessAndTheFileStillRuns()
 void TestMacNameImport::slowServerIsGivenUpAfterThreeSeconds()
 {
     TestHttpServer server;
-    server.SetAnswer("/names.txt", {200, kList, {}, 6000});
+    server.SetAnswer("/names.txt", {200, kList, {}, true}); // it does not answer
     Import import(Http(server.Url(QStringLiteral("/names.txt"))));
-    const qint64 took = import.RunToEnd();
-    QVERIFY2(took >= TMacNameImport::kTimeoutMs - 100 && took < TMacNameImport::kTimeoutMs + 1000,
-             qPrintable(QString::number(took)));
+    QCOMPARE(import.Deadline().Interval(), 3000);
+    import.Run.Run();
+    QTRY_COMPARE_WITH_TIMEOUT(server.Requests.size(), 1, 30000);
+    QVERIFY(import.Run.Busy()); // it waits for the answer
+    QVERIFY(import.Deadline().Fire());
+    import.WaitForEnd();
     QCOMPARE(import.Message(), QStringLiteral("no access!"));
+    QCOMPARE(import.HostName(), QByteArray("-"));
+    server.Release(); // a late answer changes nothing
     QCOMPARE(import.HostName(), QByteArray("-"));
 }
 
 void TestMacNameImport::fileReplacesTheListOrFailsWithItsMessage()
 {
     TestHttpServer server;
-    server.SetAnswer("/names.txt", {200, kList, {}, 0});
+    server.SetAnswer("/names.txt", {200, kList, {}});
     QTemporaryDir dir;
     {
         Import import(AlsoFile(Http(server.Url(QStringLiteral("/names.txt"))),
@@ -218,7 +230,7 @@ void TestMacNameImport::listsTooLongAreRefused()
 {
     const QByteArray huge = kList + QByteArray(TMacNameImport::kListLimit, 'x');
     TestHttpServer server;
-    server.SetAnswer("/names.txt", {200, huge, {}, 0});
+    server.SetAnswer("/names.txt", {200, huge, {}});
     Import http(Http(server.Url(QStringLiteral("/names.txt"))));
     http.RunToEnd();
     QCOMPARE(http.Message(), QStringLiteral("no access!"));
@@ -236,26 +248,31 @@ void TestMacNameImport::listsTooLongAreRefused()
 void TestMacNameImport::runWhileBusyStartsNoSecondFetch()
 {
     TestHttpServer server;
-    server.SetAnswer("/names.txt", {200, kList, {}, 500});
+    server.SetAnswer("/names.txt", {200, kList, {}, true});
     Import import(Http(server.Url(QStringLiteral("/names.txt"))));
     import.Run.Run();
     QVERIFY(import.Run.Busy());
+    QTRY_COMPARE_WITH_TIMEOUT(server.Requests.size(), 1, 30000);
     import.Run.Run();
-    QTRY_COMPARE(import.Finished.count(), 1);
+    server.Release();
+    import.WaitForEnd();
+    QCOMPARE(import.Finished.count(), 1);
     QCOMPARE(server.Requests.size(), 1);
     QCOMPARE(import.Countdown.count(), 2); // each run starts the countdown again
+    QCOMPARE(import.HostName(), QByteArray("Name User_1"));
 }
 
 void TestMacNameImport::switchedOffOnlyResetsTheCountdown()
 {
     TestHttpServer server;
-    server.SetAnswer("/names.txt", {200, kList, {}, 0});
+    server.SetAnswer("/names.txt", {200, kList, {}});
     TSettings off = Http(server.Url(QStringLiteral("/names.txt")));
     off.MacNameEnabled = false;
     Import import(off);
     import.Run.Run();
-    QTest::qWait(200);
     QCOMPARE(import.Countdown.count(), 1);
+    QVERIFY(!import.Run.Busy()); // nothing was started that could come later
+    QVERIFY(!import.Deadline().IsActive());
     QCOMPARE(import.Busy.count(), 0);
     QCOMPARE(import.Finished.count(), 0);
     QCOMPARE(server.Requests.size(), 0);

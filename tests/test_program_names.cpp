@@ -15,7 +15,7 @@ private slots:
 void TestProgramNames::hostsAreNamedByTheFirstRun()
 {
     TestHttpServer server;
-    server.SetAnswer("/names.txt", {200, "00:11:22:33:44:55||Alice Example\r\n", {}, 0});
+    server.SetAnswer("/names.txt", {200, "00:11:22:33:44:55||Alice Example\r\n", {}});
     Collector collector;
     const QString path = collector.Folder() + QStringLiteral("/tarvik.cfg");
     {

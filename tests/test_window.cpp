@@ -120,7 +120,7 @@ void TestWindow::windowGoesOnWhileTheNameListIsAwaited()
     QTemporaryDir folder;
     QVERIFY(QDir::setCurrent(folder.path()));
     TestHttpServer server;
-    server.SetAnswer("/names.txt", {200, "00:11:22:33:44:55||Anna\n", {}, 10000}); // too slow
+    server.SetAnswer("/names.txt", {200, "00:11:22:33:44:55||Anna\n", {}, true}); // no answer
     {
         TDaten file;
         TSettings settings;

@@ -51,9 +51,10 @@ GridRow ShownRow(const FlowLogRowView& flow)
 }
 } // namespace
 
-TFormProtokoll::TFormProtokoll(TDaten& daten, QWidget* parent)
+TFormProtokoll::TFormProtokoll(TDaten& daten, TTickers& tickers, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , Daten(daten)
+    , Timer1(tickers.Make(QStringLiteral("Timer1"), kRefreshMs, this))
 {
     setWindowTitle(QStringLiteral("Protokol"));
     auto* layout = new QGridLayout(this);
@@ -105,8 +106,7 @@ TFormProtokoll::TFormProtokoll(TDaten& daten, QWidget* parent)
     layout->setColumnStretch(1, 2);
     layout->setRowStretch(2, 1); // the height goes to the grid and the chart
 
-    Timer1.setInterval(kRefreshMs);
-    connect(&Timer1, &QTimer::timeout, this, &TFormProtokoll::Refresh);
+    connect(Timer1, &TTicker::Ticked, this, &TFormProtokoll::Refresh);
     connect(CoolTrackBar1, &QSlider::valueChanged, this, &TFormProtokoll::CoolTrackBar1Change);
     connect(CoolBtn2, &QPushButton::clicked, this, &TFormProtokoll::CoolBtn2Click);
     connect(CoolBtn1, &QPushButton::clicked, this, &QWidget::close);
@@ -168,16 +168,16 @@ void TFormProtokoll::closeEvent(QCloseEvent* event)
 
 void TFormProtokoll::StopAutoRefresh()
 {
-    Timer1.stop();
+    Timer1->Stop();
     CoolBtn2->setText(QStringLiteral("Auto Refresh"));
 }
 
 void TFormProtokoll::CoolBtn2Click()
 {
-    if (Timer1.isActive()) {
+    if (Timer1->IsActive()) {
         StopAutoRefresh();
     } else {
-        Timer1.start();
+        Timer1->Start();
         CoolBtn2->setText(QStringLiteral("Playing ..."));
     }
 }
@@ -202,7 +202,7 @@ void TFormProtokoll::ShowFlowsOf(const QString& ip)
     const QPoint place = pos();
     if (wasShown)
         hide();
-    Timer1.start();
+    Timer1->Start();
     CoolBtn2->setText(QStringLiteral("Playing ..."));
     ProfGrid1->UpdateRows({}, 0);
     Label1->setText(ip);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "core/Data.h"
+#include "core/Ticker.h"
 #include "view/FlowLogView.h"
 
-#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -21,7 +21,8 @@ class TFormProtokoll : public QWidget {
 public:
     static constexpr int kRefreshMs = 500;
 
-    explicit TFormProtokoll(TDaten& daten, QWidget* parent = nullptr);
+    explicit TFormProtokoll(TDaten& daten, TTickers& tickers = TTickers::Real(),
+                            QWidget* parent = nullptr);
 
     // "Protokol": every flow; a window already showing comes to the front.
     void ShowAllFlows();
@@ -54,6 +55,6 @@ private:
     QLabel* CoolLabel2 = nullptr;    // "> 10 Kbyte"
     QPushButton* CoolBtn2 = nullptr; // "Auto Refresh"
     QPushButton* CoolBtn1 = nullptr; // "Close"
-    QTimer Timer1;
+    TTicker* Timer1 = nullptr;
     int PortTrafficThresholdKb = 10;
 };
