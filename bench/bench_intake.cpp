@@ -59,7 +59,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench_intake: %s\n", qPrintable(error));
         return 1;
     }
-    listener.StartReading();
     std::printf("READY port=%u rcvbuf=%d\n", unsigned(port), listener.ReceiveBufferSize());
     std::fflush(stdout);
 

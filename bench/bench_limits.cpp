@@ -3,9 +3,10 @@
 // every table at its bound. Prints figures; takes about half a minute.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_limits
 #include "FlowDatagrams.h"
-#include "core/Mainfile.h"
+#include "app/Mainfile.h"
 #include "intake/FlowIntake.h"
 #include "intake/StationIntake.h"
+#include "service/Collector.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,7 +117,8 @@ int main(int argc, char* argv[])
         for (int row = 0; row < tables->HostCount(); ++row)
             tables->HostRowAt(row).HostLastSeen = now;
     }
-    TMainForm form(daten);
+    TCollector collector(daten);
+    TMainForm form(daten, collector);
     form.resize(1031, 747);
     form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox1"))->setChecked(false);
     form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox2"))->setChecked(false);

@@ -3,7 +3,7 @@
 // load generator for SECONDS. Prints resident memory, the export queue and the refresh tick
 // over time, then whether every flow reached the table traffic.
 //   bench_program_export PORT PASSWORD RATE SECONDS FLOWGEN
-#include "core/Mainfile.h"
+#include "app/Program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,12 +66,13 @@ int main(int argc, char* argv[])
         if (!file.SaveConfig())
             return 1;
     }
-    TDaten daten;
-    TMainForm form(daten);
-    form.show();
+    TProgram program(TProgram::Options{&TTickers::Real(), false});
+    TDaten& daten = program.Daten;
+    TMainForm& form = program.MainForm;
+    program.Show();
     QElapsedTimer started;
     started.start();
-    while (!form.IntakeEnabled() && started.elapsed() < 10000)
+    while (!program.Collector.InService() && started.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     QUdpSocket station;
     for (int i = 1; i <= 254; ++i)

@@ -2,7 +2,9 @@
 // paint) with 20 routers, 10,000 host rows of which 2,000 are shown, and 1,000 clients,
 // both "Device" boxes ticked. The tick shares the thread with datagram intake.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_refresh
-#include "core/Mainfile.h"
+#include "app/Mainfile.h"
+#include "naming/VendorRegistry.h"
+#include "service/Collector.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +16,7 @@
 namespace {
 void Fill(TDaten& daten, int hosts, int shown, int clients)
 {
-    daten.FillVendorList();
+    daten.FillVendorList(RegistryVendorLines());
     daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
     const QByteArray now = DayFractionText(daten.NowFraction());
     const QList<QByteArray>& vendors = daten.VendorList();
@@ -56,7 +58,8 @@ int main(int argc, char* argv[])
     for (const int scale : {1, 2}) {
         TDaten daten;
         Fill(daten, 10'000 * scale, 2'000 * scale, 1'000 * scale);
-        TMainForm form(daten);
+        TCollector collector(daten);
+        TMainForm form(daten, collector);
         form.resize(1031, 747);
         form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox4"))->setChecked(true);
         form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox3"))->setChecked(true);

@@ -2,6 +2,7 @@
 // (a refresh with "Device" ticked on a large network).
 //   build/bench/bench_vendors
 #include "core/Data.h"
+#include "naming/VendorRegistry.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -14,7 +15,7 @@ int main()
     TDaten daten;
     QElapsedTimer timer;
     timer.start();
-    daten.FillVendorList();
+    daten.FillVendorList(RegistryVendorLines());
     const double fillMs = double(timer.nsecsElapsed()) / 1e6;
 
     // Half the MACs carry a registered OUI, half a random one (mostly unknown).

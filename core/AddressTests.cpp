@@ -1,4 +1,6 @@
 // Address classification: purely textual tests over the network lists.
+#include "core/AddressTests.h"
+
 #include "core/Tables.h"
 
 #include <cstring>
@@ -10,10 +12,9 @@ bool InSubnet(QByteArrayView address, QByteArrayView subnet)
     return address.size() > subnet.size() && address[subnet.size()] == '.' &&
            std::memcmp(address.data(), subnet.data(), size_t(subnet.size())) == 0;
 }
-} // namespace
 
-bool IsListedAddress(const QList<QByteArray>& subnets, const QList<QByteArray>& addresses,
-                     QByteArrayView address)
+bool IsListed(const QList<QByteArray>& subnets, const QList<QByteArray>& addresses,
+              QByteArrayView address)
 {
     for (const QByteArray& subnet : subnets) {
         if (InSubnet(address, subnet))
@@ -25,13 +26,29 @@ bool IsListedAddress(const QList<QByteArray>& subnets, const QList<QByteArray>& 
     }
     return false;
 }
+} // namespace
+
+bool IsLocalAddress(const TNetworkLists& lists, QByteArrayView address)
+{
+    return IsListed(lists.LocalSubnets, lists.LocalAddresses, address);
+}
+
+bool IsIgnoredAddress(const TNetworkLists& lists, QByteArrayView address)
+{
+    return IsListed(lists.IgnoredSubnets, lists.IgnoredAddresses, address);
+}
+
+bool IsUserAddress(const TNetworkLists& lists, QByteArrayView address)
+{
+    return IsLocalAddress(lists, address) && !IsIgnoredAddress(lists, address);
+}
 
 bool TTables::IsLocalAddress(QByteArrayView address) const
 {
-    return IsListedAddress(m_lists.LocalSubnets, m_lists.LocalAddresses, address);
+    return ::IsLocalAddress(m_lists, address);
 }
 
 bool TTables::IsIgnoredAddress(QByteArrayView address) const
 {
-    return IsListedAddress(m_lists.IgnoredSubnets, m_lists.IgnoredAddresses, address);
+    return ::IsIgnoredAddress(m_lists, address);
 }

@@ -10,7 +10,8 @@
 //
 // Where the operations live: row operations, flow log and export queue in
 // core/Tables.cpp; address tests in core/AddressTests.cpp; the configuration file in
-// core/Config.cpp; the manufacturer list in naming/Vendors.cpp.
+// core/Config.cpp; the manufacturer list in core/VendorList.cpp (its lines come from the
+// registry in naming/VendorRegistry.h).
 #pragma once
 
 #include "core/Config.h"
@@ -91,7 +92,7 @@ public:
 
     // Manufacturer list: "XX:XX:XX|Name" lines in ascending order of the OUI. Filled once
     // at start-up before any other thread runs, read-only afterwards, so it needs no lock.
-    void FillVendorList();
+    void FillVendorList(const QList<QByteArray>& lines);
     const QList<QByteArray>& VendorList() const { return m_vendors; }
     // The name of the first line whose OUI begins mac (exact, case-sensitive), or "unknown".
     QByteArray LookupVendor(QByteArrayView mac) const;

@@ -3,6 +3,7 @@
 // module's lock held: a function that takes TTables& cannot be called without it.
 #pragma once
 
+#include "core/AddressTests.h"
 #include "core/Clock.h"
 #include "core/FlowRecord.h"
 #include "core/HostIndex.h"
@@ -152,5 +153,3 @@ private:
 };
 
 TFlowTextRow FlowTextRow(const FlowRecord& record);
-bool IsListedAddress(const QList<QByteArray>& subnets, const QList<QByteArray>& addresses,
-                     QByteArrayView address);

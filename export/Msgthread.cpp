@@ -1,6 +1,7 @@
 // The export threads.
 #include "export/Msgthread.h"
 
+#include "core/ErrorTexts.h"
 #include "export/StateExport.h"
 
 #include <QUuid>
@@ -27,9 +28,9 @@ qint64 SteadyNow()
 }
 } // namespace
 
-msgthread::msgthread(qint32 kind, TDaten& daten, QObject* parent)
+msgthread::msgthread(TExportJob job, TDaten& daten, QObject* parent)
     : QThread(parent)
-    , Kind(kind)
+    , Job(job)
     , m_daten(daten)
     , m_traffic(QUuid::createUuid().toByteArray(QUuid::Id128))
 {
@@ -56,7 +57,7 @@ void msgthread::Resume()
 void msgthread::RequestFinish(std::chrono::milliseconds lastRun)
 {
     m_lastRunEnd = SteadyNow() + std::chrono::nanoseconds(lastRun).count();
-    m_lastRunWanted = Kind == 0 && lastRun > 0ms;
+    m_lastRunWanted = Job == TExportJob::Traffic && lastRun > 0ms;
     m_gate.Stop();
 }
 
@@ -91,7 +92,8 @@ void msgthread::run()
 
 void msgthread::Execute()
 {
-    TExportDatabase db(QStringLiteral("tarvik export %1").arg(Kind));
+    TExportDatabase db(Job == TExportJob::Traffic ? QStringLiteral("tarvik traffic export")
+                                                  : QStringLiteral("tarvik state export"));
     {
         const std::lock_guard lock(m_dbLock);
         m_db = &db;
@@ -114,7 +116,7 @@ void msgthread::Cycle(TExportDatabase& db)
     if (!db.IsOpen())
         db.Open(settings);
     if (!db.IsOpen()) {
-        StatusText = QStringLiteral("no mysql Connection!");
+        StatusText = ErrorText::NoConnection();
         ShowStatusText();
         m_gate.Sleep(kRetryPause);
         return;
@@ -125,30 +127,34 @@ void msgthread::Cycle(TExportDatabase& db)
         return;
     }
     if (!RunExport(db))
-        StatusText = Kind == 0 ? QStringLiteral("mySQL Error while updating tables (Data-Export)!")
-                               : QStringLiteral("mySQL Error while updating tables (Info)!");
+        StatusText = Job == TExportJob::Traffic ? ErrorText::TrafficExportFailed()
+                                                : ErrorText::StateExportFailed();
     if (db.ConnectionLost())
         db.Close();
-    m_gate.Sleep(Kind == 0 ? kTrafficPause : kStatePause);
+    m_gate.Sleep(Job == TExportJob::Traffic ? kTrafficPause : kStatePause);
     ShowStatusText();
     ShowCycleEnd();
-    if (Kind == 1) {
-        m_gate.Sleep(kStateInterval);
-    } else {
-        // The traffic thread's interval is counted from the end of its run, at the
-        // setting's value of this moment. A busy network can queue more flows in it than
-        // the queue holds: then the next run starts early.
-        const std::chrono::milliseconds interval(std::max(0, m_daten.Settings().ExportIntervalSec) *
-                                                 1000LL);
-        m_gate.SleepUnless(interval,
-                           [this] { return m_daten.ExportQueueSize() >= kEarlyRunQueued; });
-    }
+    SleepUntilNextCycle();
     ShowStatusText();
+}
+
+void msgthread::SleepUntilNextCycle()
+{
+    if (Job == TExportJob::State) {
+        m_gate.Sleep(kStateInterval);
+        return;
+    }
+    // The traffic thread's interval is counted from the end of its run, at the setting's
+    // value of this moment. A busy network can queue more flows in it than the queue
+    // holds: then the next run starts early.
+    const std::chrono::milliseconds interval(std::max(0, m_daten.Settings().ExportIntervalSec) *
+                                             1000LL);
+    m_gate.SleepUnless(interval, [this] { return m_daten.ExportQueueSize() >= kEarlyRunQueued; });
 }
 
 bool msgthread::RunExport(TExportDatabase& db)
 {
-    if (Kind == 1)
+    if (Job == TExportJob::State)
         return RunStateExport(m_daten, db);
     return m_traffic.Run(m_daten, db, [this] { return !m_gate.Stopped(); });
 }
@@ -205,13 +211,13 @@ void msgthread::DeliverNotices()
     for (const Notice& notice : notices) {
         switch (notice.What) {
         case Notice::CycleStart:
-            emit CycleStarted(Kind);
+            emit CycleStarted(Job);
             break;
         case Notice::CycleEnd:
-            emit CycleEnded(Kind);
+            emit CycleEnded(Job);
             break;
         case Notice::Status:
-            emit StatusTextShown(Kind, notice.Text);
+            emit StatusTextShown(Job, notice.Text);
             break;
         }
     }

@@ -1,7 +1,7 @@
-// The export threads. Kind 0, the traffic thread, writes rows of the table traffic once
-// per export interval; kind 1, the state thread, mirrors hosts, routers and clients into
-// their tables about every 20 seconds. Both run beside the user-interface thread, one step
-// below normal priority, each with a connection of its own.
+// The export threads. The traffic thread writes rows of the table traffic once per export
+// interval; the state thread mirrors hosts, routers and clients into their tables about
+// every 20 seconds. Both run beside the user-interface thread, one step below normal
+// priority, each with a connection of its own.
 //
 // Threading: the constructor, Suspend(), Resume(), RequestFinish(), WaitFinished() and the
 // signals belong to the user-interface thread; Execute() runs on the thread itself and
@@ -12,6 +12,7 @@
 
 #include "core/Data.h"
 #include "export/Database.h"
+#include "export/ExportJob.h"
 #include "export/PauseGate.h"
 #include "export/TrafficExport.h"
 
@@ -26,16 +27,18 @@ class msgthread : public QThread {
     Q_OBJECT
 public:
     // Created paused: it waits at the start of its first cycle until resumed.
-    msgthread(qint32 kind, TDaten& daten, QObject* parent = nullptr);
+    msgthread(TExportJob job, TDaten& daten, QObject* parent = nullptr);
     ~msgthread() override;
 
-    const qint32 Kind;
+    const TExportJob Job;
 
     // The thread stops at the start of its next cycle or in its sleep, and goes on from
     // there when resumed. Suspending a suspended thread or resuming a running one changes
     // nothing.
     void Suspend();
     void Resume();
+    // Whether it is suspended: then no cycle begins until it is resumed.
+    bool Suspended() const { return m_gate.Paused(); }
     // Asks the thread to end. The traffic thread first sends what has accumulated since
     // its last cycle, for at most lastRun.
     void RequestFinish(std::chrono::milliseconds lastRun);
@@ -44,9 +47,10 @@ public:
     bool WaitFinished(QDeadlineTimer deadline);
 
 signals:
-    void CycleStarted(int kind);
-    void CycleEnded(int kind);
-    void StatusTextShown(int kind, const QString& text);
+    void CycleStarted(TExportJob job);
+    void CycleEnded(TExportJob job);
+    // The result of a cycle for the error line: empty when it went well.
+    void StatusTextShown(TExportJob job, const QString& text);
 
 protected:
     void run() override;
@@ -63,6 +67,7 @@ private:
     void Execute();
     void Cycle(TExportDatabase& db);
     bool RunExport(TExportDatabase& db);
+    void SleepUntilNextCycle();
     void LastRun(TExportDatabase& db);
     void ShowCycleStart();
     void ShowCycleEnd();

@@ -34,6 +34,12 @@ bool TPauseGate::Stopped() const
     return m_stopped;
 }
 
+bool TPauseGate::Paused() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_paused;
+}
+
 void TPauseGate::SetObserver(Observer observer)
 {
     const std::lock_guard lock(m_mutex);

@@ -34,6 +34,7 @@ public:
     void Resume();
     void Stop();
     bool Stopped() const;
+    bool Paused() const;
 
     // Waits while paused; false once stopped.
     bool Pass();

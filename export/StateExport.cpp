@@ -30,8 +30,7 @@ std::optional<std::vector<TSqlStatement>> StateStatements(const TStateSnapshot& 
     const TNetworkLists& lists = state.Lists;
     std::vector<TSqlRow> hosts;
     for (const THostRow& host : state.Hosts) {
-        if (!IsListedAddress(lists.LocalSubnets, lists.LocalAddresses, host.HostIp) ||
-            IsListedAddress(lists.IgnoredSubnets, lists.IgnoredAddresses, host.HostIp))
+        if (!IsUserAddress(lists, host.HostIp))
             continue;
         std::optional<TSqlRow> row = Sql::CurrentHostRow(host);
         if (!row)

@@ -25,9 +25,7 @@ QStringList UnexportedTraffic(const TDaten& daten)
     int hosts = 0;
     qint64 bytes = 0;
     for (const THostEntry& host : daten.HostEntries()) {
-        if (!SelectedForCompressedExport(host.Row) ||
-            !IsListedAddress(lists.LocalSubnets, lists.LocalAddresses, host.Row.HostIp) ||
-            IsListedAddress(lists.IgnoredSubnets, lists.IgnoredAddresses, host.Row.HostIp))
+        if (!SelectedForCompressedExport(host.Row) || !IsUserAddress(lists, host.Row.HostIp))
             continue;
         ++hosts;
         bytes += ParseCounter(host.Row.HostCurrentUpBytes).value_or(0) +
@@ -135,10 +133,7 @@ bool TTrafficExport::RunCompressed(TDaten& daten, TExportDatabase& db,
             sendBatch(); // the rows before it go; it and the rows after it wait
             return false;
         }
-        const bool exported =
-            IsListedAddress(lists.LocalSubnets, lists.LocalAddresses, host.Row.HostIp) &&
-            !IsListedAddress(lists.IgnoredSubnets, lists.IgnoredAddresses, host.Row.HostIp);
-        if (!exported) { // a host that is not a user: its counters start again, unsent
+        if (!IsUserAddress(lists, host.Row.HostIp)) { // its counters start again, unsent
             daten.SubtractHostIntervalCounters(host.Id, *up, *down);
             continue;
         }

@@ -17,13 +17,6 @@ TUdpListener::TUdpListener(int maxDatagram, Handler handler, QObject* parent)
 {
 }
 
-void TUdpListener::StartReading()
-{
-    connect(&m_socket, &QUdpSocket::readyRead, this, &TUdpListener::ReadPending,
-            Qt::UniqueConnection);
-    ReadPending();
-}
-
 bool TUdpListener::Open(quint16 port, QString& error)
 {
     m_socket.setProxy(QNetworkProxy::NoProxy); // a local listener: no system proxy asked
@@ -41,6 +34,10 @@ bool TUdpListener::Open(quint16 port, QString& error)
                    sizeof size);
     }
 #endif
+    connect(&m_socket, &QUdpSocket::readyRead, this, &TUdpListener::ReadPending);
+    // Datagrams that came before the event loop looks at the socket again are not left
+    // waiting for the next one.
+    QMetaObject::invokeMethod(this, &TUdpListener::ReadPending, Qt::QueuedConnection);
     return true;
 }
 
@@ -51,20 +48,43 @@ int TUdpListener::ReceiveBufferSize()
 
 void TUdpListener::ReadPending()
 {
+    // A bounded batch per wake-up: under a flood the event loop still gets to the timers
+    // and the window between batches; the socket signals again while data is waiting.
+    if (m_first)
+        m_first->ReadBatch(kBatch);
+    ReadBatch(kBatch);
+}
+
+int TUdpListener::ReadWaiting(int limit)
+{
+    int read = 0;
+    while (read < limit) {
+        const int asked = std::min(kBatch, limit - read);
+        const int got = ReadBatch(asked);
+        read += got;
+        if (got < asked) // nothing more waits
+            break;
+    }
+    return read;
+}
+
+int TUdpListener::ReadBatch(int limit)
+{
     // One buffer for the life of the listener: reading costs no allocation. It holds the
     // largest UDP datagram, so that one longer than m_maxDatagram is recognised, not cut.
     static thread_local char buffer[kMaxUdpDatagram + 1];
+    if (!IsOpen())
+        return 0;
     QHostAddress sender;
     quint16 port = 0;
-    // A bounded batch per wake-up: under a flood the event loop still gets to the timers
-    // and the window between batches; the socket signals again while data is waiting.
-    for (int batch = 0; batch < kBatch; ++batch) {
+    for (int read = 0; read < limit; ++read) {
         const qint64 size = m_socket.readDatagram(buffer, sizeof buffer, &sender, &port);
         if (size < 0)
-            return;
+            return read;
         char from[kDottedMax];
         const int fromLength = FormatDotted(sender.toIPv4Address(), from);
         const QByteArrayView payload(buffer, size <= m_maxDatagram ? size : 0);
         m_handler(payload, QByteArrayView(from, fromLength), port);
     }
+    return limit;
 }

@@ -24,19 +24,26 @@ public:
     // maxDatagram: the longest datagram delivered with its payload.
     TUdpListener(int maxDatagram, Handler handler, QObject* parent = nullptr);
 
-    // Binds to the port on all local IPv4 interfaces. On failure returns false and sets
-    // error to the socket's reason. Datagrams wait in the kernel until StartReading().
+    // Binds to the port on all local IPv4 interfaces and hands every datagram to the
+    // handler from then on. On failure returns false and sets error to the socket's reason.
     bool Open(quint16 port, QString& error);
-    // Hands every datagram to the handler from now on, those that waited first.
-    void StartReading();
+    bool IsOpen() const { return m_socket.state() == QAbstractSocket::BoundState; }
+    // Before each batch of its own, this listener has first take in what waits for it (at
+    // most a batch): a station report sent before a flow is then handled before it.
+    void TakeInFirst(TUdpListener* first) { m_first = first; }
+    // Takes in what waits now, at most limit datagrams (at the program's end); how many.
+    int ReadWaiting(int limit);
     quint16 LocalPort() const { return m_socket.localPort(); }
     // The receive buffer the kernel granted, in bytes.
     int ReceiveBufferSize();
 
 private:
     void ReadPending();
+    // Reads at most limit waiting datagrams; how many there were.
+    int ReadBatch(int limit);
 
     int m_maxDatagram;
     Handler m_handler;
+    TUdpListener* m_first = nullptr;
     QUdpSocket m_socket;
 };

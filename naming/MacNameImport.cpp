@@ -2,16 +2,11 @@
 #include "naming/MacNameImport.h"
 
 #include "core/DisplayText.h"
+#include "core/ErrorTexts.h"
 #include "naming/MacNames.h"
 
 #include <QFile>
 #include <QNetworkReply>
-
-namespace {
-const QString kNoAccess = QStringLiteral("no access!");
-const QString kNoAuthentication = QStringLiteral("no authentification!");
-const QString kNoFile = QStringLiteral("error Open filename for import names");
-} // namespace
 
 TMacNameImport::TMacNameImport(TDaten& daten, TTickers& tickers, QObject* parent)
     : QObject(parent)
@@ -40,7 +35,7 @@ void TMacNameImport::Run()
         return ReadFile();
     m_listUrl = QUrl(DisplayText(settings.MacNameUrl), QUrl::TolerantMode);
     if (!m_listUrl.isValid() || m_listUrl.host().isEmpty()) {
-        m_message = kNoAccess;
+        m_message = ErrorText::NoAccess();
         return ReadFile();
     }
     m_redirects = 0;
@@ -80,14 +75,14 @@ void TMacNameImport::Answered(QNetworkReply* reply)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // An error without an answer of the server: no connection, the time-out, too long.
     if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError) {
-        m_message = kNoAccess;
+        m_message = ErrorText::NoAccess();
         return HttpDone();
     }
     // Where a redirect points, also when it names a path on the same server only.
     const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (status.toInt() >= 300 && status.toInt() < 400 && location.isValid()) {
         if (++m_redirects > kRedirectLimit) {
-            m_message = kNoAccess;
+            m_message = ErrorText::NoAccess();
             return HttpDone();
         }
         return Request(reply->url().resolved(location));
@@ -96,7 +91,7 @@ void TMacNameImport::Answered(QNetworkReply* reply)
     const QByteArray body = reply->readAll();
     m_lines = ListLines(body);
     if (body.contains("Authorization")) { // the server refused the credentials
-        m_message = kNoAuthentication;
+        m_message = ErrorText::NoAuthentication();
         m_lines.clear();
     }
     HttpDone();
@@ -115,7 +110,7 @@ void TMacNameImport::ReadFile()
         if (file.open(QIODevice::ReadOnly) && file.size() <= kListLimit)
             m_lines = ListLines(file.readAll());
         else
-            m_message = kNoFile;
+            m_message = ErrorText::NoImportFile();
     }
     Finish();
 }

@@ -3,7 +3,7 @@
 // removed while an export run holds it is never confused with another.
 #include "Printers.h"
 #include "core/Data.h"
-#include "view/Commands.h"
+#include "present/Commands.h"
 
 #include <QTest>
 

@@ -6,7 +6,7 @@
 #include "core/Counter.h"
 #include "intake/FlowIntake.h"
 #include "intake/StationIntake.h"
-#include "view/Refresh.h"
+#include "present/Refresh.h"
 
 #include <QTest>
 #include <atomic>

@@ -1,9 +1,7 @@
 // The main window's commands and its secondary windows, driven as a user drives them: the
 // buttons and menus are clicked, fields typed into, questions answered in their message
 // boxes; the tables, the settings and the configuration file show what happened.
-#include "ManualTickers.h"
-#include "Modal.h"
-#include "core/Mainfile.h"
+#include "ShownProgram.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
 #include "dialogs/Start.h"
@@ -33,21 +31,8 @@ const QColor kSilver(192, 192, 192);
 const QColor kGridColour(144, 168, 204);
 
 // The main window shown with its options, flow log and network windows, in a folder of
-// its own (no splash: it starts at once).
+// its own (no splash: it starts at once), its timers moved by hand.
 struct Program {
-    Program()
-    {
-        QDir::setCurrent(Folder.path());
-        Form.SetWindows({&Options, &FlowLog, &Network, nullptr});
-        Form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&Form));
-        QTRY_VERIFY(Form.IntakeEnabled());
-    }
-    ~Program()
-    {
-        FlowLog.close();
-        Form.close();
-    }
     template <typename Control> Control* Find(const char* name)
     {
         return Named<Control>(&Form, name);
@@ -67,13 +52,11 @@ struct Program {
     void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
     void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
 
-    QTemporaryDir Folder;
-    TDaten Daten;
-    TMainForm Form{Daten};
-    TFormEinstellungen Options{Daten, &Form};
-    TManualTickers FlowLogTimers;
-    TFormProtokoll FlowLog{Daten, FlowLogTimers};
-    TFormFilter Network{Daten, &Form};
+    ShownProgram Shown;
+    TManualTickers& Timers = Shown.Timers;
+    TDaten& Daten = Shown.Program->Daten;
+    TMainForm& Form = Shown.Program->MainForm;
+    TFormProtokoll& FlowLog = Shown.Program->FormProtokoll;
 };
 
 // Five local hosts 192.168.1.1 to .5 with 1 MB up each, two wireless clients, a router.
@@ -330,7 +313,9 @@ void TestDialogs::importAndExportFollowEveryClosing()
         },
         "CoolBtn2");
     QVERIFY(program.Daten.Settings().MacNameEnabled);
-    QTRY_VERIFY(importBar->value() > 0); // the countdown to the next import runs
+    QVERIFY(program.Timers["TimerGetName"].IsActive());
+    QVERIFY(program.Timers["TimerShowing"].Fire());
+    QCOMPARE(importBar->value(), 1000); // the countdown to the next import runs
     UseOptions(
         program,
         [](QDialog* dialog) {
@@ -341,9 +326,11 @@ void TestDialogs::importAndExportFollowEveryClosing()
         },
         "CoolBtn2");
     QCOMPARE(importBar->value(), 0);
-    QTest::qWait(1200);
+    QVERIFY(!program.Timers["TimerGetName"].IsActive());
+    QVERIFY(program.Timers["TimerShowing"].Fire());
     QCOMPARE(importBar->value(), 0); // and it stays there
     QCOMPARE(exportBar->maximum(), 7000);
+    QCOMPARE(exportBar->value(), 1000); // the export's countdown runs
 }
 
 void TestDialogs::memoLinesBecomeTheLists_data()
@@ -628,8 +615,8 @@ void TestDialogs::flowLogOpensOnEveryFlowOrOnAHost()
              QStringLiteral("80"));
     QCOMPARE(log.pos(), place);
     program.Daten.Lock()->AppendToFlowLog(FlowRecord{0x08080808, 0xc0a80102, 80, 40001, 900});
-    QCOMPARE(program.FlowLogTimers["Timer1"].Interval(), 500); // twice a second, on its own
-    QVERIFY(program.FlowLogTimers["Timer1"].Fire());
+    QCOMPARE(program.Timers["Timer1"].Interval(), 500); // twice a second, on its own
+    QVERIFY(program.Timers["Timer1"].Fire());
     QCOMPARE(flows->RowCount(), 2);
 }
 
@@ -679,7 +666,7 @@ void TestDialogs::closingTheFlowLogStopsItsRefresh()
     auto* flows = Named<TProfGrid>(&log, "ProfGrid1");
     const QString newest = flows->model()->index(0, 0).data().toString();
     program.Daten.Lock()->AppendToFlowLog(FlowRecord{0x01020304, 0x05060708, 1, 2, 3});
-    QVERIFY(!program.FlowLogTimers["Timer1"].Fire());
+    QVERIFY(!program.Timers["Timer1"].Fire());
     QCOMPARE(flows->model()->index(0, 0).data().toString(), newest);
 }
 

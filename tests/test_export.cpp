@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 namespace {
 // A thread of the kind, running, that ends with the test.
 struct Running {
-    Running(qint32 kind, TDaten& daten)
-        : Thread(std::make_unique<msgthread>(kind, daten))
+    Running(TExportJob job, TDaten& daten)
+        : Thread(std::make_unique<msgthread>(job, daten))
         , Status(Thread.get(), &msgthread::StatusTextShown)
     {
         Thread->Resume();
@@ -179,7 +179,7 @@ void TestExport::detailedRowsLandOnceEach()
     WithSettings(daten, true);
     qint64 bytes = 0;
     Queue(daten, 5000, bytes); // more than two batches
-    Running traffic(0, daten);
+    Running traffic(TExportJob::Traffic, daten);
     QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 5000, 30000);
     QCOMPARE(Sum("oktets"), bytes);
     QCOMPARE(daten.ExportQueueSize(), 0);
@@ -198,7 +198,7 @@ void TestExport::manyQueuedFlowsStartTheNextRunEarly()
     TSettings settings = daten.Settings();
     settings.ExportIntervalSec = 3600;
     daten.ReplaceSettings(settings);
-    Running traffic(0, daten);
+    Running traffic(TExportJob::Traffic, daten);
     QTRY_VERIFY(traffic.Status.count() >= 1); // the first run is over; the next in an hour
     qint64 bytes = 0;
     Queue(daten, int(TTables::kExportQueueLimit / 4), bytes); // so many would not wait
@@ -220,7 +220,7 @@ void TestExport::compressedRowsTakeTheCountersOff()
         AddHost(*tables, "10.0.0.4", "DD", "90", "100");  // ignored: reset, not exported
         AddHost(*tables, "10.0.0.5", "EE", "0", "3000000000").HostPortTraffic = "80:5";
     }
-    Running traffic(0, daten);
+    Running traffic(TExportJob::Traffic, daten);
     QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 2, 10000);
     QCOMPARE(TestServer::Texts(QStringLiteral(
                  "select ip, mac, device, uloktets, dloktets, porttraffic, oktets is null "
@@ -260,7 +260,7 @@ void TestExport::stateTablesMirrorTheCollector()
         clients.append(TClientRow{"-60", "FILE", "0", "10.0.0.254", "", "wds"});
         tables->ReplaceClientTable(clients);
     }
-    Running state(1, daten);
+    Running state(TExportJob::State, daten);
     QTRY_COMPARE_WITH_TIMEOUT(Count("globals"), 1, 10000);
     QCOMPARE(TestServer::Texts(
                  QStringLiteral("select ip, mac, status, lasttraffic, device from akteth")),
@@ -289,8 +289,8 @@ void TestExport::textsFromDatagramsAreStoredExactly()
         tables->HostRowAt(0).HostCurrentDownBytes = "10";
         tables->AddOrUpdateClientRow("client " + odd, "-1", "10.0.0.254", "place " + odd);
     }
-    Running traffic(0, daten);
-    Running state(1, daten);
+    Running traffic(TExportJob::Traffic, daten);
+    Running state(TExportJob::State, daten);
     QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(Count("wlanclients"), 1, 10000);
     QCOMPARE(TestServer::Texts(QStringLiteral("select mac, device from traffic")),
@@ -309,7 +309,7 @@ void TestExport::serverDownAtStartThenRowsLand()
     WithSettings(daten, true);
     qint64 bytes = 0;
     Queue(daten, 100, bytes);
-    Running traffic(0, daten);
+    Running traffic(TExportJob::Traffic, daten);
     QTRY_VERIFY_WITH_TIMEOUT(traffic.Showed(QStringLiteral("no mysql Connection!")), 10000);
     QVERIFY(TestServer::Script(QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 100, 20000);
@@ -322,7 +322,7 @@ void TestExport::serverKilledUnderLoadLosesAndRepeatsNothing()
     WithSettings(daten, true);
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     TFlowIntake intake(daten);
-    Running traffic(0, daten);
+    Running traffic(TExportJob::Traffic, daten);
     quint32 sequence = 0;
     qint64 flows = 0;
     qint64 bytes = 0;
@@ -389,7 +389,7 @@ void TestExport::commitCutOffIsSettledByTheMark()
             bytes += i;
         }
     }
-    Running traffic(0, daten);
+    Running traffic(TExportJob::Traffic, daten);
     QTRY_COMPARE_WITH_TIMEOUT(proxy.Cuts(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 100, 20000);
     QTest::qWait(1500); // another cycle: nothing is sent twice
@@ -404,7 +404,7 @@ void TestExport::wrongPasswordIsNoConnection()
 {
     TDaten daten;
     WithSettings(daten, true, "not the password");
-    Running traffic(0, daten);
+    Running traffic(TExportJob::Traffic, daten);
     QTRY_VERIFY_WITH_TIMEOUT(traffic.Showed(QStringLiteral("no mysql Connection!")), 10000);
 }
 
@@ -415,7 +415,7 @@ void TestExport::failingStatementKeepsTheQueueHead()
     WithSettings(daten, true);
     qint64 bytes = 0;
     Queue(daten, 300, bytes);
-    Running traffic(0, daten);
+    Running traffic(TExportJob::Traffic, daten);
     QTRY_VERIFY_WITH_TIMEOUT(
         traffic.Showed(QStringLiteral("mySQL Error while updating tables (Data-Export)!")), 10000);
     QCOMPARE(daten.ExportQueueSize(), 300);
@@ -431,7 +431,7 @@ void TestExport::endsInTimeWhileTheServerHangs()
     WithSettings(daten, true);
     qint64 bytes = 0;
     Queue(daten, 50, bytes);
-    auto traffic = std::make_unique<msgthread>(0, daten);
+    auto traffic = std::make_unique<msgthread>(TExportJob::Traffic, daten);
     traffic->Resume();
     QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 50, 10000);
     Queue(daten, 2000000, bytes); // the last run has plenty to send

@@ -1,7 +1,7 @@
 // What the flow log window shows, computed without a window: the rows, newest first, the
 // filter, the traffic texts, the marks of local addresses, and the port bars.
 #include "FlowDatagrams.h"
-#include "view/FlowLogView.h"
+#include "present/FlowLogView.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // The grid layer: numbers sort as numbers, the user's order and selection survive a tick.
-#include "view/ColumnFit.h"
+#include "present/ColumnFit.h"
 #include "view/Grid.h"
 
 #include <QApplication>

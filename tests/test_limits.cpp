@@ -4,9 +4,10 @@
 #include "FlowDatagrams.h"
 #include "TestClock.h"
 #include "core/Data.h"
+#include "core/ErrorTexts.h"
 #include "intake/FlowIntake.h"
 #include "intake/StationIntake.h"
-#include "view/Refresh.h"
+#include "present/Refresh.h"
 
 #include <QTest>
 #include <random>
@@ -218,12 +219,12 @@ void TestLimits::overlongAddressOrFieldsMakeNoRow()
 
 void TestLimits::countsReachTheErrorLineText()
 {
-    QCOMPARE(LimitsText({}), QString());
+    QCOMPARE(ErrorText::TableLimits({}), QString());
     TTables::TLimitCounts counts;
     counts.RoutersReplaced = 2;
     counts.HostsRefused = 5;
     counts.ReportsTooLong = 1;
-    QCOMPARE(LimitsText(counts),
+    QCOMPARE(ErrorText::TableLimits(counts),
              QStringLiteral("router table full: 2 silent routers replaced; host table full: 5 new "
                             "hosts refused; 1 station reports with overlong fields ignored"));
 }

@@ -1,7 +1,8 @@
 // The main window's refresh puts the computed view into its controls: labels, grids,
 // chart and the error line. The window is not shown, so it opens no port.
 #include "TestClock.h"
-#include "core/Mainfile.h"
+#include "app/Mainfile.h"
+#include "service/Collector.h"
 #include "view/BarChart.h"
 #include "view/Grid.h"
 
@@ -35,7 +36,8 @@ void TestMainForm::emptyTablesShowZeros()
 {
     const TestClock clock(QTime(15, 30));
     TDaten daten(clock.Source());
-    TMainForm form(daten);
+    TCollector collector(daten);
+    TMainForm form(daten, collector);
     QCOMPARE(form.windowTitle(), QStringLiteral("Tarvik V5 & Pemlo Capture"));
     QCOMPARE(TextOf(form, "CoolLabel2"), QString()); // nothing before the first tick
     form.TimerShowingTimer();
@@ -61,7 +63,8 @@ void TestMainForm::tablesReachTheControls()
         tables->HostRowAt(1).HostLastSeen = "0"; // offline, hidden under "only Online User"
         tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-50", "192.168.1.1", "wds");
     }
-    TMainForm form(daten);
+    TCollector collector(daten);
+    TMainForm form(daten, collector);
     form.TimerShowingTimer();
     QCOMPARE(TextOf(form, "CoolLabel2"), QStringLiteral("Upload = 1.500 MB Download = 5.245 MB"));
     QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers"));
@@ -87,7 +90,8 @@ void TestMainForm::failingSectionShowsItsErrorAndKeepsItsLabel()
     const TestClock clock(QTime(15, 30));
     TDaten daten(clock.Source());
     daten.Lock()->AddRouterRow(TRouterRow{"192.168.1.1", "1", "12:00:00", "0", "0", "1", "0"});
-    TMainForm form(daten);
+    TCollector collector(daten);
+    TMainForm form(daten, collector);
     form.TimerShowingTimer();
     QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers"));
     {
@@ -106,7 +110,8 @@ void TestMainForm::flowsDroppedAtTheQueueLimitAreShown()
 {
     const TestClock clock(QTime(15, 30));
     TDaten daten(clock.Source());
-    TMainForm form(daten);
+    TCollector collector(daten);
+    TMainForm form(daten, collector);
     form.TimerShowingTimer();
     QCOMPARE(TextOf(form, "CoolLabel10"), QStringLiteral("mySQL Traffic Export"));
     {

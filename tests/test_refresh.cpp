@@ -1,6 +1,7 @@
 // The values of one refresh tick, computed from the tables at a chosen time of day.
 #include "core/Clock.h"
-#include "view/Refresh.h"
+#include "naming/VendorRegistry.h"
+#include "present/Refresh.h"
 
 #include <QTest>
 
@@ -321,7 +322,7 @@ void TestRefresh::wdsIconWhileTheClientIsFresh()
 void TestRefresh::clientShowsNameMacOrManufacturer()
 {
     TDaten daten;
-    daten.FillVendorList();
+    daten.FillVendorList(RegistryVendorLines());
     {
 
         const int row = AddClient(daten, "00:00:0C:01:02:03", "-50", 1);
@@ -342,7 +343,7 @@ void TestRefresh::clientShowsNameMacOrManufacturer()
 void TestRefresh::hostMacOrManufacturer()
 {
     TDaten daten;
-    daten.FillVendorList();
+    daten.FillVendorList(RegistryVendorLines());
     MakeLocal(daten);
     AddHost(daten, "10.0.0.1", 1, 1);
     {

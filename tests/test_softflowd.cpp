@@ -77,7 +77,6 @@ void TestSoftflowd::countersMatchTheCapture()
                           });
     QString error;
     QVERIFY2(listener.Open(0, error), qPrintable(error));
-    listener.StartReading();
 
     QProcess exporter;
     exporter.start(softflowd, {QStringLiteral("-r"), capture, QStringLiteral("-n"),
@@ -85,15 +84,11 @@ void TestSoftflowd::countersMatchTheCapture()
                                QStringLiteral("-v"), QStringLiteral("5"), QStringLiteral("-d")});
     QVERIFY(exporter.waitForFinished(20000));
     QCOMPARE(exporter.exitCode(), 0);
-    const auto routerTotals = [&daten] {
-        const auto tables = daten.Lock();
-        return tables->Routers().size() == 1 ? std::pair(tables->Routers()[0].RouterUpBytes,
-                                                         tables->Routers()[0].RouterDownBytes)
-                                             : std::pair(QByteArray(), QByteArray());
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(
-        routerTotals(), std::pair(QByteArray::number(routerUp), QByteArray::number(routerDown)),
-        10000);
+    // softflowd has sent everything before it ended: it waits on the port.
+    listener.ReadWaiting(100000);
+    QCOMPARE(daten.Lock()->Routers().size(), 1);
+    QCOMPARE(daten.Lock()->Routers()[0].RouterUpBytes, QByteArray::number(routerUp));
+    QCOMPARE(daten.Lock()->Routers()[0].RouterDownBytes, QByteArray::number(routerDown));
     QVERIFY(datagrams >= 2);
     const auto tables = daten.Lock();
     QCOMPARE(tables->Routers()[0].RouterIp, QByteArray("127.0.0.1"));

@@ -1,6 +1,7 @@
 // The UDP listener on loopback: every datagram of a burst arrives, in order, with its
-// sender; on the flow port a datagram longer than 2048 bytes arrives without payload, on
-// the station port every datagram arrives whole.
+// sender, from the moment the port is open; what waits is taken in at the end; a listener
+// can let another take in first; on the flow port a datagram longer than 2048 bytes arrives
+// without payload, on the station port every datagram arrives whole.
 #include "intake/UdpListener.h"
 
 #include <QTest>
@@ -9,7 +10,10 @@ class TestUdpListener : public QObject {
     Q_OBJECT
 private slots:
     void burstArrivesWholeAndInOrder();
-    void datagramsBeforeReadingStartsWaitForIt();
+    void datagramsBeforeTheEventLoopAreTakenIn();
+    void whatWaitsIsTakenInAtTheEnd_data();
+    void whatWaitsIsTakenInAtTheEnd();
+    void anotherListenerTakesInFirst();
     void longDatagramHasNoPayload_data();
     void longDatagramHasNoPayload();
 };
@@ -25,7 +29,6 @@ void TestUdpListener::burstArrivesWholeAndInOrder()
                           });
     QString error;
     QVERIFY2(listener.Open(0, error), qPrintable(error));
-    listener.StartReading();
     // More than the kernel's default (212992 bytes), however far net.core.rmem_max allows.
     QVERIFY(listener.ReceiveBufferSize() > 212992);
 
@@ -40,9 +43,9 @@ void TestUdpListener::burstArrivesWholeAndInOrder()
     QCOMPARE(sender, QByteArray("127.0.0.1"));
 }
 
-void TestUdpListener::datagramsBeforeReadingStartsWaitForIt()
+void TestUdpListener::datagramsBeforeTheEventLoopAreTakenIn()
 {
-    // Bound, not yet reading (as while the splash window shows): the kernel keeps them.
+    // Open, and sent to before the event loop turns once (as while start-up goes on).
     QList<QByteArray> payloads;
     TUdpListener listener(TUdpListener::kMaxFlowDatagram,
                           [&](QByteArrayView payload, QByteArrayView, quint16) {
@@ -53,11 +56,65 @@ void TestUdpListener::datagramsBeforeReadingStartsWaitForIt()
     QUdpSocket router;
     for (int i = 0; i < 600; ++i)
         router.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, listener.LocalPort());
-    QTest::qWait(300);
-    QVERIFY(payloads.isEmpty());
-    listener.StartReading();
     QTRY_COMPARE(payloads.size(), 600);
     QCOMPARE(payloads.last(), QByteArray("599"));
+}
+
+void TestUdpListener::whatWaitsIsTakenInAtTheEnd_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("fewer than a batch") << 17 << 100000;
+    QTest::newRow("several batches") << 3 * TUdpListener::kBatch + 5 << 100000;
+    QTest::newRow("more than the limit") << 700 << 600;
+    QTest::newRow("nothing") << 0 << 100000;
+}
+
+void TestUdpListener::whatWaitsIsTakenInAtTheEnd()
+{
+    QFETCH(int, sent);
+    QFETCH(int, limit);
+    QList<QByteArray> payloads;
+    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
+                          [&](QByteArrayView payload, QByteArrayView, quint16) {
+                              payloads.append(payload.toByteArray());
+                          });
+    QString error;
+    QVERIFY(listener.Open(0, error));
+    QUdpSocket router;
+    for (int i = 0; i < sent; ++i)
+        router.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, listener.LocalPort());
+    // Loopback has queued them all; the event loop has not run.
+    QCOMPARE(listener.ReadWaiting(limit), std::min(sent, limit));
+    QCOMPARE(payloads.size(), std::min(sent, limit));
+    for (int i = 0; i < payloads.size(); ++i)
+        QCOMPARE(payloads[i], QByteArray::number(i));
+}
+
+void TestUdpListener::anotherListenerTakesInFirst()
+{
+    QByteArrayList order;
+    const auto note = [&](const char* which) {
+        return [&order, which](QByteArrayView payload, QByteArrayView, quint16) {
+            order << which + (':' + payload.toByteArray());
+        };
+    };
+    TUdpListener stations(TUdpListener::kMaxUdpDatagram, note("station"));
+    TUdpListener flows(TUdpListener::kMaxFlowDatagram, note("flow"));
+    flows.TakeInFirst(&stations);
+    QString error;
+    QVERIFY(stations.Open(0, error));
+    QVERIFY(flows.Open(0, error));
+    QUdpSocket router;
+    router.writeDatagram("1", QHostAddress::LocalHost, stations.LocalPort());
+    router.writeDatagram("2", QHostAddress::LocalHost, flows.LocalPort());
+    router.writeDatagram("3", QHostAddress::LocalHost, stations.LocalPort());
+    router.writeDatagram("4", QHostAddress::LocalHost, flows.LocalPort());
+    QTRY_COMPARE(order.size(), 4);
+    // Both reports sent before the first flow were taken in before it.
+    QCOMPARE(order.indexOf("station:1") < order.indexOf("flow:2"), true);
+    QCOMPARE(order.indexOf("station:3") < order.indexOf("flow:2"), true);
+    QCOMPARE(order.last(), QByteArray("flow:4"));
 }
 
 void TestUdpListener::longDatagramHasNoPayload_data()
@@ -80,7 +137,6 @@ void TestUdpListener::longDatagramHasNoPayload()
     });
     QString error;
     QVERIFY(listener.Open(0, error));
-    listener.StartReading();
     QUdpSocket router;
     for (const int size : {2048, 2049, 1464, 65507}) // 65507: the largest over IPv4
         router.writeDatagram(QByteArray(size, 'x'), QHostAddress::LocalHost, listener.LocalPort());

@@ -1,5 +1,6 @@
 // Manufacturer lookup over the compiled-in IEEE OUI registry.
 #include "core/Data.h"
+#include "naming/VendorRegistry.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -32,7 +33,7 @@ private:
 
 void TestVendors::initTestCase()
 {
-    m_daten.FillVendorList();
+    m_daten.FillVendorList(RegistryVendorLines());
 }
 
 void TestVendors::listIsCompleteAndInOrder()

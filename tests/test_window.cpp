@@ -2,18 +2,16 @@
 // every column of every grid is visible, ten-digit figures are shown whole, a cut cell
 // shows its text as a tooltip, and both port failures are readable on the error line.
 #include "HttpServer.h"
-#include "core/Mainfile.h"
+#include "ShownProgram.h"
 #include "view/Grid.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QUdpSocket>
@@ -75,18 +73,14 @@ private slots:
 
 void TestWindow::defaultSizeShowsEveryColumnAndBothPortReasons()
 {
-    QTemporaryDir folder;
-    QVERIFY(QDir::setCurrent(folder.path()));
     QUdpSocket flowPort;
     QUdpSocket stationPort;
     QVERIFY(flowPort.bind(QHostAddress::AnyIPv4, 2055, QAbstractSocket::DontShareAddress));
     QVERIFY(stationPort.bind(QHostAddress::AnyIPv4, 2056, QAbstractSocket::DontShareAddress));
 
-    TDaten daten;
-    TMainForm form(daten);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTRY_VERIFY(form.IntakeEnabled()); // the first showing ran
+    ShownProgram shown;
+    TDaten& daten = shown.Program->Daten;
+    TMainForm& form = shown.Program->MainForm;
     Fill(daten);
     form.TimerShowingTimer();
     QCOMPARE(form.size(), QSize(1031, 747));
@@ -117,37 +111,31 @@ void TestWindow::defaultSizeShowsEveryColumnAndBothPortReasons()
 
 void TestWindow::windowGoesOnWhileTheNameListIsAwaited()
 {
-    QTemporaryDir folder;
-    QVERIFY(QDir::setCurrent(folder.path()));
     TestHttpServer server;
     server.SetAnswer("/names.txt", {200, "00:11:22:33:44:55||Anna\n", {}, true}); // no answer
-    {
-        TDaten file;
-        TSettings settings;
-        settings.MacNameEnabled = true;
-        settings.MacNameUrl = server.Url(QStringLiteral("/names.txt")).toUtf8();
-        file.ReplaceSettings(settings);
-        QVERIFY(file.SaveConfig());
-    }
-    TDaten daten;
-    TMainForm form(daten);
-    form.show();
-    QTRY_VERIFY(form.IntakeEnabled());
-    auto* load = form.findChild<QPushButton*>(QStringLiteral("Button4"));
-    auto* bar = form.findChild<QProgressBar*>(QStringLiteral("ProgressBar2"));
-    auto* busy = form.findChild<QLabel*>(QStringLiteral("CoolPanel3"));
+    TSettings settings;
+    settings.MacNameEnabled = true;
+    settings.MacNameUrl = server.Url(QStringLiteral("/names.txt")).toUtf8();
+    ShownProgram shown(settings);
+    auto* load = shown.Find<QPushButton>("Button4");
+    auto* bar = shown.Find<QProgressBar>("ProgressBar2");
+    auto* busy = shown.Find<QLabel>("CoolPanel3");
     QVERIFY(!load->isVisible()); // "HTTP Load" is never shown
     QCOMPARE(bar->maximum(), 31000);
+    QSignalSpy finished(&shown.Collector(), &TCollector::ImportFinished);
     load->click();
     QCOMPARE(bar->value(), 0);
     QVERIFY(busy->isVisible());
-    // The refresh goes on ticking while the list does not come: the bar fills.
-    QTRY_VERIFY_WITH_TIMEOUT(bar->value() >= 2000, 2900);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Requests.size(), 1, 30000);
+    // The refresh goes on ticking through the event loop while the list does not come.
+    for (int tick = 0; tick < 2; ++tick)
+        QTimer::singleShot(0, [&] { shown.Timers["TimerShowing"].Fire(); });
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 2000, 30000);
     QVERIFY(busy->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 2000);
-    QVERIFY(form.findChild<QLabel*>(QStringLiteral("Label2"))
-                ->text()
-                .contains(QStringLiteral("no access!")));
+    QVERIFY(shown.Timers["Deadline"].Fire()); // three seconds are over
+    QVERIFY(finished.count() > 0 || finished.wait(30000));
+    QVERIFY(!busy->isVisible());
+    QVERIFY(shown.Find<QLabel>("Label2")->text().contains(QStringLiteral("no access!")));
 }
 
 QTEST_MAIN(TestWindow)

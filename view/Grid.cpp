@@ -1,7 +1,7 @@
 // The grids of the main window.
 #include "view/Grid.h"
 
-#include "view/ColumnFit.h"
+#include "present/ColumnFit.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>

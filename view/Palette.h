@@ -1,7 +1,7 @@
 // Colours applied to widgets.
 #pragma once
 
-#include "view/Colours.h"
+#include "present/Colours.h"
 
 #include <QColor>
 #include <QPalette>

@@ -2,7 +2,7 @@
 // labelled with the port, its value marked at its end, and a bottom axis in kB.
 #pragma once
 
-#include "view/FlowLogView.h"
+#include "present/FlowLogView.h"
 
 #include <QWidget>
 #include <vector>

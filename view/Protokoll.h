@@ -5,7 +5,7 @@
 
 #include "core/Data.h"
 #include "core/Ticker.h"
-#include "view/FlowLogView.h"
+#include "present/FlowLogView.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // chart and the labels of the main window.
 #pragma once
 
-#include "view/Refresh.h"
+#include "present/Refresh.h"
 
 class QLabel;
 class TBarChart;

@@ -4,10 +4,10 @@
 #include "core/Counter.h"
 #include "core/Intervals.h"
 #include "intake/FlowStatus.h"
+#include "present/Refresh.h"
 #include "view/ControlNames.h"
 #include "view/Icons.h"
 #include "view/Palette.h"
-#include "view/Refresh.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -136,15 +136,11 @@ void TStatusPanel::ResetImportCountdown()
     ProgressBar2->setValue(0);
 }
 
-void TStatusPanel::SetExportInterval(int intervalSec)
+void TStatusPanel::ShowExportSchedule(bool on, int intervalSec)
 {
     // The bar's maximum is an int of milliseconds; a longer interval shows a full bar early.
-    ProgressBar3->setRange(0, qBound(1, intervalSec, 2'000'000) * 1000);
-    ProgressBar3->setValue(0);
-}
-
-void TStatusPanel::ResetExportCountdown()
-{
+    if (on)
+        ProgressBar3->setRange(0, qBound(1, intervalSec, 2'000'000) * 1000);
     ProgressBar3->setValue(0);
 }
 
@@ -153,9 +149,9 @@ void TStatusPanel::ShowImportBusy(bool busy)
     CoolPanel3->setVisible(busy);
 }
 
-void TStatusPanel::ShowExportCycleStart(int kind)
+void TStatusPanel::ShowExportCycleStart(TExportJob job)
 {
-    if (kind == 0) {
+    if (job == TExportJob::Traffic) {
         CoolPanel5->show();
         ProgressBar3->setValue(0);
     } else {
@@ -163,9 +159,9 @@ void TStatusPanel::ShowExportCycleStart(int kind)
     }
 }
 
-void TStatusPanel::ShowExportCycleEnd(int kind)
+void TStatusPanel::ShowExportCycleEnd(TExportJob job)
 {
-    if (kind == 0)
+    if (job == TExportJob::Traffic)
         CoolPanel5->hide();
     else
         Palette::Colourise(CoolLabel10, QPalette::WindowText, Palette::Of(Colours::Silver));

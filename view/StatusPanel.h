@@ -3,6 +3,7 @@
 // datagrams, and the two arrival indicators.
 #pragma once
 
+#include "export/ExportJob.h"
 #include "view/StatusBox.h"
 
 #include <QTimer>
@@ -20,15 +21,15 @@ public:
     // One refresh tick: each bar that runs moves on by the refresh interval.
     void AdvanceCountdowns(bool importRuns, bool exportRuns);
     void ResetImportCountdown();
-    // The export bar fills in intervalSec seconds; it starts again from 0.
-    void SetExportInterval(int intervalSec);
-    void ResetExportCountdown();
+    // The export bar fills in intervalSec seconds from 0 while the export is on; off, it
+    // stands at 0.
+    void ShowExportSchedule(bool on, int intervalSec);
     // The red "HTTP" mark while a MAC-name import runs.
     void ShowImportBusy(bool busy);
-    // A cycle of an export thread begins or ends: the traffic thread (kind 0) shows its red
-    // "mySQL" mark and starts its bar again; the state thread (kind 1) colours the label.
-    void ShowExportCycleStart(int kind);
-    void ShowExportCycleEnd(int kind);
+    // A cycle of an export thread begins or ends: the traffic thread shows its red "mySQL"
+    // mark and starts its bar again; the state thread colours the label.
+    void ShowExportCycleStart(TExportJob job);
+    void ShowExportCycleEnd(TExportJob job);
     // Flows the export queue could not take (the database was out of reach too long).
     void ShowExportDrops(quint64 dropped);
 

@@ -1,5 +1,5 @@
 // What the flow log window shows.
-#include "view/FlowLogView.h"
+#include "present/FlowLogView.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // How a grid's columns share its width.
-#include "view/ColumnFit.h"
+#include "present/ColumnFit.h"
 
 #include <algorithm>
 

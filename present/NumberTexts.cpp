@@ -1,5 +1,5 @@
 // Number texts of the main window: 1 kB = 1024 bytes, 1 MB = 1,048,576 bytes.
-#include "view/NumberTexts.h"
+#include "present/NumberTexts.h"
 
 QString MbFigure(double bytes)
 {

@@ -1,49 +1,41 @@
-// The main window: it owns the two UDP listeners, the timers, the export threads and the
-// controls, puts the collector into service at its first showing, and saves the
-// configuration on closing. Its layout is built in core/MainLayout.cpp, its commands are in
-// core/MainCommands.cpp; what it shows is computed in view/.
+// The main window, the face of the collector (service/Collector.h): it shows the tables
+// once a second, the status of intake, import and export, and the error line, and forwards
+// the user's commands. Its layout is built in app/MainLayout.cpp, its commands are in
+// app/MainCommands.cpp; what it shows is computed in present/.
 #pragma once
 
 #include "core/Data.h"
-#include "intake/FlowIntake.h"
-#include "intake/UdpListener.h"
-#include "naming/MacNameImport.h"
+#include "core/Ticker.h"
+#include "present/Refresh.h"
 #include "view/ShowRefresh.h"
 
-#include <QTimer>
 #include <QWidget>
-#include <array>
-#include <memory>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSystemTrayIcon;
 class QToolButton;
-class TErrorLine;
+class TCollector;
 class TFormEinstellungen;
 class TFormFilter;
 class TFormProtokoll;
-class TFormStart;
 class TStatusPanel;
-class msgthread;
-struct ViewOptions;
 
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
     static inline const QString Caption = QStringLiteral("Tarvik V5 & Pemlo Capture");
 
-    // The other windows, created once at start-up; any of them may be missing (a window
-    // without a splash starts at once).
+    // The other windows the commands open; any of them may be missing.
     struct Windows {
         TFormEinstellungen* Options = nullptr;
         TFormProtokoll* FlowLog = nullptr;
         TFormFilter* Network = nullptr;
-        TFormStart* Splash = nullptr;
     };
 
-    explicit TMainForm(TDaten& daten, QWidget* parent = nullptr);
+    TMainForm(TDaten& daten, TCollector& collector, TTickers& tickers = TTickers::Real(),
+              QWidget* parent = nullptr);
     ~TMainForm() override;
 
     void SetWindows(const Windows& windows);
@@ -51,10 +43,14 @@ public:
     // Brings the window to the front (a second start asks for this).
     void BringToFront();
 
-    bool IntakeEnabled() const { return m_intakeEnabled; }
-
     // One refresh of everything shown; TimerShowing calls it every second.
     void TimerShowingTimer();
+
+signals:
+    // The window was shown for the first time and the event loop runs: start-up goes on.
+    void FirstShown();
+    // The user closed the window ("Exit" or the close box): the program ends.
+    void Closed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,30 +65,10 @@ private:
     QWidget* BuildRouterArea();
     QWidget* BuildButtonRow();
     void NameControls();
-    void SetUpTimers();
     void SetUpTrayIcon();
+    void ShowCollector();
 
-    void FormShow();
-    void FormClose();
-    void StartIntake();
-    bool CheckLibraries();
-    void LoadConfiguration();
-    void SaveConfiguration();
-    void CreateExportThreads();
-    // The export threads run exactly while ExportEnabled is on.
-    void FollowExportSetting();
-    void FinishExportThreads();
-    void OpenListeners();
-
-    void NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp);
-    void NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp);
-
-    // One run of the MAC-name import: TimerGetName every 31 seconds, or "HTTP Load".
-    void ImportMacNames();
-    void TimerSaveTimer();
-    void TimerClearErrorMSGTimer();
-
-    // Commands (core/MainCommands.cpp).
+    // Commands (app/MainCommands.cpp).
     void SetUpCommands();
     void DieseIPentfernen1Click();
     void IPsentfernenmit100kB1Click();
@@ -107,31 +83,20 @@ private:
     void ProfGrid2DblClick();
     bool Ask(const QString& question);
     void Tell(const QString& notice);
-    void ShowPalette(bool blackAndWhite);
+    void ShowPalette();
     ViewOptions CurrentViewOptions() const;
 
     TDaten& Daten;
-    TFlowIntake m_flowIntake;
-    TMacNameImport m_macNameImport;
+    TCollector& m_collector;
     Windows m_windows;
-    bool m_intakeEnabled = false;
     bool m_shown = false;
-    bool m_closing = false;
-    qint32 m_stationDatagramCount = 0;
-
-    TUdpListener NMUDP1;
-    TUdpListener NMUDP2;
-    // The traffic export thread (kind 0) and the state export thread (kind 1).
-    std::array<std::unique_ptr<msgthread>, 2> m_exportThreads;
-    QTimer TimerShowing;
-    QTimer TimerGetName;
-    QTimer TimerSave;
-    QTimer TimerClearErrorMSG;
+    bool m_blackAndWhite = false;
+    TTicker* TimerShowing = nullptr;
 
     // Controls, under their names in the window description.
     QLabel* CoolLabel5 = nullptr;
     QLabel* CoolLabel13 = nullptr;
-    TErrorLine* Label2 = nullptr;
+    QLabel* Label2 = nullptr; // the error line
     QCheckBox* CoolCheckRadioBox1 = nullptr;
     QCheckBox* CoolCheckRadioBox4 = nullptr;
     QCheckBox* CoolCheckRadioBox2 = nullptr;

@@ -1,9 +1,10 @@
 // What the once-a-second refresh shows, computed from the tables without any window.
-#include "view/Refresh.h"
+#include "present/Refresh.h"
 
 #include "core/Counter.h"
 #include "core/DisplayText.h"
-#include "view/NumberTexts.h"
+#include "core/ErrorTexts.h"
+#include "present/NumberTexts.h"
 
 namespace {
 // A section stops at the first text it cannot read.
@@ -161,9 +162,7 @@ HostSection ComputeHosts(const TDaten& daten, const QList<THostRow>& hosts,
             }
             section.OnlineFlags.push_back(OnlineFlag(online));
             const bool shown =
-                IsListedAddress(lists.LocalSubnets, lists.LocalAddresses, h.HostIp) &&
-                !IsListedAddress(lists.IgnoredSubnets, lists.IgnoredAddresses, h.HostIp) &&
-                (!options.OnlyOnlineUsers || online);
+                IsUserAddress(lists, h.HostIp) && (!options.OnlyOnlineUsers || online);
             if (shown)
                 section.Rows.push_back(MakeHostView(daten, h, online, options, trafficAge));
         }
@@ -204,10 +203,10 @@ ClientSection ComputeClients(const TDaten& daten, const QList<TClientRow>& clien
                 continue;
             section.Rows.push_back(MakeClientView(daten, c, options, age));
             if (!section.Rows.back().RssiColour)
-                error = QStringLiteral("Error rssi Value");
+                error = ErrorText::RssiValue();
         }
     } catch (const SectionFailure&) {
-        error = QStringLiteral("Error rssi table");
+        error = ErrorText::RssiTable();
         return section;
     }
     section.Complete = true;
@@ -234,34 +233,18 @@ RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, doub
     view.MacNameEnabled = tables->Settings().MacNameEnabled;
     view.ExportEnabled = tables->Settings().ExportEnabled;
     view.ExportQueueDropped = tables->ExportQueueDropped();
-    view.Limits = LimitsText(tables->LimitCounts());
+    view.Limits = ErrorText::TableLimits(tables->LimitCounts());
     const TNetworkLists& lists = tables->NetworkLists();
     if (lists.LocalSubnets.isEmpty() && lists.LocalAddresses.isEmpty())
-        view.LocalNetworkHint = QStringLiteral("No local network is defined yet, so no host is "
-                                               "counted: enter it with \"Network\"");
+        view.LocalNetworkHint = ErrorText::NoLocalNetwork();
     view.Routers = ComputeRouters(tables->Routers());
     if (!view.Routers.Complete)
-        view.Error = QStringLiteral("Error Table Router");
+        view.Error = ErrorText::RouterTable();
     view.Hosts = ComputeHosts(daten, tables->Hosts(), tables->NetworkLists(), options, now);
     if (!view.Hosts.Complete)
-        view.Error = QStringLiteral("Error Table 2");
+        view.Error = ErrorText::HostTable();
     view.Clients = ComputeClients(daten, tables->Clients(), options, now, view.Error);
     return view;
-}
-
-QString LimitsText(const TTables::TLimitCounts& counts)
-{
-    QStringList parts;
-    const auto add = [&](quint64 count, const char* text) {
-        if (count > 0)
-            parts << QString::fromLatin1(text).arg(count);
-    };
-    add(counts.RoutersReplaced, "router table full: %1 silent routers replaced");
-    add(counts.HostsReplaced, "host table full: %1 hosts without traffic replaced");
-    add(counts.HostsRefused, "host table full: %1 new hosts refused");
-    add(counts.ClientsReplaced, "client table full: %1 silent clients replaced");
-    add(counts.ReportsTooLong, "%1 station reports with overlong fields ignored");
-    return parts.join(QStringLiteral("; "));
 }
 
 void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags)

@@ -1,11 +1,12 @@
 // The main window's commands: the context menus of the three grids, "special functions",
-// "Option", "Protokol", "Network", "B/W Mode", and a double click on a host. What they do
-// to the tables is in view/Commands.cpp; the grids show it at the next refresh.
-#include "core/Mainfile.h"
+// "Option", "Protokol", "Network", "B/W Mode", "HTTP Load", and a double click on a host.
+// What they do to the tables is in present/Commands.cpp; the grids show it at the next
+// refresh. What follows from changed settings is the collector's to decide.
+#include "app/Mainfile.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
-#include "view/Commands.h"
-#include "view/ErrorLine.h"
+#include "present/Commands.h"
+#include "service/Collector.h"
 #include "view/Grid.h"
 #include "view/Icons.h"
 #include "view/Palette.h"
@@ -40,21 +41,21 @@ void TMainForm::SetUpCommands()
                       this, [this] { clearWLanList1Click(); });
     AddContextCommand(Shown.ProfGrid1, QStringLiteral("delete all routers"), "deleteallrouters1",
                       QIcon(), this, [this] { deleteallrouters1Click(); });
-    const std::pair<const char*, void (TMainForm::*)()> special[] = {
-        {"IPsentfernenmit100kB1", &TMainForm::IPsentfernenmit100kB1Click},
-        {"IPTrafficCounterauf0setzen1", &TMainForm::IPTrafficCounterauf0setzen1Click},
-        {"AlleClientsentfernen1", &TMainForm::AlleClientsentfernen1Click}};
-    const QList<QAction*> actions = CoolPopupButton1->menu()->actions();
-    for (size_t i = 0; i < std::size(special); ++i) {
-        actions[qsizetype(i)]->setObjectName(QString::fromLatin1(special[i].first));
-        connect(actions[qsizetype(i)], &QAction::triggered, this, special[i].second);
-    }
+    const auto special = [this](const char* name, void (TMainForm::*handler)()) {
+        auto* action = CoolPopupButton1->menu()->findChild<QAction*>(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    special("IPsentfernenmit100kB1", &TMainForm::IPsentfernenmit100kB1Click);
+    special("IPTrafficCounterauf0setzen1", &TMainForm::IPTrafficCounterauf0setzen1Click);
+    special("AlleClientsentfernen1", &TMainForm::AlleClientsentfernen1Click);
     connect(CoolBtn2, &QPushButton::clicked, this, &TMainForm::CoolBtn2Click);
     connect(CoolBtn3, &QPushButton::clicked, this, &TMainForm::CoolBtn3Click);
     connect(CoolBtn4, &QPushButton::clicked, this, &TMainForm::CoolBtn4Click);
     connect(CoolBtn5, &QPushButton::clicked, this, &TMainForm::CoolBtn5Click);
     connect(Shown.ProfGrid2, &QAbstractItemView::doubleClicked, this,
             &TMainForm::ProfGrid2DblClick);
+    connect(CoolBtn1, &QPushButton::clicked, this, &QWidget::close);
+    connect(Button4, &QPushButton::clicked, &m_collector, &TCollector::ImportMacNames);
 }
 
 bool TMainForm::Ask(const QString& question)
@@ -123,14 +124,7 @@ void TMainForm::CoolBtn2Click()
     if (m_windows.Options)
         m_windows.Options->exec();
     // Whichever way the dialog closed, the import and the export follow the settings.
-    if (Daten.Settings().MacNameEnabled) {
-        if (!TimerGetName.isActive()) // a running timer keeps its phase
-            TimerGetName.start();
-    } else {
-        TimerGetName.stop();
-        CoolPanel2->ResetImportCountdown();
-    }
-    FollowExportSetting();
+    m_collector.FollowSettings();
 }
 
 void TMainForm::CoolBtn3Click()
@@ -147,26 +141,25 @@ void TMainForm::CoolBtn4Click()
 
 void TMainForm::CoolBtn5Click()
 {
-    const bool blackAndWhite = CoolBtn5->text() == QStringLiteral("B/W Mode");
-    CoolBtn5->setText(blackAndWhite ? QStringLiteral("Color Mode") : QStringLiteral("B/W Mode"));
-    ShowPalette(blackAndWhite);
+    m_blackAndWhite = !m_blackAndWhite;
+    CoolBtn5->setText(m_blackAndWhite ? QStringLiteral("Color Mode") : QStringLiteral("B/W Mode"));
+    ShowPalette();
 }
 
-// The palette of black-and-white or colour mode; the refresh reads the mode from the
-// button's caption.
-void TMainForm::ShowPalette(bool blackAndWhite)
+// The palette of black-and-white or colour mode.
+void TMainForm::ShowPalette()
 {
-    const QColor background = Palette::Of(blackAndWhite ? Colours::Silver : Colours::Grid);
-    const QColor selection = Palette::Of(blackAndWhite ? Colours::Grey : Colours::Selection);
+    const QColor background = Palette::Of(m_blackAndWhite ? Colours::Silver : Colours::Grid);
+    const QColor selection = Palette::Of(m_blackAndWhite ? Colours::Grey : Colours::Selection);
     for (TProfGrid* grid : {Shown.ProfGrid1, Shown.ProfGrid2, Shown.ProfGrid3}) {
         Palette::Colourise(grid, QPalette::Base, background);
         Palette::Colourise(grid, QPalette::Highlight, selection);
     }
     if (m_windows.FlowLog)
-        m_windows.FlowLog->SetBlackAndWhite(blackAndWhite);
+        m_windows.FlowLog->SetBlackAndWhite(m_blackAndWhite);
     CoolPanel4->setAutoFillBackground(true);
     Palette::Colourise(CoolPanel4, QPalette::Window, background);
-    CoolPanel2->SetBlackAndWhite(blackAndWhite);
+    CoolPanel2->SetBlackAndWhite(m_blackAndWhite);
     update();
 }
 

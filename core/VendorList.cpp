@@ -1,7 +1,7 @@
-// Manufacturer lookup over the IEEE OUI registry the program carries (naming/oui.txt).
+// The manufacturer list of the data module and its lookup; the lines come from the IEEE
+// OUI registry the program carries (naming/VendorRegistry.h).
 #include "core/Data.h"
 
-#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -13,23 +13,11 @@ QByteArrayView PrefixOf(const QByteArray& line)
 }
 } // namespace
 
-static void InitVendorResource()
+void TDaten::FillVendorList(const QList<QByteArray>& lines)
 {
-    Q_INIT_RESOURCE(vendors); // the list is compiled into the static core library
-}
-
-void TDaten::FillVendorList()
-{
-    InitVendorResource();
-    QFile list(QStringLiteral(":/naming/oui.txt"));
-    if (!list.open(QIODevice::ReadOnly))
-        return;
-    const QList<QByteArray> lines = list.readAll().split('\n');
-    m_vendors.reserve(lines.size());
-    for (const QByteArray& line : lines) {
-        if (!line.isEmpty())
-            m_vendors.append(line);
-    }
+    m_vendors.reserve(m_vendors.size() + lines.size());
+    for (const QByteArray& line : lines)
+        m_vendors.append(line);
 }
 
 QByteArray TDaten::LookupVendor(QByteArrayView mac) const

@@ -1,5 +1,5 @@
 // What the main window's commands do to the tables.
-#include "view/Commands.h"
+#include "present/Commands.h"
 
 #include "core/Counter.h"
 

@@ -1,13 +1,8 @@
-// Program entry: one instance at a time, the data module and the main window, the event loop.
-#include "core/Data.h"
-#include "core/DisplayText.h"
-#include "core/Mainfile.h"
-#include "core/SignalCloser.h"
-#include "core/SingleInstance.h"
-#include "dialogs/Einstellungen.h"
-#include "dialogs/Filter.h"
-#include "dialogs/Start.h"
-#include "view/Protokoll.h"
+// Program entry: one instance at a time, then the program and its event loop.
+#include "app/PlatformNotices.h"
+#include "app/Program.h"
+#include "service/SignalCloser.h"
+#include "service/SingleInstance.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,17 +14,16 @@ namespace {
 void ReportStartFailure(const QString& text)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+    if (!RunsWithoutDisplay())
         QMessageBox::critical(nullptr, QStringLiteral("Tarvik Collector"), text);
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    QuietPlatformNotices();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik Collector"));
-    QApplication::setQuitOnLastWindowClosed(true);
 
     TSingleInstance instance(QStringLiteral("Tarvik Collector"));
     switch (instance.TryBecomePrimary()) {
@@ -45,20 +39,15 @@ int main(int argc, char* argv[])
         return 1;
     }
     try {
-        // The data module, then the windows in their order; only the main window is shown.
-        TDaten Daten;
-        TMainForm MainForm(Daten);
-        TFormEinstellungen FormEinstellungen(Daten, &MainForm);
-        TFormProtokoll FormProtokoll(Daten);
-        TFormFilter FormFilter(Daten, &MainForm);
-        TFormStart FormStart(DisplayText(TDaten::VersionText));
-        MainForm.SetWindows({&FormEinstellungen, &FormProtokoll, &FormFilter, &FormStart});
-        QObject::connect(&instance, &TSingleInstance::RaiseRequested, &MainForm,
+        TProgram program;
+        QObject::connect(&instance, &TSingleInstance::RaiseRequested, &program.MainForm,
                          &TMainForm::BringToFront);
         TSignalCloser closer;
-        QObject::connect(&closer, &TSignalCloser::CloseRequested, &MainForm, &QWidget::close);
-        MainForm.show();
+        QObject::connect(&closer, &TSignalCloser::CloseRequested, &program.MainForm,
+                         &QWidget::close);
+        program.Show();
         QApplication::exec();
+        return program.ExitCode();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Tarvik Collector"),
                               QString::fromLocal8Bit(error.what()));

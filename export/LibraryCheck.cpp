@@ -1,6 +1,6 @@
 // The database libraries the export needs: the MySQL/MariaDB client library and Qt's
 // MySQL driver.
-#include "core/LibraryCheck.h"
+#include "export/LibraryCheck.h"
 
 #include <QLibrary>
 #include <QSqlDatabase>

@@ -3,8 +3,8 @@
 
 #include "core/Data.h"
 #include "core/Intervals.h"
-#include "view/Colours.h"
-#include "view/Columns.h"
+#include "present/Colours.h"
+#include "present/Columns.h"
 
 #include <QString>
 #include <array>
@@ -85,9 +85,6 @@ struct RefreshView {
 // Computes one tick at the time of day now (a day fraction). Works under the data
 // module's lock, so that no table data leaves it; writes nothing.
 RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, double now);
-
-// What the tables' bounds cost so far, as the error line says it; empty when nothing.
-QString LimitsText(const TTables::TLimitCounts& counts);
 
 // Writes the HostOnline flags the tick computed, under the data module's lock.
 void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/Tables.h"
-#include "view/Colours.h"
+#include "present/Colours.h"
 
 #include <QString>
 #include <array>

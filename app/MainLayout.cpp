@@ -1,10 +1,9 @@
 // The main window's fixed layout: its panels, grids with their columns, status panel and
 // buttons, each control under the name it carries in the window description.
-#include "core/Mainfile.h"
+#include "app/Mainfile.h"
+#include "present/Columns.h"
 #include "view/BarChart.h"
-#include "view/Columns.h"
 #include "view/ControlNames.h"
-#include "view/ErrorLine.h"
 #include "view/Grid.h"
 #include "view/Palette.h"
 #include "view/StatusPanel.h"
@@ -131,7 +130,11 @@ QWidget* TMainForm::BuildTopBar()
     title.setBold(true);
     CoolLabel5->setFont(title);
     CoolLabel13 = new QLabel(bar);
-    Label2 = new TErrorLine(bar);
+    Label2 = new QLabel(bar);
+    // Texts from outside appear here: never as markup. Several reasons at once must all be
+    // readable, whatever the window's width.
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->setWordWrap(true);
     QFont error = Label2->font();
     error.setPointSize(error.pointSize() + 4);
     error.setBold(true);
@@ -196,16 +199,16 @@ QWidget* TMainForm::BuildButtonRow()
     CoolPopupButton1->setText(QStringLiteral("special functions"));
     CoolPopupButton1->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(CoolPopupButton1);
-    menu->addAction(QStringLiteral("delete IPs with <100 kB"));
-    menu->addAction(QStringLiteral("restart counting ( 0 )"));
-    menu->addAction(QStringLiteral("delete all clients"));
+    for (const auto& [caption, name] :
+         {std::pair{"delete IPs with <100 kB", "IPsentfernenmit100kB1"},
+          {"restart counting ( 0 )", "IPTrafficCounterauf0setzen1"},
+          {"delete all clients", "AlleClientsentfernen1"}})
+        menu->addAction(QString::fromLatin1(caption))->setObjectName(QString::fromLatin1(name));
     CoolPopupButton1->setMenu(menu);
     CoolBtn5 = new QPushButton(QStringLiteral("B/W Mode"), bar);
     CoolBtn1 = new QPushButton(QStringLiteral("Exit"), bar);
-    connect(CoolBtn1, &QPushButton::clicked, this, &QWidget::close);
     Button4 = new QPushButton(QStringLiteral("HTTP Load"), bar);
     Button4->hide();
-    connect(Button4, &QPushButton::clicked, this, &TMainForm::ImportMacNames);
     for (QWidget* button :
          std::initializer_list<QWidget*>{CoolBtn4, CoolBtn2, CoolBtn3, CoolPopupButton1, CoolBtn5})
         row->addWidget(button);

@@ -1,0 +1,70 @@
+// The program: its parts in their order, start-up and shutdown.
+#include "app/Program.h"
+
+#include "core/DisplayText.h"
+#include "export/LibraryCheck.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+TProgram::TProgram(Options options)
+    : Collector(Daten, *options.Tickers)
+    , MainForm(Daten, Collector, *options.Tickers)
+    , FormEinstellungen(Daten, &MainForm)
+    , FormProtokoll(Daten, *options.Tickers)
+    , FormFilter(Daten, &MainForm)
+    , FormStart(options.Splash ? std::make_unique<TFormStart>(DisplayText(TDaten::VersionText),
+                                                              *options.Tickers)
+                               : nullptr)
+{
+    MainForm.SetWindows({&FormEinstellungen, &FormProtokoll, &FormFilter});
+    connect(&MainForm, &TMainForm::FirstShown, this, &TProgram::BringIntoService);
+    connect(&MainForm, &TMainForm::Closed, this, &TProgram::Close);
+}
+
+void TProgram::Show()
+{
+    MainForm.show();
+}
+
+bool TProgram::CheckLibraries()
+{
+    bool complete = true;
+    const auto require = [&](bool present, const QString& message) {
+        if (present)
+            return;
+        // Once the end is requested, a further message closes at once.
+        if (complete)
+            QMessageBox::critical(&MainForm, TMainForm::Caption, message);
+        complete = false;
+    };
+    require(MySqlClientLibraryPresent(), QStringLiteral("libmySQL.dll needed!"));
+    require(MySqlDriverPresent(), QStringLiteral("dbexpmysql.dll needed!"));
+    return complete;
+}
+
+void TProgram::BringIntoService()
+{
+    if (!CheckLibraries()) {
+        // The program ends without handling a datagram and without writing its file.
+        m_closing = true;
+        QCoreApplication::exit(0);
+        return;
+    }
+    Collector.Start();
+    if (FormStart)
+        FormStart->exec();
+    if (m_closing) // stopped while the splash window showed
+        return;
+    Collector.EnterService();
+}
+
+void TProgram::Close()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    Collector.Stop();
+    FormProtokoll.close();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,51 @@
+// The program: the data module, the collector and the windows, made in their order, and
+// start-up and shutdown in theirs. The main window's first showing starts the collector,
+// the splash window shows while it already takes in, and closing the main window ends it.
+#pragma once
+
+#include "app/Mainfile.h"
+#include "core/Data.h"
+#include "dialogs/Einstellungen.h"
+#include "dialogs/Filter.h"
+#include "dialogs/Start.h"
+#include "service/Collector.h"
+#include "view/Protokoll.h"
+
+#include <memory>
+
+class TProgram : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        TTickers* Tickers = &TTickers::Real();
+        bool Splash = true; // without it, the collector goes into service at once
+    };
+
+    explicit TProgram(Options options);
+    TProgram()
+        : TProgram(Options{})
+    {
+    }
+
+    // Shows the main window; start-up follows its first showing.
+    void Show();
+    // 0, or 1 when the configuration could not be saved at the end.
+    int ExitCode() const { return m_exitCode; }
+
+    // Made in this order (the data module first: the others work on it).
+    TDaten Daten;
+    TCollector Collector;
+    TMainForm MainForm;
+    TFormEinstellungen FormEinstellungen;
+    TFormProtokoll FormProtokoll;
+    TFormFilter FormFilter;
+    std::unique_ptr<TFormStart> FormStart;
+
+private:
+    void BringIntoService();
+    bool CheckLibraries();
+    void Close();
+
+    bool m_closing = false;
+    int m_exitCode = 0;
+};

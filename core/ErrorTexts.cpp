@@ -1,0 +1,95 @@
+// Every text of the main window's error line.
+#include "core/ErrorTexts.h"
+
+#include <QStringList>
+
+namespace ErrorText {
+QString RouterTable()
+{
+    return QStringLiteral("Error Table Router");
+}
+
+QString HostTable()
+{
+    return QStringLiteral("Error Table 2");
+}
+
+QString RssiValue()
+{
+    return QStringLiteral("Error rssi Value");
+}
+
+QString RssiTable()
+{
+    return QStringLiteral("Error rssi table");
+}
+
+QString NoAccess()
+{
+    return QStringLiteral("no access!");
+}
+
+QString NoAuthentication()
+{
+    return QStringLiteral("no authentification!");
+}
+
+QString NoImportFile()
+{
+    return QStringLiteral("error Open filename for import names");
+}
+
+QString NoConnection()
+{
+    return QStringLiteral("no mysql Connection!");
+}
+
+QString TrafficExportFailed()
+{
+    return QStringLiteral("mySQL Error while updating tables (Data-Export)!");
+}
+
+QString StateExportFailed()
+{
+    return QStringLiteral("mySQL Error while updating tables (Info)!");
+}
+
+QString ConfigNotRead(const QString& keptAs)
+{
+    if (keptAs.isEmpty())
+        return QStringLiteral("tarvik.cfg could not be read completely, nor be kept aside");
+    return QStringLiteral("tarvik.cfg could not be read completely; the original is kept as %1")
+        .arg(keptAs);
+}
+
+QString ConfigNotSaved(const QString& reason)
+{
+    return QStringLiteral("tarvik.cfg could not be saved: %1").arg(reason);
+}
+
+QString PortNotOpened(quint16 port, const QString& reason)
+{
+    return QStringLiteral("UDP port %1 cannot be opened: %2").arg(QString::number(port), reason);
+}
+
+QString NoLocalNetwork()
+{
+    return QStringLiteral("No local network is defined yet, so no host is counted: enter it "
+                          "with \"Network\"");
+}
+
+QString TableLimits(const TTables::TLimitCounts& counts)
+{
+    QStringList parts;
+    const auto add = [&](quint64 count, const char* text) {
+        if (count > 0)
+            parts << QString::fromLatin1(text).arg(count);
+    };
+    add(counts.RoutersReplaced, "router table full: %1 silent routers replaced");
+    add(counts.HostsReplaced, "host table full: %1 hosts without traffic replaced");
+    add(counts.HostsRefused, "host table full: %1 new hosts refused");
+    add(counts.ClientsReplaced, "client table full: %1 silent clients replaced");
+    add(counts.ReportsTooLong, "%1 station reports with overlong fields ignored");
+    return parts.join(QStringLiteral("; "));
+}
+} // namespace ErrorText

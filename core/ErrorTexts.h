@@ -1,0 +1,47 @@
+// Every text of the main window's error line, in one place. A passing text is shown until
+// the next periodic clearing; a lasting condition stays, under its name, for as long as it
+// holds (each names the part of the collector that sets and ends it).
+#pragma once
+
+#include "core/Tables.h"
+
+#include <QString>
+
+enum class TCondition {
+    ConfigRead,     // the service, at start-up: tarvik.cfg could not be read whole
+    ConfigSave,     // the service: the last save failed
+    FlowPort,       // the service: UDP 2055 could not be opened
+    StationPort,    // the service: UDP 2056 could not be opened
+    TrafficExport,  // the traffic export thread's last cycle failed
+    StateExport,    // the state export thread's last cycle failed
+    TableLimits,    // the refresh: what the tables' bounds cost so far
+    NoLocalNetwork, // the refresh: no local network is defined
+};
+
+namespace ErrorText {
+// Passing texts of the refresh: a section stopped at a value it could not read.
+QString RouterTable();
+QString HostTable();
+QString RssiValue();
+QString RssiTable();
+
+// Passing texts of the MAC-name import.
+QString NoAccess();
+QString NoAuthentication();
+QString NoImportFile();
+
+// Texts of the export threads' conditions.
+QString NoConnection();
+QString TrafficExportFailed();
+QString StateExportFailed();
+
+// Texts of the service's conditions.
+QString ConfigNotRead(const QString& keptAs); // keptAs empty: it could not be kept aside
+QString ConfigNotSaved(const QString& reason);
+QString PortNotOpened(quint16 port, const QString& reason);
+
+// Texts of the refresh's conditions: the hint while no local network is defined, and what
+// the tables' bounds cost so far (empty when nothing).
+QString NoLocalNetwork();
+QString TableLimits(const TTables::TLimitCounts& counts);
+} // namespace ErrorText

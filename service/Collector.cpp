@@ -1,0 +1,215 @@
+// The collector without its windows.
+#include "service/Collector.h"
+
+#include "core/Intervals.h"
+#include "export/TrafficExport.h"
+#include "intake/StationIntake.h"
+#include "naming/VendorRegistry.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+// At the end, what already waits on a port is taken in, but no more than this.
+constexpr int kWaitingAtStop = 100'000;
+} // namespace
+
+TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QObject* parent)
+    : QObject(parent)
+    , m_daten(daten)
+    , m_configFile(std::move(configFile))
+    , m_flowIntake(daten)
+    , m_macNameImport(daten, tickers)
+    , NMUDP1(TUdpListener::kMaxFlowDatagram, [this](QByteArrayView payload, QByteArrayView from,
+                                                    quint16) { NMUDP1DataReceived(payload, from); })
+    , NMUDP2(TUdpListener::kMaxUdpDatagram, [this](QByteArrayView payload, QByteArrayView from,
+                                                   quint16) { NMUDP2DataReceived(payload, from); })
+    , TimerGetName(tickers.Make(QStringLiteral("TimerGetName"), Intervals::GetName, this))
+    , TimerSave(tickers.Make(QStringLiteral("TimerSave"), Intervals::Save, this))
+    , TimerClearErrorMSG(
+          tickers.Make(QStringLiteral("TimerClearErrorMSG"), Intervals::ClearError, this))
+{
+    // A host reported just before its first flows has its row when they are counted.
+    NMUDP1.TakeInFirst(&NMUDP2);
+    connect(TimerGetName, &TTicker::Ticked, this, &TCollector::ImportMacNames);
+    connect(TimerSave, &TTicker::Ticked, this, &TCollector::SaveConfiguration);
+    connect(TimerClearErrorMSG, &TTicker::Ticked, &m_errorLine, &TErrorLine::Clear);
+    connect(&m_macNameImport, &TMacNameImport::Failed, &m_errorLine, &TErrorLine::Show);
+    connect(&m_macNameImport, &TMacNameImport::CountdownReset, this,
+            &TCollector::ImportCountdownReset);
+    connect(&m_macNameImport, &TMacNameImport::BusyChanged, this, &TCollector::ImportBusyChanged);
+    connect(&m_macNameImport, &TMacNameImport::Finished, this, &TCollector::ImportFinished);
+}
+
+TCollector::~TCollector() = default;
+
+void TCollector::Start()
+{
+    m_daten.FillVendorList(RegistryVendorLines());
+    LoadConfiguration();
+    m_intakeEnabled = true;
+    OpenListeners();
+}
+
+// A file that cannot be read whole is kept aside, so that the next save does not replace
+// what could not be read; the user is told where it is.
+void TCollector::LoadConfiguration()
+{
+    const TConfigRead read = m_daten.LoadConfig(m_configFile);
+    if (read.Outcome != TConfigRead::Damaged)
+        return;
+    const QString text = ErrorText::ConfigNotRead(read.KeptAs);
+    m_errorLine.SetCondition(TCondition::ConfigRead, text);
+    qWarning("%s", qPrintable(text));
+}
+
+void TCollector::OpenListeners()
+{
+    for (const auto& [listener, port, condition] :
+         {std::tuple{&NMUDP1, kFlowPort, TCondition::FlowPort},
+          {&NMUDP2, kStationPort, TCondition::StationPort}}) {
+        QString reason;
+        QString text;
+        if (!listener->Open(port, reason)) {
+            text = ErrorText::PortNotOpened(port, reason);
+            qWarning("%s", qPrintable(text));
+        }
+        m_errorLine.SetCondition(condition, text);
+    }
+}
+
+void TCollector::EnterService()
+{
+    CreateExportThreads();
+    FollowExportSetting();
+    TimerSave->Start();
+    if (m_daten.Settings().MacNameEnabled)
+        TimerGetName->Start();
+    TimerClearErrorMSG->Start();
+    m_inService = true;
+    // Said on standard output too, for a collector started without a window.
+    std::printf("%s\n", qPrintable(ServiceLine()));
+    std::fflush(stdout);
+    emit EnteredService();
+}
+
+// Names only the ports that could be opened.
+QString TCollector::ServiceLine() const
+{
+    QStringList ports;
+    if (NMUDP1.IsOpen())
+        ports << QStringLiteral("flows on UDP %1").arg(kFlowPort);
+    if (NMUDP2.IsOpen())
+        ports << QStringLiteral("station reports on UDP %1").arg(kStationPort);
+    if (ports.isEmpty())
+        return QStringLiteral("Tarvik Collector is in service, but neither of its ports could be "
+                              "opened: it takes in nothing");
+    return QStringLiteral("Tarvik Collector is in service: ") + ports.join(QStringLiteral(", "));
+}
+
+void TCollector::CreateExportThreads()
+{
+    for (const TExportJob job : {TExportJob::Traffic, TExportJob::State}) {
+        auto thread = std::make_unique<msgthread>(job, m_daten);
+        connect(thread.get(), &msgthread::CycleStarted, this, &TCollector::ExportCycleStarted);
+        connect(thread.get(), &msgthread::CycleEnded, this, &TCollector::ExportCycleEnded);
+        // A failure stays on the error line until a cycle of the thread goes well.
+        connect(thread.get(), &msgthread::StatusTextShown, this,
+                [this](TExportJob from, const QString& text) {
+                    m_errorLine.SetCondition(from == TExportJob::Traffic ? TCondition::TrafficExport
+                                                                         : TCondition::StateExport,
+                                             text);
+                });
+        m_exportThreads[size_t(job)] = std::move(thread);
+    }
+}
+
+void TCollector::FollowSettings()
+{
+    if (m_daten.Settings().MacNameEnabled) {
+        if (m_inService)
+            TimerGetName->Ensure(); // a running timer keeps its phase
+    } else {
+        TimerGetName->Stop();
+        emit ImportCountdownReset();
+    }
+    FollowExportSetting();
+}
+
+// The export threads run exactly while ExportEnabled is on.
+void TCollector::FollowExportSetting()
+{
+    const TSettings settings = m_daten.Settings();
+    emit ExportScheduled(settings.ExportEnabled, settings.ExportIntervalSec);
+    for (const auto& thread : m_exportThreads) {
+        if (!thread) // not yet created: entering service decides
+            continue;
+        if (settings.ExportEnabled)
+            thread->Resume();
+        else
+            thread->Suspend();
+    }
+}
+
+void TCollector::ImportMacNames()
+{
+    m_macNameImport.Run();
+}
+
+bool TCollector::SaveConfiguration()
+{
+    QString whyNot;
+    const bool saved = m_daten.SaveConfig(m_configFile, &whyNot);
+    const QString text = saved ? QString() : ErrorText::ConfigNotSaved(whyNot);
+    if (!saved)
+        qWarning("%s", qPrintable(text));
+    m_errorLine.SetCondition(TCondition::ConfigSave, text);
+    return saved;
+}
+
+bool TCollector::Stop()
+{
+    if (m_stopped)
+        return true;
+    m_stopped = true;
+    for (TTicker* timer : {TimerGetName, TimerSave, TimerClearErrorMSG})
+        timer->Stop();
+    // What the routers sent before the end counts: station reports first, as always.
+    NMUDP2.ReadWaiting(kWaitingAtStop);
+    NMUDP1.ReadWaiting(kWaitingAtStop);
+    m_intakeEnabled = false;
+    const bool saved = SaveConfiguration();
+    FinishExportThreads();
+    return saved;
+}
+
+// The traffic thread sends what has accumulated since its last cycle, for at most three
+// seconds; whatever the server does, both threads have ended a few seconds later.
+void TCollector::FinishExportThreads()
+{
+    if (!m_exportThreads[0])
+        return;
+    ExportThread(TExportJob::Traffic)->RequestFinish(std::chrono::milliseconds(3000));
+    ExportThread(TExportJob::State)->RequestFinish(std::chrono::milliseconds(0));
+    const QDeadlineTimer deadline(3500);
+    for (const auto& thread : m_exportThreads)
+        thread->WaitFinished(deadline);
+    for (const QString& line : UnexportedTraffic(m_daten))
+        qWarning("%s", qPrintable(line));
+}
+
+void TCollector::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp)
+{
+    if (!m_intakeEnabled)
+        return;
+    const std::optional<FlowStatus> status = m_flowIntake.HandleDatagram(payload, fromIp);
+    emit FlowDatagramHandled(fromIp, status);
+}
+
+void TCollector::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp)
+{
+    if (!m_intakeEnabled)
+        return;
+    emit StationDatagramHandled(
+        HandleStationDatagram(m_daten, payload.toByteArray(), fromIp, m_stationDatagramCount));
+}

@@ -1,0 +1,99 @@
+// The collector without its windows: the two UDP listeners and the intake they feed, the
+// timers of saving, of clearing the error line and of the MAC-name import, the export
+// threads, and the order of start-up and shutdown. The main window is its face: it shows
+// what the collector says and what the refresh computes, and forwards the user's commands.
+//
+// Threading: everything here runs on the user-interface thread. The export threads it owns
+// reach it only through their notifications, which that thread delivers.
+#pragma once
+
+#include "core/Data.h"
+#include "core/Ticker.h"
+#include "export/Msgthread.h"
+#include "intake/FlowIntake.h"
+#include "intake/UdpListener.h"
+#include "naming/MacNameImport.h"
+#include "service/ErrorLine.h"
+
+#include <QObject>
+#include <array>
+#include <memory>
+#include <optional>
+
+class TCollector : public QObject {
+    Q_OBJECT
+public:
+    // The ports are fixed; the settings FlowPort and StationPort only show them.
+    static constexpr quint16 kFlowPort = 2055;
+    static constexpr quint16 kStationPort = 2056;
+
+    // configFile: the configuration file, "tarvik.cfg" in the current folder.
+    explicit TCollector(TDaten& daten, TTickers& tickers = TTickers::Real(),
+                        QString configFile = QStringLiteral("tarvik.cfg"),
+                        QObject* parent = nullptr);
+    ~TCollector() override;
+
+    // Start-up, first part: the manufacturer list, the configuration file, then both ports,
+    // taken in from the moment they are open.
+    void Start();
+    // Second part, once the splash window has gone: the export threads (created paused, the
+    // traffic thread first, resumed while the export is on) and the timers. Says so on
+    // standard output.
+    void EnterService();
+    bool InService() const { return m_inService; }
+    // The end: what already waits on the ports is taken in, the configuration is written and
+    // the export threads finish within a few seconds. False when the file could not be saved.
+    bool Stop();
+
+    // The settings may have changed: the name import's timer and the export threads follow.
+    void FollowSettings();
+    // One run of the MAC-name import, now ("HTTP Load", and TimerGetName's tick).
+    void ImportMacNames();
+    // Writes the configuration file; a failure stays on the error line until a save works.
+    bool SaveConfiguration();
+
+    TErrorLine& ErrorLine() { return m_errorLine; }
+    // The export thread of the job, once in service.
+    msgthread* ExportThread(TExportJob job) const { return m_exportThreads[size_t(job)].get(); }
+
+signals:
+    // A flow datagram was taken in; status when its records were counted.
+    void FlowDatagramHandled(QByteArrayView fromIp, const std::optional<FlowStatus>& status);
+    // A station datagram was taken in; the lines its status box shows.
+    void StationDatagramHandled(const QStringList& statusLines);
+    void ExportCycleStarted(TExportJob job);
+    void ExportCycleEnded(TExportJob job);
+    // The traffic export runs every intervalSec seconds from now, or (off) not at all.
+    void ExportScheduled(bool on, int intervalSec);
+    void ImportCountdownReset();
+    void ImportBusyChanged(bool busy);
+    void ImportFinished();
+    void EnteredService();
+
+private:
+    void NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp);
+    void NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp);
+    void LoadConfiguration();
+    void OpenListeners();
+    void CreateExportThreads();
+    void FollowExportSetting();
+    void FinishExportThreads();
+    QString ServiceLine() const;
+
+    TDaten& m_daten;
+    QString m_configFile;
+    TErrorLine m_errorLine;
+    TFlowIntake m_flowIntake;
+    TMacNameImport m_macNameImport;
+    qint32 m_stationDatagramCount = 0;
+    bool m_intakeEnabled = false;
+    bool m_inService = false;
+    bool m_stopped = false;
+
+    TUdpListener NMUDP1; // flows, UDP 2055
+    TUdpListener NMUDP2; // station reports, UDP 2056
+    std::array<std::unique_ptr<msgthread>, 2> m_exportThreads;
+    TTicker* TimerGetName = nullptr;
+    TTicker* TimerSave = nullptr;
+    TTicker* TimerClearErrorMSG = nullptr;
+};
