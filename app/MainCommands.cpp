@@ -97,13 +97,19 @@ void TMainForm::IPsentfernenmit100kB1Click()
 
 void TMainForm::IPTrafficCounterauf0setzen1Click()
 {
-    RestartCounting(*Daten.Lock());
+    {
+        const auto tables = Daten.Lock();
+        RestartCounting(*tables);
+    }
     Tell(QStringLiteral("Traffic counter starts at 0!"));
 }
 
 void TMainForm::AlleClientsentfernen1Click()
 {
-    RemoveAllHosts(*Daten.Lock());
+    {
+        const auto tables = Daten.Lock();
+        RemoveAllHosts(*tables);
+    }
     Tell(QStringLiteral("All Clients are deleted!"));
 }
 

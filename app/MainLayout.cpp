@@ -1,7 +1,6 @@
 // The main window's fixed layout: its panels, grids with their columns, status panel and
 // buttons, each control under the name it carries in the window description.
 #include "app/Mainfile.h"
-#include "present/Columns.h"
 #include "view/BarChart.h"
 #include "view/ControlNames.h"
 #include "view/Grid.h"
@@ -16,59 +15,7 @@
 #include <QToolButton>
 
 namespace {
-// The widest texts that columns of figures and addresses must show whole.
-const QString kAddress = QStringLiteral("255.255.255.255");
-const QString kTenDigits = QStringLiteral("4294967295");
-const QString kMegabytes = QStringLiteral("1234567.890 MB");
-const QString kKilobytes = QStringLiteral("1234567.890 kB");
-
-std::vector<GridColumn> RouterColumns()
-{
-    using namespace RouterColumn;
-    std::vector<GridColumn> columns(Count);
-    columns[Ip] = {QStringLiteral("IP Router"), 100, false, true, kAddress};
-    columns[FlowSeq] = {QStringLiteral("FlowSeq."), 60, false, true, kTenDigits};
-    columns[LastTime] = {QStringLiteral("l.Time"), 70, true, true, QStringLiteral("23:59:59")};
-    columns[Counted] = {QStringLiteral("C"), 55, true, true, kTenDigits};
-    columns[Up] = {QStringLiteral("UP"), 80, true, true, kMegabytes};
-    columns[Down] = {QStringLiteral("DOWN"), 80, true, true, kMegabytes};
-    columns[Loss] = {QStringLiteral("P. Loss"), 75, true, true, kTenDigits};
-    return columns;
-}
-
-std::vector<GridColumn> HostColumns()
-{
-    using namespace HostColumn;
-    std::vector<GridColumn> columns(Count);
-    columns[Ip] = {QStringLiteral("IP"), 100, false, true, kAddress, true};
-    columns[Mac] = {QStringLiteral("MAC"), 110, true};
-    columns[Ul] = {QStringLiteral("UL"), 80, true, true, kMegabytes};
-    columns[Dl] = {QStringLiteral("DL"), 80, true, true, kMegabytes};
-    columns[Cul] = {QStringLiteral("CUL"), 70, true, true, kKilobytes};
-    columns[Cdl] = {QStringLiteral("CDL"), 70, true, true, kKilobytes};
-    columns[CPort] = {QStringLiteral("CPort"), 0, false};
-    columns[Nic] = {QStringLiteral("NIC"), 40, true};
-    columns[Hidden8] = {QString(), 0, false};
-    columns[Hidden9] = {QString(), 0, false};
-    columns[Name] = {QStringLiteral("Name"), 120, true};
-    return columns;
-}
-
-std::vector<GridColumn> ClientColumns()
-{
-    using namespace ClientColumn;
-    // Only the headers of the first four columns are bold; the last two have no text.
-    std::vector<GridColumn> columns(Count);
-    columns[Status] = {QString(), 10, false};
-    columns[Mac] = {QStringLiteral("MAC"), 110, false};
-    columns[Rssi] = {QStringLiteral("RSSI"), 50, true, true, QStringLiteral("-100"), true};
-    columns[ApIp] = {QStringLiteral("AP IP"), 100, true, true, kAddress, true};
-    columns[Hidden4] = {QString(), 0, false, false};
-    columns[Hidden5] = {QString(), 0, false, false};
-    return columns;
-}
-
-TProfGrid* MakeGrid(std::vector<GridColumn> columns, QWidget* parent)
+TProfGrid* MakeGrid(std::vector<TGridColumn> columns, QWidget* parent)
 {
     auto* grid = new TProfGrid(std::move(columns), parent);
     Palette::Colourise(grid, QPalette::Base, Palette::Of(Colours::Grid));
@@ -78,7 +25,7 @@ TProfGrid* MakeGrid(std::vector<GridColumn> columns, QWidget* parent)
 
 // A grid under a row of its two check boxes and its count label.
 QWidget* MakeGridArea(const QString& onlineCaption, QCheckBox*& online, QCheckBox*& device,
-                      QLabel*& count, TProfGrid*& grid, std::vector<GridColumn> columns,
+                      QLabel*& count, TProfGrid*& grid, std::vector<TGridColumn> columns,
                       QWidget* parent)
 {
     auto* panel = new QWidget(parent);
@@ -151,7 +98,7 @@ QWidget* TMainForm::BuildHostArea()
 {
     QWidget* area =
         MakeGridArea(QStringLiteral("only Online User"), CoolCheckRadioBox1, CoolCheckRadioBox4,
-                     Shown.CoolLabel7, Shown.ProfGrid2, HostColumns(), this);
+                     Shown.CoolLabel7, Shown.ProfGrid2, Looks(HostColumns()), this);
     Shown.ProfGrid2->EnableSorting(HostColumn::Dl, Qt::DescendingOrder);
     Shown.ProfGrid2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     return area;
@@ -159,9 +106,9 @@ QWidget* TMainForm::BuildHostArea()
 
 QWidget* TMainForm::BuildClientPanel()
 {
-    CoolPanel4 =
-        MakeGridArea(QStringLiteral("only Online WLan Clients"), CoolCheckRadioBox2,
-                     CoolCheckRadioBox3, Shown.CoolLabel14, Shown.ProfGrid3, ClientColumns(), this);
+    CoolPanel4 = MakeGridArea(QStringLiteral("only Online WLan Clients"), CoolCheckRadioBox2,
+                              CoolCheckRadioBox3, Shown.CoolLabel14, Shown.ProfGrid3,
+                              Looks(ClientColumns()), this);
     CoolPanel4->setObjectName(QStringLiteral("CoolPanel4"));
     return CoolPanel4;
 }
@@ -175,7 +122,7 @@ QWidget* TMainForm::BuildRouterArea()
     Shown.CoolLabel2 = new QLabel(area);
     Shown.Chart1 = new TBarChart(area);
     Shown.CoolLabel15 = new QLabel(area);
-    Shown.ProfGrid1 = MakeGrid(RouterColumns(), area);
+    Shown.ProfGrid1 = MakeGrid(Looks(RouterColumns()), area);
     grid->addWidget(Label3, 0, 0);
     grid->addWidget(Shown.CoolLabel2, 1, 0);
     grid->addWidget(Shown.Chart1, 2, 0);

@@ -51,7 +51,7 @@ void TProgram::BringIntoService()
         QCoreApplication::exit(0);
         return;
     }
-    Collector.Start();
+    Collector.BeginIntake();
     if (FormStart)
         FormStart->exec();
     if (m_closing) // stopped while the splash window showed
@@ -64,7 +64,7 @@ void TProgram::Close()
     if (m_closing)
         return;
     m_closing = true;
-    Collector.Stop();
+    Collector.Shutdown();
     FormProtokoll.close();
     QCoreApplication::quit();
 }

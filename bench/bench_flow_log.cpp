@@ -55,11 +55,17 @@ int main(int argc, char* argv[])
     FillLog(daten);
     for (const QByteArray& filter : {QByteArray(), QByteArray("192.168.1.7")}) {
         const FlowLogOptions options{filter, FlowLogOptions::Both, 10};
-        const FlowLogView view = ComputeFlowLog(*daten.Lock(), options);
+        FlowLogView view;
+        {
+            const auto tables = daten.Lock();
+            view = ComputeFlowLog(*tables, options);
+        }
         std::printf("%s: %zu rows, %zu bars\n", filter.isEmpty() ? "unfiltered" : "one host",
                     view.Rows.size(), view.Bars.size());
-        Measure(filter.isEmpty() ? "values, unfiltered" : "values, one host", 200,
-                [&] { (void)ComputeFlowLog(*daten.Lock(), options); });
+        Measure(filter.isEmpty() ? "values, unfiltered" : "values, one host", 200, [&] {
+            const auto tables = daten.Lock();
+            (void)ComputeFlowLog(*tables, options);
+        });
     }
 
     TFormProtokoll window(daten);

@@ -1,6 +1,7 @@
 // Applying a MAC-name list of 10,000 lines to 10,000 hosts and 1,000 clients, the way the
 // import does once its list is in; and the plain rule (every line against every row) on a
 // tenth of it, for comparison.
+#include "core/Data.h"
 #include "naming/MacNames.h"
 
 #include <QElapsedTimer>
@@ -22,15 +23,15 @@ QByteArray Colons(const QByteArray& hex)
     return mac;
 }
 
-TTables Tables(int hosts, int clients)
+void Fill(TDaten& daten, int hosts, int clients)
 {
-    TTables tables(SystemTimeSource());
+    const auto tables = daten.Lock();
     for (int i = 0; i < hosts; ++i)
-        tables.AddHostRow("10.0." + QByteArray::number(i / 256) + "." + QByteArray::number(i % 256),
-                          Colons(Mac(i)), "eth0");
+        tables->AddHostRow("10.0." + QByteArray::number(i / 256) + "." +
+                               QByteArray::number(i % 256),
+                           Colons(Mac(i)), "eth0");
     for (int i = 0; i < clients; ++i)
-        tables.AddOrUpdateClientRow(Colons(Mac(hosts + i)), "-50", "10.0.0.254", "hall");
-    return tables;
+        tables->AddOrUpdateClientRow(Colons(Mac(hosts + i)), "-50", "10.0.0.254", "hall");
 }
 
 QList<QByteArray> List(int lines)
@@ -47,10 +48,12 @@ int main()
     const QList<QByteArray> list = List(10000);
     std::vector<double> times;
     for (int round = 0; round < 10; ++round) {
-        TTables tables = Tables(10000, 1000);
+        TDaten daten;
+        Fill(daten, 10000, 1000);
+        const auto tables = daten.Lock();
         QElapsedTimer timer;
         timer.start();
-        ApplyMacNames(tables, list);
+        ApplyMacNames(*tables, list);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
@@ -58,15 +61,17 @@ int main()
                 times[times.size() / 2], times.back());
 
     // The plain rule on 1,000 lines and 1,100 rows (a hundredth of the work).
-    TTables tables = Tables(1000, 100);
+    TDaten daten;
+    Fill(daten, 1000, 100);
+    const auto tables = daten.Lock();
     const QList<QByteArray> few = List(1000);
     QElapsedTimer timer;
     timer.start();
     for (const QByteArray& line : few) {
         const QByteArray upper = AsciiUpper(line);
-        for (int row = 0; row < tables.HostCount(); ++row) {
-            if (upper.contains(AsciiUpper(tables.Hosts()[row].HostMac)))
-                tables.HostRowAt(row).HostName = line.mid(line.indexOf("||") + 2);
+        for (int row = 0; row < tables->HostCount(); ++row) {
+            if (upper.contains(AsciiUpper(tables->Hosts()[row].HostMac)))
+                tables->HostRowAt(row).HostName = line.mid(line.indexOf("||") + 2);
         }
     }
     std::printf("plain rule, 1,000 lines x 1,000 hosts: %.1f ms (the whole list and tables would "

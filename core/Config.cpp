@@ -261,7 +261,11 @@ bool TDaten::SaveConfig(const QString& path, QString* whyNot) const
 {
     // The text is made under the lock (it shares nothing with the tables once made);
     // scrambling and writing happen outside it.
-    QByteArray plain = PlainLines(*Lock()).join('\n');
+    QByteArray plain;
+    {
+        const auto tables = Lock();
+        plain = PlainLines(*tables).join('\n');
+    }
     QByteArray file;
     file.reserve(plain.size() + plain.size() / 8);
     for (const QByteArray& line : SplitConfigLines(ScrambleText(std::move(plain))))

@@ -39,7 +39,10 @@ public:
     static constexpr int kFlowLogRows = TTables::kFlowLogRows;
     static inline const QByteArray VersionText = "Version 3.0 (Onyra >V21b)";
 
-    // The tables, for as long as the handle lives.
+    // The tables, for as long as the handle lives. A handle is named to hand the tables on
+    // ("const auto tables = daten.Lock(); F(*tables);"): the whole tables cannot be taken
+    // from a handle that ends with the statement, so no TTables& outlives its lock. A
+    // statement may use a handle it makes for itself ("daten.Lock()->ClearClientTable()").
     template <typename Tables> class Locked {
     public:
         Locked(std::mutex& mutex, Tables& tables);
@@ -47,7 +50,8 @@ public:
         Locked(const Locked&) = delete;
         Locked& operator=(const Locked&) = delete;
         Tables* operator->() const { return &m_tables; }
-        Tables& operator*() const { return m_tables; }
+        Tables& operator*() const& { return m_tables; }
+        Tables& operator*() const&& = delete;
 
     private:
         const std::mutex* m_outer; // a lock of another data module this thread holds

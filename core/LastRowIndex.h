@@ -10,7 +10,7 @@ public:
     // The last row whose key is key, or -1.
     int Find(QByteArrayView key) const
     {
-        const auto found = m_rows.constFind(QByteArray::fromRawData(key.data(), key.size()));
+        const auto found = m_rows.constFind(QByteArray::fromRawData(key.constData(), key.size()));
         return found == m_rows.constEnd() ? -1 : found->Last;
     }
 
@@ -41,10 +41,10 @@ public:
         ++now.Count;
     }
 
-    template <typename KeyAt> void Rebuild(int rowCount, KeyAt keyAt)
+    template <typename KeyAt> void Rebuild(int rows, KeyAt keyAt)
     {
         m_rows.clear();
-        for (int row = 0; row < rowCount; ++row)
+        for (int row = 0; row < rows; ++row)
             Append(keyAt(row), row);
     }
 

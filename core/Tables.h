@@ -1,6 +1,7 @@
-// The collector's tables and settings with their row operations. A TTables is reached
-// only through TDaten::Lock() (core/Data.h), so everything here runs with the data
-// module's lock held: a function that takes TTables& cannot be called without it.
+// The collector's tables and settings with their row operations. A TTables is made only by
+// the data module and reached only through TDaten::Lock() (core/Data.h), so everything here
+// runs with the data module's lock held: a function that takes TTables& cannot be called
+// without it.
 #pragma once
 
 #include "core/AddressTests.h"
@@ -43,7 +44,8 @@ public:
         bool operator==(const TLimitCounts&) const = default;
     };
 
-    explicit TTables(TimeSource now);
+    TTables(const TTables&) = delete;
+    TTables& operator=(const TTables&) = delete;
 
     // The current time of day, as the tables store it.
     QTime CurrentTime() const { return m_now(); }
@@ -122,6 +124,10 @@ public:
     void CountReportTooLong() { ++m_limits.ReportsTooLong; }
 
 private:
+    // Only the data module makes tables, and hands them out under its lock.
+    friend class TDaten;
+    explicit TTables(TimeSource now);
+
     int PlaceForNewHost();
     void AddressesChanged() { ++m_addressGeneration; }
 

@@ -58,46 +58,9 @@ TFormFilter::TFormFilter(TDaten& daten, QWidget* parent)
     auto* layout = new QGridLayout(this);
     layout->addWidget(TitleLine(QStringLiteral("IP Configuration"), this), 0, 0, 1, 2);
 
-    auto* local = new QGroupBox(QStringLiteral("Definition of your lokal network"), this);
-    auto* localGrid = new QGridLayout(local);
-    CoolMemo3 = Memo(localGrid, 0, QStringLiteral("lokal subnet"), local);
-    CoolMemo4 = Memo(localGrid, 1, QStringLiteral("simply IP"), local);
-    layout->addWidget(local, 1, 0);
-    auto* ignored = new QGroupBox(QStringLiteral("Filter: wich IPs schould not count?"), this);
-    auto* ignoredGrid = new QGridLayout(ignored);
-    CoolMemo1 = Memo(ignoredGrid, 0, QStringLiteral("subnet"), ignored);
-    CoolMemo2 = Memo(ignoredGrid, 1, QStringLiteral("simply IP"), ignored);
-    layout->addWidget(ignored, 2, 0);
-
-    auto* help = new QGridLayout;
-    help->addWidget(new QLabel(QStringLiteral("lokal network:"), this), 0, 0, 1, 2);
-    auto* Memo1 = Explanation(
-        {QStringLiteral("The tarvik Service send all know ip adress. Now you have to say which "
-                        "ip are"),
-         QStringLiteral("in your lokal network. The tool dont know wich ip are globe or lokal. "
-                        "So you"),
-         QStringLiteral("should tell them. Example for subnet: 192.168.0 or 192.168 (without a "
-                        "point at last)")},
-        this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    help->addWidget(Memo1, 1, 0, 1, 2);
-    auto* information = new QLabel(this);
-    information->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(24, 24));
-    help->addWidget(information, 2, 0);
-    auto* example =
-        new QLabel(QStringLiteral("Example subnetwork: 192.168\n= 192.168.0.0 network"), this);
-    example->setWordWrap(true);
-    help->addWidget(example, 2, 1);
-    help->setColumnStretch(1, 1);
-    help->addWidget(new QLabel(QStringLiteral("simply IP diasable:"), this), 3, 0, 1, 2);
-    auto* Memo3 =
-        Explanation({QStringLiteral("Here you can disable simply ip adresses or whol networks."),
-                     QStringLiteral("Disable for example all ip of your routers.")},
-                    this);
-    Memo3->setObjectName(QStringLiteral("Memo3"));
-    help->addWidget(Memo3, 4, 0, 1, 2);
-    layout->addLayout(help, 1, 1);
-
+    layout->addWidget(BuildLocalGroup(), 1, 0);
+    layout->addWidget(BuildIgnoredGroup(), 2, 0);
+    layout->addLayout(BuildHelp(), 1, 1);
     auto* workflow = new QGroupBox(QStringLiteral("Workflow diagram"), this);
     workflow->setObjectName(QStringLiteral("CoolGroupBox3"));
     auto* workflowColumn = new QVBoxLayout(workflow);
@@ -126,6 +89,57 @@ QList<QByteArray> TFormFilter::Entries(const QString& text, const QList<QByteArr
     for (qsizetype i = 0; i < lines.size(); ++i)
         entries.append(BytesOf(lines[i], shown.value(i)));
     return entries;
+}
+
+QWidget* TFormFilter::BuildLocalGroup()
+{
+    auto* local = new QGroupBox(QStringLiteral("Definition of your lokal network"), this);
+    auto* grid = new QGridLayout(local);
+    CoolMemo3 = Memo(grid, 0, QStringLiteral("lokal subnet"), local);
+    CoolMemo4 = Memo(grid, 1, QStringLiteral("simply IP"), local);
+    return local;
+}
+
+QWidget* TFormFilter::BuildIgnoredGroup()
+{
+    auto* ignored = new QGroupBox(QStringLiteral("Filter: wich IPs schould not count?"), this);
+    auto* grid = new QGridLayout(ignored);
+    CoolMemo1 = Memo(grid, 0, QStringLiteral("subnet"), ignored);
+    CoolMemo2 = Memo(grid, 1, QStringLiteral("simply IP"), ignored);
+    return ignored;
+}
+
+// The explanations beside the memos, with their examples.
+QLayout* TFormFilter::BuildHelp()
+{
+    auto* help = new QGridLayout;
+    help->addWidget(new QLabel(QStringLiteral("lokal network:"), this), 0, 0, 1, 2);
+    auto* Memo1 = Explanation(
+        {QStringLiteral("The tarvik Service send all know ip adress. Now you have to say which "
+                        "ip are"),
+         QStringLiteral("in your lokal network. The tool dont know wich ip are globe or lokal. "
+                        "So you"),
+         QStringLiteral("should tell them. Example for subnet: 192.168.0 or 192.168 (without a "
+                        "point at last)")},
+        this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    help->addWidget(Memo1, 1, 0, 1, 2);
+    auto* information = new QLabel(this);
+    information->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(24, 24));
+    help->addWidget(information, 2, 0);
+    auto* example =
+        new QLabel(QStringLiteral("Example subnetwork: 192.168\n= 192.168.0.0 network"), this);
+    example->setWordWrap(true);
+    help->addWidget(example, 2, 1);
+    help->setColumnStretch(1, 1);
+    help->addWidget(new QLabel(QStringLiteral("simply IP diasable:"), this), 3, 0, 1, 2);
+    auto* Memo3 =
+        Explanation({QStringLiteral("Here you can disable simply ip adresses or whol networks."),
+                     QStringLiteral("Disable for example all ip of your routers.")},
+                    this);
+    Memo3->setObjectName(QStringLiteral("Memo3"));
+    help->addWidget(Memo3, 4, 0, 1, 2);
+    return help;
 }
 
 void TFormFilter::showEvent(QShowEvent* event)

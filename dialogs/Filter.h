@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QLayout;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -24,6 +25,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* BuildLocalGroup();
+    QWidget* BuildIgnoredGroup();
+    QLayout* BuildHelp();
     void FormShow();
     void CoolBtn2Click(); // "Save"
 

@@ -65,6 +65,7 @@ QStringList HandleStationDatagram(TDaten& daten, const QByteArray& datagram, QBy
     }
     status << DisplayText(fields[4])
            << QStringLiteral("%1 [%2]").arg(DisplayText(fields[1]), QString::number(stationCount));
-    UpdateHost(*daten.Lock(), fields[1], fields[4], fields[6]);
+    const auto tables = daten.Lock();
+    UpdateHost(*tables, fields[1], fields[4], fields[6]);
     return status;
 }

@@ -117,8 +117,10 @@ void TMacNameImport::ReadFile()
 
 void TMacNameImport::Finish()
 {
-    if (!m_lines.isEmpty())
-        ApplyMacNames(*m_daten.Lock(), m_lines);
+    if (!m_lines.isEmpty()) {
+        const auto tables = m_daten.Lock();
+        ApplyMacNames(*tables, m_lines);
+    }
     m_lines.clear();
     m_busy = false;
     emit BusyChanged(false);

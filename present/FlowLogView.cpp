@@ -13,6 +13,26 @@ bool Counts(FlowLogOptions::Direction counted, FlowLogOptions::Direction directi
 }
 } // namespace
 
+const std::array<TGridColumn, FlowLogColumn::Count>& FlowLogColumns()
+{
+    static const std::array<TGridColumn, FlowLogColumn::Count> columns{{
+        {.Header = QStringLiteral("Src IP"), .Width = 150, .Widest = Widest::Address},
+        {.Header = QStringLiteral("Src Port"), .Width = 80, .Widest = QStringLiteral("65535")},
+        {.Header = QStringLiteral("Dst IP"), .Width = 150, .Widest = Widest::Address},
+        {.Header = QStringLiteral("Dst Port"),
+         .Width = 80,
+         .Widest = QStringLiteral("65535"),
+         .Align = TAlign::Centre},
+        {.Header = QStringLiteral("Traffic"),
+         .Width = 100,
+         .HeaderAlign = TAlign::Right,
+         .Widest = QStringLiteral("4194304.00 kB"),
+         .Align = TAlign::Right,
+         .Bold = true},
+    }};
+    return columns;
+}
+
 QString FlowTrafficText(qint64 bytes)
 {
     return bytes > 0 ? QString::number(double(bytes) / 1024.0, 'f', 2) + QStringLiteral(" kB")

@@ -5,6 +5,7 @@
 
 #include "core/Tables.h"
 #include "present/Colours.h"
+#include "present/GridColumn.h"
 
 #include <QString>
 #include <array>
@@ -13,6 +14,10 @@
 namespace FlowLogColumn {
 enum : int { SrcIp, SrcPort, DstIp, DstPort, Traffic, Count };
 } // namespace FlowLogColumn
+
+// The grid's columns: header, width and style. Addresses on the local network are blue and
+// bold, and so is the port of the far side.
+const std::array<TGridColumn, FlowLogColumn::Count>& FlowLogColumns();
 
 struct FlowLogOptions {
     enum Direction { In, Out, Both };

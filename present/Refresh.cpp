@@ -46,28 +46,6 @@ bool Within(double age, double limit)
     return age >= 0 && age <= limit;
 }
 
-bool Below(double age, double limit)
-{
-    return age >= 0 && age < limit;
-}
-
-// An address as a number for sorting; -1 for a text that is not a dotted address.
-double AddressSortValue(const QByteArray& ip)
-{
-    const QList<QByteArray> parts = ip.split('.');
-    if (parts.size() != 4)
-        return -1;
-    double value = 0;
-    for (const QByteArray& part : parts) {
-        bool ok = false;
-        const uint octet = part.toUInt(&ok);
-        if (!ok || octet > 255)
-            return -1;
-        value = value * 256 + octet;
-    }
-    return value;
-}
-
 RouterSection ComputeRouters(const QList<TRouterRow>& routers)
 {
     RouterSection section;
@@ -78,12 +56,9 @@ RouterSection ComputeRouters(const QList<TRouterRow>& routers)
         for (const TRouterRow& r : routers) {
             const qint64 upBytes = Counter64(r.RouterUpBytes);
             const qint64 downBytes = Counter64(r.RouterDownBytes);
-            const QString ip = DisplayText(r.RouterIp);
-            section.Rows.push_back({ip, DisplayText(r.RouterSequence),
-                                    DisplayText(r.RouterLastFlowTime),
-                                    DisplayText(r.RouterCountedSequence), MbText(double(upBytes)),
-                                    MbText(double(downBytes)), DisplayText(r.RouterLostFlows)});
-            section.Bars.push_back({double(upBytes), ip, Colours::Blue});
+            section.Rows.push_back(RouterRowTexts({r, upBytes, downBytes}));
+            section.Bars.push_back(
+                {double(upBytes), section.Rows.back()[RouterColumn::Ip], Colours::Blue});
             section.Bars.push_back({double(downBytes), WholeMbLabel(downBytes), Colours::Green});
             up += quint64(upBytes);
             down += quint64(downBytes);
@@ -99,49 +74,21 @@ RouterSection ComputeRouters(const QList<TRouterRow>& routers)
     return section;
 }
 
-QString IntervalKb(const QByteArray& counter)
+// A host's values as its row shows them; a counter that cannot be read ends the section.
+HostView HostRowView(const TDaten& daten, const THostRow& h, bool online,
+                     const ViewOptions& options, double trafficAge)
 {
-    return counter == "0" ? QString() : KbText(HostCounter(counter));
-}
-
-HostView MakeHostView(const TDaten& daten, const THostRow& h, bool online,
-                      const ViewOptions& options, double trafficAge)
-{
-    HostView view;
-    view.Key = h.HostIp;
-    view.Online = online;
-    view.Background = Colours::Grid;
-    if (Below(trafficAge, 600)) {
-        view.Background = Colours::FreshBelow600;
-        view.TrafficColour = Colours::Blue;
-    }
-    if (Below(trafficAge, 60))
-        view.Background = Colours::FreshBelow60;
-    if (Below(trafficAge, 30))
-        view.Background = Colours::FreshBelow30;
-    if (Below(trafficAge, 10))
-        view.Background = Colours::FreshBelow10;
-    if (options.BlackAndWhite)
-        view.Background = Colours::Silver;
-
-    const double up = HostCounter(h.HostUpBytes);
-    const double down = HostCounter(h.HostDownBytes);
-    using namespace HostColumn;
-    view.Cells[Ip] = DisplayText(h.HostIp);
-    view.Cells[Mac] = DisplayText(options.HostDevice ? daten.LookupVendor(h.HostMac) : h.HostMac);
-    view.Cells[Ul] = MbText(up);
-    view.Cells[Dl] = MbText(down);
-    view.Cells[Cul] = IntervalKb(h.HostCurrentUpBytes);
-    view.Cells[Cdl] = IntervalKb(h.HostCurrentDownBytes);
-    view.Cells[CPort] = DisplayText(h.HostPortTraffic);
-    view.Cells[Nic] = DisplayText(h.HostDevice);
-    view.Cells[Name] = DisplayText(h.HostName);
-    view.SortValues[Ip] = AddressSortValue(h.HostIp);
-    view.SortValues[Ul] = up;
-    view.SortValues[Dl] = down;
-    view.SortValues[Cul] = h.HostCurrentUpBytes == "0" ? 0 : HostCounter(h.HostCurrentUpBytes);
-    view.SortValues[Cdl] = h.HostCurrentDownBytes == "0" ? 0 : HostCounter(h.HostCurrentDownBytes);
-    return view;
+    const QByteArray vendor = options.HostDevice ? daten.LookupVendor(h.HostMac) : QByteArray();
+    const auto interval = [](const QByteArray& counter) {
+        return counter == "0" ? std::nullopt : std::optional(HostCounter(counter));
+    };
+    const THostFacts facts{h,
+                           options.HostDevice ? QByteArrayView(vendor) : QByteArrayView(h.HostMac),
+                           HostCounter(h.HostUpBytes),
+                           HostCounter(h.HostDownBytes),
+                           interval(h.HostCurrentUpBytes),
+                           interval(h.HostCurrentDownBytes)};
+    return MakeHostView(facts, online, options.BlackAndWhite, trafficAge);
 }
 
 HostSection ComputeHosts(const TDaten& daten, const QList<THostRow>& hosts,
@@ -164,7 +111,7 @@ HostSection ComputeHosts(const TDaten& daten, const QList<THostRow>& hosts,
             const bool shown =
                 IsUserAddress(lists, h.HostIp) && (!options.OnlyOnlineUsers || online);
             if (shown)
-                section.Rows.push_back(MakeHostView(daten, h, online, options, trafficAge));
+                section.Rows.push_back(HostRowView(daten, h, online, options, trafficAge));
         }
     } catch (const SectionFailure&) {
         return section;
@@ -174,22 +121,12 @@ HostSection ComputeHosts(const TDaten& daten, const QList<THostRow>& hosts,
     return section;
 }
 
-ClientView MakeClientView(const TDaten& daten, const TClientRow& c, const ViewOptions& options,
-                          double age)
+ClientView ClientRowView(const TDaten& daten, const TClientRow& c, const ViewOptions& options,
+                         double age)
 {
-    ClientView view;
-    view.Key = c.ClientMac;
     if (options.ClientDevice)
-        view.Mac = DisplayText(daten.LookupVendor(c.ClientMac));
-    else
-        view.Mac = DisplayText(c.ClientName.isEmpty() ? c.ClientMac : c.ClientName);
-    view.Rssi = DisplayText(c.ClientRssi);
-    view.ApIp = DisplayText(c.ClientApIp);
-    view.Online = !(age > 60);
-    view.Wds = age <= 60 && c.ClientLocation == "wds";
-    if (const std::optional<qint32> rssi = ParseInt32(c.ClientRssi))
-        view.RssiColour = RssiColour(*rssi);
-    return view;
+        return MakeClientView(c, daten.LookupVendor(c.ClientMac), age);
+    return MakeClientView(c, c.ClientName.isEmpty() ? c.ClientMac : c.ClientName, age);
 }
 
 ClientSection ComputeClients(const TDaten& daten, const QList<TClientRow>& clients,
@@ -201,7 +138,7 @@ ClientSection ComputeClients(const TDaten& daten, const QList<TClientRow>& clien
             const double age = Age(now, c.ClientLastSeen);
             if (options.OnlyOnlineClients && !Within(age, 60))
                 continue;
-            section.Rows.push_back(MakeClientView(daten, c, options, age));
+            section.Rows.push_back(ClientRowView(daten, c, options, age));
             if (!section.Rows.back().RssiColour)
                 error = ErrorText::RssiValue();
         }
@@ -214,17 +151,6 @@ ClientSection ComputeClients(const TDaten& daten, const QList<TClientRow>& clien
     return section;
 }
 } // namespace
-
-Rgb RssiColour(qint32 rssi)
-{
-    if (rssi >= -29)
-        return Colours::Blue;
-    if (rssi >= -78)
-        return Colours::DarkGreen;
-    if (rssi >= -85)
-        return Colours::Yellow;
-    return Colours::DarkRed;
-}
 
 RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, double now)
 {

@@ -3,8 +3,10 @@
 
 #include "core/Data.h"
 #include "core/Intervals.h"
+#include "present/ClientGrid.h"
 #include "present/Colours.h"
-#include "present/Columns.h"
+#include "present/HostGrid.h"
+#include "present/RouterGrid.h"
 
 #include <QString>
 #include <array>
@@ -35,31 +37,12 @@ struct RouterSection {
     QString Count;         // "1 routers"
 };
 
-struct HostView {
-    QByteArray Key; // HostIp, to keep a selection on its host
-    std::array<QString, HostColumn::Count> Cells;
-    std::array<double, HostColumn::Count> SortValues{}; // numbers sort as numbers
-    bool Online = false;
-    Rgb Background = Colours::Grid;
-    Rgb TrafficColour = Colours::Black;
-};
-
 struct HostSection {
     std::vector<HostView> Rows; // the shown hosts, in table order
     bool Complete = false;      // false: neither trim the grid nor change the count label
     QString Count;              // "5/12 User"
     // HostOnline for rows 0 .. size-1; rows after a failure keep their flag.
     std::vector<QByteArray> OnlineFlags;
-};
-
-struct ClientView {
-    QByteArray Key; // ClientMac
-    QString Mac;    // name, MAC or manufacturer
-    QString Rssi;
-    QString ApIp;
-    bool Online = false;           // online icon in the RSSI cell
-    bool Wds = false;              // WDS icon in the "AP IP" cell
-    std::optional<Rgb> RssiColour; // none: the cell keeps its colours
 };
 
 struct ClientSection {
@@ -88,10 +71,6 @@ RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, doub
 
 // Writes the HostOnline flags the tick computed, under the data module's lock.
 void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags);
-
-// The colour of an RSSI value: -86 and below dark red, to -79 yellow, to -30 dark green,
-// -29 and above blue.
-Rgb RssiColour(qint32 rssi);
 
 // The position of a countdown bar one tick later.
 inline int AdvanceCountdown(int position, int maximum)

@@ -43,7 +43,7 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
 
 TCollector::~TCollector() = default;
 
-void TCollector::Start()
+void TCollector::BeginIntake()
 {
     m_daten.FillVendorList(RegistryVendorLines());
     LoadConfiguration();
@@ -167,7 +167,7 @@ bool TCollector::SaveConfiguration()
     return saved;
 }
 
-bool TCollector::Stop()
+bool TCollector::Shutdown()
 {
     if (m_stopped)
         return true;

@@ -35,7 +35,7 @@ public:
 
     // Start-up, first part: the manufacturer list, the configuration file, then both ports,
     // taken in from the moment they are open.
-    void Start();
+    void BeginIntake();
     // Second part, once the splash window has gone: the export threads (created paused, the
     // traffic thread first, resumed while the export is on) and the timers. Says so on
     // standard output.
@@ -43,7 +43,7 @@ public:
     bool InService() const { return m_inService; }
     // The end: what already waits on the ports is taken in, the configuration is written and
     // the export threads finish within a few seconds. False when the file could not be saved.
-    bool Stop();
+    bool Shutdown();
 
     // The settings may have changed: the name import's timer and the export threads follow.
     void FollowSettings();

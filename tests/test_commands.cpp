@@ -156,13 +156,19 @@ void TestCommands::hostRemovedDuringAnExportRunIsNeverConfused()
     }
     const std::optional<THostEntry> second = daten.ReadHostRow(1);
     QVERIFY(second);
-    RemoveHostsWithAddress(*daten.Lock(), "10.0.0.1"); // 10.0.0.2 moves to row 0
+    {
+        const auto tables = daten.Lock();
+        RemoveHostsWithAddress(*tables, "10.0.0.1"); // 10.0.0.2 moves to row 0
+    }
     QVERIFY(daten.SubtractHostIntervalCounters(second->Id, 1000, 0));
 
     const std::optional<THostEntry> third = daten.ReadHostRow(1);
     QCOMPARE(third->Row.HostIp, QByteArray("10.0.0.3"));
-    QCOMPARE(RemoveHostsBelow100Kb(*daten.Lock()), std::nullopt); // both hosts go
-    QVERIFY(daten.Lock()->AddHostRow("10.0.0.9", {}, "eth0"));    // a new host in row 0
+    {
+        const auto tables = daten.Lock();
+        QCOMPARE(RemoveHostsBelow100Kb(*tables), std::nullopt); // both hosts go
+    }
+    QVERIFY(daten.Lock()->AddHostRow("10.0.0.9", {}, "eth0")); // a new host in row 0
     daten.Lock()->HostRowAt(0).HostCurrentUpBytes = "1000";
     QVERIFY(!daten.SubtractHostIntervalCounters(third->Id, 1000, 0));
     QCOMPARE(daten.ReadHostRow(0)->Row.HostCurrentUpBytes, QByteArray("1000"));

@@ -6,7 +6,27 @@
 
 #include <QTest>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
+
+// What the compiler refuses: tables made outside the data module or copied out of it, and
+// the whole tables taken from a handle that ends with its statement.
+template <typename Handle>
+concept GivesTablesWhenTemporary = requires(Handle&& handle)
+{
+    *std::move(handle);
+};
+template <typename Handle>
+concept GivesTablesWhenNamed = requires(const Handle& handle)
+{
+    *handle;
+};
+static_assert(!std::is_constructible_v<TTables, TimeSource>);
+static_assert(!std::is_copy_constructible_v<TTables> && !std::is_copy_assignable_v<TTables>);
+static_assert(GivesTablesWhenNamed<TDaten::Locked<TTables>>);
+static_assert(!GivesTablesWhenTemporary<TDaten::Locked<TTables>>);
+static_assert(!GivesTablesWhenTemporary<TDaten::Locked<const TTables>>);
+static_assert(!std::is_copy_constructible_v<TDaten::Locked<TTables>>);
 
 class TestData : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // What the flow log window shows, computed without a window: the rows, newest first, the
 // filter, the traffic texts, the marks of local addresses, and the port bars.
 #include "FlowDatagrams.h"
+#include "core/Data.h"
 #include "present/FlowLogView.h"
 
 #include <QTest>
@@ -11,17 +12,18 @@ const quint32 kHostB = Ip(192, 168, 1, 20);
 const quint32 kRemote = Ip(8, 8, 8, 8);
 
 struct Log {
-    Log() { tables.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}}); }
+    Log() { daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}}); }
     void Flow(quint32 src, quint16 srcPort, quint32 dst, quint16 dstPort, qint64 bytes)
     {
-        tables.AppendToFlowLog(FlowRecord{src, dst, srcPort, dstPort, bytes});
+        daten.Lock()->AppendToFlowLog(FlowRecord{src, dst, srcPort, dstPort, bytes});
     }
     FlowLogView View(const QByteArray& filter = {},
                      FlowLogOptions::Direction counted = FlowLogOptions::Both, int kb = 10)
     {
-        return ComputeFlowLog(tables, FlowLogOptions{filter, counted, kb});
+        const auto tables = daten.Lock();
+        return ComputeFlowLog(*tables, FlowLogOptions{filter, counted, kb});
     }
-    TTables tables{SystemTimeSource()};
+    TDaten daten;
 };
 
 QList<int> Ports(const FlowLogView& view)

@@ -47,7 +47,8 @@ private slots:
 
 void TestGrid::sortsNumbersAsNumbersAndKeepsTheUsersOrder()
 {
-    TProfGrid grid({{QStringLiteral("IP"), 100}, {QStringLiteral("DL"), 80, true}});
+    TProfGrid grid({{.Header = QStringLiteral("IP"), .Width = 100},
+                    {.Header = QStringLiteral("DL"), .Width = 80, .HeaderAlign = TAlign::Right}});
     grid.EnableSorting(1, Qt::DescendingOrder);
     grid.UpdateRows({Row("a", 9), Row("b", 10), Row("c", 100), Row("d", 2)}, 4);
     QCOMPARE(ShownKeys(grid),
@@ -64,7 +65,8 @@ void TestGrid::sortsNumbersAsNumbersAndKeepsTheUsersOrder()
 
 void TestGrid::selectionStaysOnItsRow()
 {
-    TProfGrid grid({{QStringLiteral("IP"), 100}, {QStringLiteral("DL"), 80, true}});
+    TProfGrid grid({{.Header = QStringLiteral("IP"), .Width = 100},
+                    {.Header = QStringLiteral("DL"), .Width = 80, .HeaderAlign = TAlign::Right}});
     grid.EnableSorting(1, Qt::DescendingOrder);
     grid.UpdateRows({Row("a", 3), Row("b", 2), Row("c", 1)}, 3);
     grid.selectRow(1);
@@ -79,7 +81,8 @@ void TestGrid::selectionStaysOnItsRow()
 
 void TestGrid::partialUpdateKeepsTheRowsItDoesNotGive()
 {
-    TProfGrid grid({{QStringLiteral("IP"), 100}, {QStringLiteral("DL"), 80, true}});
+    TProfGrid grid({{.Header = QStringLiteral("IP"), .Width = 100},
+                    {.Header = QStringLiteral("DL"), .Width = 80, .HeaderAlign = TAlign::Right}});
     grid.UpdateRows({Row("a", 1), Row("b", 2), Row("c", 3)}, 3);
     grid.UpdateRows({Row("x", 7)}, 3); // a section that failed after its first row
     QCOMPARE(ShownKeys(grid),

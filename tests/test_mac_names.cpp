@@ -1,5 +1,6 @@
 // The MAC-name list: its lines, and which rows a line names, against the plain rule (every
 // line, every row) on chosen cases and on random tables and lists.
+#include "core/Data.h"
 #include "naming/MacNames.h"
 
 #include <QTest>
@@ -92,16 +93,17 @@ void TestMacNames::linesNameRows()
     QFETCH(QByteArrayList, lines);
     QFETCH(QByteArray, host);
     QFETCH(QByteArray, client);
-    TTables tables(SystemTimeSource());
-    tables.AddHostRow("10.0.0.1", mac, "eth0");
-    tables.AddHostRow("10.0.0.2", "AA:AA:AA:AA:AA:AA", "eth0");
-    tables.AddOrUpdateClientRow(mac, "-50", "10.0.0.254", "hall");
-    ApplyMacNames(tables, lines);
-    QCOMPARE(tables.Hosts()[0].HostName, host);
-    QCOMPARE(tables.Hosts()[1].HostName, QByteArray("-")); // never named
-    QCOMPARE(tables.Clients()[0].ClientName, client);
-    QCOMPARE(tables.HostCount(), 2); // no row added or removed
-    QCOMPARE(tables.Clients().size(), 1);
+    TDaten daten;
+    const auto tables = daten.Lock();
+    tables->AddHostRow("10.0.0.1", mac, "eth0");
+    tables->AddHostRow("10.0.0.2", "AA:AA:AA:AA:AA:AA", "eth0");
+    tables->AddOrUpdateClientRow(mac, "-50", "10.0.0.254", "hall");
+    ApplyMacNames(*tables, lines);
+    QCOMPARE(tables->Hosts()[0].HostName, host);
+    QCOMPARE(tables->Hosts()[1].HostName, QByteArray("-")); // never named
+    QCOMPARE(tables->Clients()[0].ClientName, client);
+    QCOMPARE(tables->HostCount(), 2); // no row added or removed
+    QCOMPARE(tables->Clients().size(), 1);
 }
 
 void TestMacNames::indexAnswersAsThePlainRule()
@@ -117,13 +119,19 @@ void TestMacNames::indexAnswersAsThePlainRule()
         return text;
     };
     for (int round = 0; round < 40; ++round) {
-        TTables plain(SystemTimeSource());
+        TDaten plainDaten;
+        TDaten indexedDaten;
+        const auto plain = plainDaten.Lock();
+        const auto indexed = indexedDaten.Lock();
         QByteArrayList known;
         for (int row = 0; row < 60; ++row) {
             known << (pick(3) == 0 && !known.isEmpty() ? known[pick(int(known.size()))] : mac());
-            plain.AddHostRow("10.0.0." + QByteArray::number(row), known.last(), "eth0");
-            if (pick(2) == 0)
-                plain.AddOrUpdateClientRow(pick(2) ? known.last() : mac(), "-1", "r", "");
+            const QByteArray client = pick(2) == 0 ? (pick(2) ? known.last() : mac()) : "";
+            for (TTables* tables : {&*plain, &*indexed}) {
+                tables->AddHostRow("10.0.0." + QByteArray::number(row), known.last(), "eth0");
+                if (!client.isEmpty())
+                    tables->AddOrUpdateClientRow(client, "-1", "r", "");
+            }
         }
         QByteArrayList lines;
         for (int line = 0; line < 80; ++line) {
@@ -132,10 +140,9 @@ void TestMacNames::indexAnswersAsThePlainRule()
             lines << (pick(3) ? "" : mac()) + text + (pick(5) ? "||" : " ") + "user " +
                          QByteArray::number(line) + (pick(2) ? text.left(5) : QByteArray());
         }
-        TTables indexed = plain;
-        NamePlainly(plain, lines);
-        ApplyMacNames(indexed, lines);
-        QCOMPARE(Names(indexed), Names(plain));
+        NamePlainly(*plain, lines);
+        ApplyMacNames(*indexed, lines);
+        QCOMPARE(Names(*indexed), Names(*plain));
     }
 }
 

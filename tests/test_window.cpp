@@ -47,7 +47,7 @@ void CheckColumns(const TProfGrid& grid)
         if (grid.isColumnHidden(column))
             continue;
         right = grid.columnViewportPosition(column) + grid.columnWidth(column);
-        const GridColumn& wanted = grid.Model().Columns()[size_t(column)];
+        const TGridColumn& wanted = grid.Model().Columns()[size_t(column)];
         if (wanted.Widest.isEmpty())
             continue;
         for (int row = 0; row < grid.model()->rowCount(); ++row) {
@@ -93,14 +93,18 @@ void TestWindow::defaultSizeShowsEveryColumnAndBothPortReasons()
         CheckColumns(*grid);
     }
 
-    // The MAC column of the host grid is too narrow here; its cells show a tooltip.
+    // The MAC and NIC columns show whole (checked above); a name longer than the room left
+    // for it is cut, and its cell shows it as a tooltip.
     auto* hosts = form.findChild<TProfGrid*>(QStringLiteral("ProfGrid2"));
-    const QModelIndex mac = hosts->model()->index(0, 1);
-    const QRect cell = hosts->visualRect(mac);
-    QVERIFY(cell.width() < QFontMetrics(GridFont()).horizontalAdvance(mac.data().toString()));
+    daten.Lock()->HostRowAt(0).HostName = QByteArray(80, 'N') + " of a very long name";
+    form.TimerShowingTimer();
+    const QModelIndex name = hosts->model()->index(0, HostColumn::Name);
+    const QRect cell = hosts->visualRect(name);
+    QVERIFY(cell.width() >= QFontMetrics(GridFont(true)).horizontalAdvance(QStringLiteral("Name")));
+    QVERIFY(cell.width() < QFontMetrics(GridFont()).horizontalAdvance(name.data().toString()));
     QHelpEvent help(QEvent::ToolTip, cell.center(), hosts->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(hosts->viewport(), &help);
-    QTRY_COMPARE(QToolTip::text(), mac.data().toString());
+    QTRY_COMPARE(QToolTip::text(), name.data().toString());
 
     const auto* errors = form.findChild<QLabel*>(QStringLiteral("Label2"));
     QVERIFY(errors->text().contains(QStringLiteral("UDP port 2055 cannot be opened")));

@@ -65,7 +65,20 @@ QFont GridFont(bool bold)
     return font;
 }
 
-void TGridModel::SetColumns(std::vector<GridColumn> columns)
+Qt::Alignment AlignmentOf(TAlign align)
+{
+    switch (align) {
+    case TAlign::Left:
+        break;
+    case TAlign::Right:
+        return Qt::AlignRight;
+    case TAlign::Centre:
+        return Qt::AlignHCenter;
+    }
+    return Qt::AlignLeft;
+}
+
+void TGridModel::SetColumns(std::vector<TGridColumn> columns)
 {
     beginResetModel();
     m_columns = std::move(columns);
@@ -143,13 +156,12 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= m_columns.size())
         return {};
-    const GridColumn& column = m_columns[size_t(section)];
+    const TGridColumn& column = m_columns[size_t(section)];
     switch (role) {
     case Qt::DisplayRole:
         return column.Header;
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue((column.HeaderRight ? Qt::AlignRight : Qt::AlignLeft) |
-                                   Qt::AlignVCenter);
+        return QVariant::fromValue(AlignmentOf(column.HeaderAlign) | Qt::AlignVCenter);
     case Qt::FontRole:
         return GridFont(column.HeaderBold);
     default:
@@ -157,7 +169,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
     }
 }
 
-TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
+TProfGrid::TProfGrid(std::vector<TGridColumn> columns, QWidget* parent)
     : QTableView(parent)
 {
     m_model.SetColumns(std::move(columns));
@@ -175,7 +187,7 @@ TProfGrid::TProfGrid(std::vector<GridColumn> columns, QWidget* parent)
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(20);
     horizontalHeader()->setHighlightSections(false);
-    const std::vector<GridColumn>& shown = m_model.Columns();
+    const std::vector<TGridColumn>& shown = m_model.Columns();
     for (size_t i = 0; i < shown.size(); ++i)
         setColumnHidden(int(i), shown[i].Width == 0);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -187,7 +199,7 @@ std::vector<ColumnNeed> TProfGrid::ColumnNeeds() const
 {
     const QFontMetrics bold(GridFont(true));
     std::vector<ColumnNeed> needs;
-    for (const GridColumn& column : m_model.Columns()) {
+    for (const TGridColumn& column : m_model.Columns()) {
         ColumnNeed need;
         if (column.Width > 0) {
             const int header = bold.horizontalAdvance(column.Header) + kCellPadding;

@@ -2,6 +2,8 @@
 // replaced row by row in one step per refresh.
 #pragma once
 
+#include "present/GridColumn.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QPixmap>
@@ -10,20 +12,19 @@
 #include <optional>
 #include <vector>
 
-struct GridColumn {
-    QString Header = {};
-    int Width = 0; // at an 8-point font of average width 5 pixels; 0 hides the column
-    bool HeaderRight = false;
-    bool HeaderBold = true;
-    // The widest text the column must show whole (a 10-digit figure, an address). A
-    // column without one may be cut when the grid is narrow; a cut cell shows its text
-    // as a tooltip.
-    QString Widest = {};
-    bool Icon = false; // its cells carry an icon at the right edge
-};
-
 // The font of the grids' cells and headers.
 QFont GridFont(bool bold = false);
+
+Qt::Alignment AlignmentOf(TAlign align);
+
+// The looks of a grid's columns, from the grid's column descriptions.
+template <typename Columns> std::vector<TGridColumn> Looks(const Columns& columns)
+{
+    std::vector<TGridColumn> looks;
+    for (const auto& column : columns)
+        looks.push_back(column.Look);
+    return looks;
+}
 
 struct GridCell {
     QString Text;
@@ -49,8 +50,8 @@ public:
     static constexpr int SortRole = Qt::UserRole + 1;
     static constexpr int SelectedForegroundRole = Qt::UserRole + 2;
 
-    void SetColumns(std::vector<GridColumn> columns);
-    const std::vector<GridColumn>& Columns() const { return m_columns; }
+    void SetColumns(std::vector<TGridColumn> columns);
+    const std::vector<TGridColumn>& Columns() const { return m_columns; }
     // Rows 0 .. rows.size()-1 take the given rows; rows up to rowCount that are not given
     // keep what they showed; rows beyond rowCount go.
     void UpdateRows(std::vector<GridRow> rows, int rowCount);
@@ -62,14 +63,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<GridColumn> m_columns;
+    std::vector<TGridColumn> m_columns;
     std::vector<GridRow> m_rows;
 };
 
 class TProfGrid : public QTableView {
     Q_OBJECT
 public:
-    explicit TProfGrid(std::vector<GridColumn> columns, QWidget* parent = nullptr);
+    explicit TProfGrid(std::vector<TGridColumn> columns, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

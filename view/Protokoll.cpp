@@ -14,28 +14,18 @@
 #include <QSlider>
 
 namespace {
-std::vector<GridColumn> Columns()
-{
-    using namespace FlowLogColumn;
-    std::vector<GridColumn> columns(Count);
-    columns[SrcIp] = {QStringLiteral("Src IP"), 150, false, true,
-                      QStringLiteral("255.255.255.255")};
-    columns[SrcPort] = {QStringLiteral("Src Port"), 80, false, true, QStringLiteral("65535")};
-    columns[DstIp] = {QStringLiteral("Dst IP"), 150, false, true,
-                      QStringLiteral("255.255.255.255")};
-    columns[DstPort] = {QStringLiteral("Dst Port"), 80, false, true, QStringLiteral("65535")};
-    columns[Traffic] = {QStringLiteral("Traffic"), 100, true, true,
-                        QStringLiteral("4194304.00 kB")};
-    return columns;
-}
-
 GridRow ShownRow(const FlowLogRowView& flow)
 {
     using namespace FlowLogColumn;
+    const auto& columns = FlowLogColumns();
     GridRow row;
-    row.Cells.resize(Count);
-    for (int column = 0; column < Count; ++column)
-        row.Cells[size_t(column)].Text = flow.Texts[size_t(column)];
+    for (int column = 0; column < Count; ++column) {
+        GridCell cell;
+        cell.Text = flow.Texts[size_t(column)];
+        cell.Alignment = AlignmentOf(columns[size_t(column)].Align);
+        cell.Weight = columns[size_t(column)].Bold ? QFont::Bold : QFont::Normal;
+        row.Cells.push_back(std::move(cell));
+    }
     const auto mark = [&](int address, int port, bool local) {
         GridCell& cell = row.Cells[size_t(address)];
         cell.Foreground = Palette::Of(local ? Colours::Blue : Colours::Black);
@@ -44,9 +34,6 @@ GridRow ShownRow(const FlowLogRowView& flow)
     };
     mark(SrcIp, DstPort, flow.SrcLocal);
     mark(DstIp, SrcPort, flow.DstLocal);
-    row.Cells[DstPort].Alignment = Qt::AlignHCenter;
-    row.Cells[Traffic].Alignment = Qt::AlignRight;
-    row.Cells[Traffic].Weight = QFont::Bold;
     return row;
 }
 } // namespace
@@ -58,43 +45,8 @@ TFormProtokoll::TFormProtokoll(TDaten& daten, TTickers& tickers, QWidget* parent
 {
     setWindowTitle(QStringLiteral("Protokol"));
     auto* layout = new QGridLayout(this);
-    auto* filter = new QHBoxLayout;
-    filter->addWidget(new QLabel(QStringLiteral("MAC Adress Filter:"), this));
-    Label1 = new QLabel(this);
-    QFont bold = Label1->font();
-    bold.setBold(true);
-    Label1->setFont(bold);
-    Palette::Colourise(Label1, QPalette::WindowText, Palette::Of(Colours::Blue));
-    filter->addWidget(Label1, 1);
-    layout->addLayout(filter, 0, 0);
-    ProfGrid1 = new TProfGrid(Columns(), this);
-    ProfGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(ProfGrid1, 1, 0, 3, 1);
-
-    auto* chartTitle = new QLabel(QStringLiteral("Traffic Bar of Ports"), this);
-    chartTitle->setFont(bold);
-    layout->addWidget(chartTitle, 0, 1);
-    auto* directions = new QHBoxLayout;
-    CoolCheckRadioBox1 = new QRadioButton(QStringLiteral("In"), this);
-    CoolCheckRadioBox2 = new QRadioButton(QStringLiteral("Out"), this);
-    CoolCheckRadioBox3 = new QRadioButton(QStringLiteral("both"), this);
-    CoolCheckRadioBox3->setChecked(true);
-    for (QRadioButton* button : {CoolCheckRadioBox1, CoolCheckRadioBox2, CoolCheckRadioBox3})
-        directions->addWidget(button);
-    directions->addStretch(1);
-    layout->addLayout(directions, 1, 1);
-    Chart1 = new TPortChart(this);
-    layout->addWidget(Chart1, 2, 1);
-    auto* threshold = new QHBoxLayout;
-    threshold->addWidget(new QLabel(QStringLiteral("Port Traffic min:"), this));
-    CoolLabel2 = new QLabel(QStringLiteral("> 10 Kbyte"), this);
-    threshold->addWidget(CoolLabel2);
-    CoolTrackBar1 = new QSlider(Qt::Horizontal, this);
-    CoolTrackBar1->setRange(0, 1024);
-    CoolTrackBar1->setValue(PortTrafficThresholdKb);
-    threshold->addWidget(CoolTrackBar1, 1);
-    layout->addLayout(threshold, 3, 1);
-
+    BuildFlowSide(layout);
+    BuildChartSide(layout);
     auto* buttons = new QHBoxLayout;
     CoolBtn2 = new QPushButton(QStringLiteral("Auto Refresh"), this);
     CoolBtn1 = new QPushButton(QStringLiteral("Close"), this);
@@ -125,6 +77,57 @@ TFormProtokoll::TFormProtokoll(TDaten& daten, TTickers& tickers, QWidget* parent
     });
     resize(1000, 560);
     SetBlackAndWhite(false);
+}
+
+// The host filter above the grid of flows, on the left.
+void TFormProtokoll::BuildFlowSide(QGridLayout* layout)
+{
+    auto* filter = new QHBoxLayout;
+    filter->addWidget(new QLabel(QStringLiteral("MAC Adress Filter:"), this));
+    Label1 = new QLabel(this);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setFont(BoldFont());
+    Palette::Colourise(Label1, QPalette::WindowText, Palette::Of(Colours::Blue));
+    filter->addWidget(Label1, 1);
+    layout->addLayout(filter, 0, 0);
+    ProfGrid1 = new TProfGrid({FlowLogColumns().begin(), FlowLogColumns().end()}, this);
+    ProfGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(ProfGrid1, 1, 0, 3, 1);
+}
+
+// The port chart with its direction and threshold, on the right.
+void TFormProtokoll::BuildChartSide(QGridLayout* layout)
+{
+    auto* chartTitle = new QLabel(QStringLiteral("Traffic Bar of Ports"), this);
+    chartTitle->setFont(BoldFont());
+    layout->addWidget(chartTitle, 0, 1);
+    auto* directions = new QHBoxLayout;
+    CoolCheckRadioBox1 = new QRadioButton(QStringLiteral("In"), this);
+    CoolCheckRadioBox2 = new QRadioButton(QStringLiteral("Out"), this);
+    CoolCheckRadioBox3 = new QRadioButton(QStringLiteral("both"), this);
+    CoolCheckRadioBox3->setChecked(true);
+    for (QRadioButton* button : {CoolCheckRadioBox1, CoolCheckRadioBox2, CoolCheckRadioBox3})
+        directions->addWidget(button);
+    directions->addStretch(1);
+    layout->addLayout(directions, 1, 1);
+    Chart1 = new TPortChart(this);
+    layout->addWidget(Chart1, 2, 1);
+    auto* threshold = new QHBoxLayout;
+    threshold->addWidget(new QLabel(QStringLiteral("Port Traffic min:"), this));
+    CoolLabel2 = new QLabel(QStringLiteral("> 10 Kbyte"), this);
+    threshold->addWidget(CoolLabel2);
+    CoolTrackBar1 = new QSlider(Qt::Horizontal, this);
+    CoolTrackBar1->setRange(0, 1024);
+    CoolTrackBar1->setValue(PortTrafficThresholdKb);
+    threshold->addWidget(CoolTrackBar1, 1);
+    layout->addLayout(threshold, 3, 1);
+}
+
+QFont TFormProtokoll::BoldFont() const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
 }
 
 FlowLogOptions TFormProtokoll::CurrentOptions() const

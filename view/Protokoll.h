@@ -39,6 +39,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildFlowSide(class QGridLayout* layout);
+    void BuildChartSide(QGridLayout* layout);
+    QFont BoldFont() const;
     FlowLogOptions CurrentOptions() const;
     void CoolTrackBar1Change(int position);
     void CoolBtn2Click(); // "Auto Refresh"

@@ -9,25 +9,27 @@
 #include <QLabel>
 
 namespace {
-GridCell Cell(QString text, Qt::Alignment alignment, QFont::Weight weight = QFont::Normal)
+// A cell with the text, in the style of its column.
+GridCell Cell(const TGridColumn& look, QString text)
 {
     GridCell cell;
     cell.Text = std::move(text);
-    cell.Alignment = alignment;
-    cell.Weight = weight;
+    cell.Alignment = AlignmentOf(look.Align);
+    cell.Weight = look.Bold ? QFont::Bold : QFont::Normal;
+    cell.Italic = look.Italic;
     return cell;
 }
 
 std::vector<GridRow> RouterRows(const RouterSection& section)
 {
+    const auto& columns = RouterColumns();
     std::vector<GridRow> rows;
     rows.reserve(section.Rows.size());
     for (const auto& texts : section.Rows) {
         GridRow row;
         row.Key = texts[RouterColumn::Ip].toLatin1();
-        row.Cells.push_back(Cell(texts[RouterColumn::Ip], Qt::AlignLeft, QFont::Bold));
-        for (size_t column = RouterColumn::FlowSeq; column < texts.size(); ++column)
-            row.Cells.push_back(Cell(texts[column], Qt::AlignRight));
+        for (size_t column = 0; column < columns.size(); ++column)
+            row.Cells.push_back(Cell(columns[column].Look, texts[column]));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -35,44 +37,41 @@ std::vector<GridRow> RouterRows(const RouterSection& section)
 
 GridRow HostRow(const HostView& host)
 {
-    using namespace HostColumn;
+    const auto& columns = HostColumns();
     const QColor background = Palette::Of(host.Background);
     GridRow row;
     row.Key = host.Key;
-    row.Cells.resize(host.Cells.size());
-    for (size_t column = 0; column < host.Cells.size(); ++column) {
-        GridCell& cell = row.Cells[column];
-        cell.Text = host.Cells[column];
-        cell.Alignment = column == Ip ? Qt::AlignLeft : Qt::AlignRight;
+    for (size_t column = 0; column < columns.size(); ++column) {
+        const THostColumn& spec = columns[column];
+        GridCell cell = Cell(spec.Look, host.Cells[column]);
         cell.Background = background;
+        if (spec.Sort)
+            cell.SortValue = host.SortValues[column];
+        if (spec.OnlineIcon)
+            cell.Icon = host.Online ? Icons::Online() : Icons::Offline();
+        if (spec.TrafficColour)
+            cell.Foreground = Palette::Of(host.TrafficColour);
+        row.Cells.push_back(std::move(cell));
     }
-    row.Cells[Ip].Icon = host.Online ? Icons::Online() : Icons::Offline();
-    for (size_t column : {Ip, Ul, Dl, Cul, Cdl})
-        row.Cells[column].SortValue = host.SortValues[column];
-    for (size_t column : {Ul, Dl, Cul, Cdl, CPort})
-        row.Cells[column].Weight = QFont::Bold;
-    row.Cells[Ul].Foreground = Palette::Of(host.TrafficColour);
-    row.Cells[Dl].Foreground = Palette::Of(host.TrafficColour);
-    row.Cells[Nic].Italic = true;
     return row;
 }
 
 GridRow ClientRow(const ClientView& client)
 {
-    using namespace ClientColumn;
     GridRow row;
     row.Key = client.Key;
-    row.Cells.resize(Count);
-    row.Cells[Mac] = Cell(client.Mac, Qt::AlignLeft);
-    row.Cells[Rssi] = Cell(client.Rssi, Qt::AlignRight, QFont::Bold);
-    row.Cells[Rssi].Icon = client.Online ? Icons::Online() : Icons::Offline();
-    if (client.RssiColour) {
-        row.Cells[Rssi].Foreground = Palette::Of(*client.RssiColour);
-        row.Cells[Rssi].KeepForegroundWhenSelected = true;
+    for (const TClientColumn& spec : ClientColumns()) {
+        GridCell cell = Cell(spec.Look, spec.Text(client));
+        if (spec.OnlineIcon)
+            cell.Icon = client.Online ? Icons::Online() : Icons::Offline();
+        if (spec.WdsIcon && client.Wds)
+            cell.Icon = Icons::Wds();
+        if (spec.RssiColour && client.RssiColour) {
+            cell.Foreground = Palette::Of(*client.RssiColour);
+            cell.KeepForegroundWhenSelected = true;
+        }
+        row.Cells.push_back(std::move(cell));
     }
-    row.Cells[ApIp] = Cell(client.ApIp, Qt::AlignRight);
-    if (client.Wds)
-        row.Cells[ApIp].Icon = Icons::Wds();
     return row;
 }
 

@@ -1,0 +1,44 @@
+// The wireless client grid of the main window (ProfGrid3): its columns, each with its
+// header, width, style and cell text in one entry, and the row a client becomes.
+#pragma once
+
+#include "core/Rows.h"
+#include "present/Colours.h"
+#include "present/GridColumn.h"
+
+#include <QByteArrayView>
+#include <array>
+#include <optional>
+
+namespace ClientColumn {
+enum : int { Status, Mac, Rssi, ApIp, Hidden4, Hidden5, Count };
+} // namespace ClientColumn
+
+// One row of the client grid.
+struct ClientView {
+    QByteArray Key; // ClientMac
+    QString Mac;    // name, MAC or manufacturer
+    QString Rssi;
+    QString ApIp;
+    bool Online = false;           // online icon in the RSSI cell
+    bool Wds = false;              // WDS icon in the "AP IP" cell
+    std::optional<Rgb> RssiColour; // none: the cell keeps its colours
+};
+
+struct TClientColumn {
+    TGridColumn Look;
+    QString (*Text)(const ClientView&);
+    bool OnlineIcon = false; // the online or offline icon
+    bool WdsIcon = false;    // the WDS icon while the client is linked by WDS
+    bool RssiColour = false; // the text in the colour of its signal
+};
+
+const std::array<TClientColumn, ClientColumn::Count>& ClientColumns();
+
+// The row of a client whose last report is age old (age units); macShown is its name, its
+// MAC or its manufacturer.
+ClientView MakeClientView(const TClientRow& client, QByteArrayView macShown, double age);
+
+// The colour of an RSSI value: -86 and below dark red, to -79 yellow, to -30 dark green,
+// -29 and above blue.
+Rgb RssiColour(qint32 rssi);

@@ -1,0 +1,52 @@
+// The host grid of the main window (ProfGrid2): its columns, each with its header, width,
+// style, cell text and sort value in one entry, and the row a host becomes.
+#pragma once
+
+#include "core/Rows.h"
+#include "present/Colours.h"
+#include "present/GridColumn.h"
+
+#include <QByteArrayView>
+#include <array>
+#include <optional>
+
+namespace HostColumn {
+enum : int { Ip, Mac, Ul, Dl, Cul, Cdl, CPort, Nic, Hidden8, Hidden9, Name, Count };
+} // namespace HostColumn
+
+// A host's values as its row shows them, each read once.
+struct THostFacts {
+    const THostRow& Row;
+    QByteArrayView MacShown; // its MAC, or its manufacturer while "Device" is ticked
+    double Up = 0;           // the totals
+    double Down = 0;
+    std::optional<double> CurrentUp; // the interval counters; none while they read "0"
+    std::optional<double> CurrentDown;
+};
+
+struct THostColumn {
+    TGridColumn Look;
+    QString (*Text)(const THostFacts&);
+    std::optional<double> (*Sort)(const THostFacts&) = nullptr; // none: by its text
+    bool OnlineIcon = false;                                    // the online or offline icon
+    bool TrafficColour = false; // the text blue while the host had traffic lately
+};
+
+const std::array<THostColumn, HostColumn::Count>& HostColumns();
+
+// One row of the host grid.
+struct HostView {
+    QByteArray Key; // HostIp, to keep a selection on its host
+    std::array<QString, HostColumn::Count> Cells;
+    std::array<double, HostColumn::Count> SortValues{}; // for the columns that sort by number
+    bool Online = false;
+    Rgb Background = Colours::Grid;
+    Rgb TrafficColour = Colours::Black;
+};
+
+// The row of a host whose last traffic is trafficAge old (age units): its cells, and its
+// background the fresher the greener (silver in black-and-white mode).
+HostView MakeHostView(const THostFacts& host, bool online, bool blackAndWhite, double trafficAge);
+
+// An address as a number for sorting; -1 for a text that is not a dotted address.
+double AddressSortValue(QByteArrayView ip);
