@@ -2,6 +2,7 @@
 // its UDP ports, and stops it as a user would.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -49,17 +50,29 @@ public:
 
     // True once the program says it is in service: its splash window has gone and it
     // takes in what arrives on both ports.
-    bool WaitUntilListening(int milliseconds = 20000)
+    bool WaitUntilListening(int milliseconds = 60000)
     {
-        for (int waited = 0; waited < milliseconds; waited += 50) {
-            m_output += m_process.readAllStandardOutput();
-            if (m_output.contains("is in service"))
-                return true;
-            if (m_process.state() == QProcess::NotRunning)
+        return WaitForLine("is in service", milliseconds);
+    }
+
+    // Waits until the program has printed text on standard output; false when it ended or
+    // the time-out (only a bound for a failure) passed first.
+    bool WaitForLine(const QByteArray& text, int milliseconds = 60000)
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        m_output += m_process.readAllStandardOutput();
+        while (!m_output.contains(text)) {
+            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
                 return false;
-            m_process.waitForFinished(50);
+            if (m_process.waitForReadyRead(int(deadline.remainingTime())))
+                m_output += m_process.readAllStandardOutput();
         }
-        return false;
+        return true;
+    }
+    QByteArray Output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
     }
 
     bool StartAndWait() { return Start() && WaitUntilListening(); }

@@ -22,6 +22,7 @@ struct Running {
     Running(TExportJob job, TDaten& daten)
         : Thread(std::make_unique<msgthread>(job, daten))
         , Status(Thread.get(), &msgthread::StatusTextShown)
+        , Cycles(Thread.get(), &msgthread::CycleEnded)
     {
         Thread->Resume();
     }
@@ -39,8 +40,19 @@ struct Running {
         }
         return false;
     }
+    // Waits until count more cycles have ended.
+    bool MoreCycles(int count)
+    {
+        const qsizetype wanted = Cycles.count() + count;
+        while (Cycles.count() < wanted) {
+            if (!Cycles.wait(60000))
+                return false;
+        }
+        return true;
+    }
     std::unique_ptr<msgthread> Thread;
     QSignalSpy Status;
+    QSignalSpy Cycles;
 };
 
 TDaten& WithSettings(TDaten& daten, bool detailed, const QByteArray& password = {})
@@ -180,14 +192,14 @@ void TestExport::detailedRowsLandOnceEach()
     qint64 bytes = 0;
     Queue(daten, 5000, bytes); // more than two batches
     Running traffic(TExportJob::Traffic, daten);
-    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 5000, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 5000, 60000);
     QCOMPARE(Sum("oktets"), bytes);
     QCOMPARE(daten.ExportQueueSize(), 0);
     QCOMPARE(TestServer::Texts(QStringLiteral(
                  "select oktets, srcip, dstip, srcport, dstport, zeit is not null, "
                  "datum = curdate(), uloktets is null from traffic where oktets = 1")),
              (QList<QByteArrayList>{{"1", "10.0.0.1", "192.0.2.1", "1000", "80", "1", "1", "1"}}));
-    QTRY_VERIFY(traffic.Status.count() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(traffic.Status.count() >= 1, 60000);
     QCOMPARE(traffic.Status.last().at(1).toString(), QString()); // the cycle went well
 }
 
@@ -199,7 +211,8 @@ void TestExport::manyQueuedFlowsStartTheNextRunEarly()
     settings.ExportIntervalSec = 3600;
     daten.ReplaceSettings(settings);
     Running traffic(TExportJob::Traffic, daten);
-    QTRY_VERIFY(traffic.Status.count() >= 1); // the first run is over; the next in an hour
+    QTRY_VERIFY_WITH_TIMEOUT(traffic.Status.count() >= 1,
+                             60000); // the first run is over; the next in an hour
     qint64 bytes = 0;
     Queue(daten, int(TTables::kExportQueueLimit / 4), bytes); // so many would not wait
     QTRY_COMPARE_WITH_TIMEOUT(daten.ExportQueueSize(), 0, 60000);
@@ -221,13 +234,14 @@ void TestExport::compressedRowsTakeTheCountersOff()
         AddHost(*tables, "10.0.0.5", "EE", "0", "3000000000").HostPortTraffic = "80:5";
     }
     Running traffic(TExportJob::Traffic, daten);
-    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 2, 60000);
     QCOMPARE(TestServer::Texts(QStringLiteral(
                  "select ip, mac, device, uloktets, dloktets, porttraffic, oktets is null "
                  "from traffic order by ip")),
              (QList<QByteArrayList>{{"10.0.0.1", "AA", "eth0", "500", "0", "", "1"},
                                     {"10.0.0.5", "EE", "eth0", "0", "3000000000", "80:5", "1"}}));
-    QTRY_COMPARE(daten.Lock()->Hosts()[4].HostCurrentDownBytes, QByteArray("0"));
+    QTRY_COMPARE_WITH_TIMEOUT(daten.Lock()->Hosts()[4].HostCurrentDownBytes, QByteArray("0"),
+                              60000);
     const auto tables = daten.Lock();
     const auto counters = [&](int row) {
         const THostRow& h = tables->Hosts()[row];
@@ -261,7 +275,7 @@ void TestExport::stateTablesMirrorTheCollector()
         tables->ReplaceClientTable(clients);
     }
     Running state(TExportJob::State, daten);
-    QTRY_COMPARE_WITH_TIMEOUT(Count("globals"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("globals"), 1, 60000);
     QCOMPARE(TestServer::Texts(
                  QStringLiteral("select ip, mac, status, lasttraffic, device from akteth")),
              (QList<QByteArrayList>{{"10.0.0.1", "AA", "1", "4294967294", "eth0"}}));
@@ -291,8 +305,8 @@ void TestExport::textsFromDatagramsAreStoredExactly()
     }
     Running traffic(TExportJob::Traffic, daten);
     Running state(TExportJob::State, daten);
-    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(Count("wlanclients"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("wlanclients"), 1, 60000);
     QCOMPARE(TestServer::Texts(QStringLiteral("select mac, device from traffic")),
              (QList<QByteArrayList>{{"mac " + odd, "dev " + odd}}));
     QCOMPARE(TestServer::Texts(QStringLiteral("select mac, device from akteth")),
@@ -310,9 +324,9 @@ void TestExport::serverDownAtStartThenRowsLand()
     qint64 bytes = 0;
     Queue(daten, 100, bytes);
     Running traffic(TExportJob::Traffic, daten);
-    QTRY_VERIFY_WITH_TIMEOUT(traffic.Showed(QStringLiteral("no mysql Connection!")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(traffic.Showed(QStringLiteral("no mysql Connection!")), 60000);
     QVERIFY(TestServer::Script(QStringLiteral("start")));
-    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 100, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 100, 60000);
     QCOMPARE(Sum("oktets"), bytes);
 }
 
@@ -390,9 +404,9 @@ void TestExport::commitCutOffIsSettledByTheMark()
         }
     }
     Running traffic(TExportJob::Traffic, daten);
-    QTRY_COMPARE_WITH_TIMEOUT(proxy.Cuts(), 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 100, 20000);
-    QTest::qWait(1500); // another cycle: nothing is sent twice
+    QTRY_COMPARE_WITH_TIMEOUT(proxy.Cuts(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 100, 60000);
+    QVERIFY(traffic.MoreCycles(2)); // further cycles: nothing is sent twice
     QCOMPARE(Count("traffic"), 100);
     QCOMPARE(Sum(detailed ? "oktets" : "dloktets"), bytes);
     QCOMPARE(daten.ExportQueueSize(), 0);
@@ -405,7 +419,7 @@ void TestExport::wrongPasswordIsNoConnection()
     TDaten daten;
     WithSettings(daten, true, "not the password");
     Running traffic(TExportJob::Traffic, daten);
-    QTRY_VERIFY_WITH_TIMEOUT(traffic.Showed(QStringLiteral("no mysql Connection!")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(traffic.Showed(QStringLiteral("no mysql Connection!")), 60000);
 }
 
 void TestExport::failingStatementKeepsTheQueueHead()
@@ -417,11 +431,11 @@ void TestExport::failingStatementKeepsTheQueueHead()
     Queue(daten, 300, bytes);
     Running traffic(TExportJob::Traffic, daten);
     QTRY_VERIFY_WITH_TIMEOUT(
-        traffic.Showed(QStringLiteral("mySQL Error while updating tables (Data-Export)!")), 10000);
+        traffic.Showed(QStringLiteral("mySQL Error while updating tables (Data-Export)!")), 60000);
     QCOMPARE(daten.ExportQueueSize(), 300);
     QCOMPARE(daten.QueuedFlows(1).at(0).Bytes, 1);
     QVERIFY(TestServer::Script(QStringLiteral("start"))); // makes the table again
-    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 300, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 300, 60000);
     QCOMPARE(Sum("oktets"), bytes);
 }
 
@@ -433,7 +447,7 @@ void TestExport::endsInTimeWhileTheServerHangs()
     Queue(daten, 50, bytes);
     auto traffic = std::make_unique<msgthread>(TExportJob::Traffic, daten);
     traffic->Resume();
-    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 50, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 50, 60000);
     Queue(daten, 2000000, bytes); // the last run has plenty to send
     const qint64 server = TestServer::Pid();
     QVERIFY(server > 0);

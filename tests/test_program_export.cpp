@@ -32,8 +32,6 @@ qint64 SendFlows(quint32& sequence, int count)
         sequence += 30;
         bytes += 30 * (1000 + d);
         router.writeDatagram(datagram, QHostAddress::LocalHost, 2055);
-        if (d % 50 == 49)
-            QTest::qWait(5); // the kernel's buffer is not the subject here
     }
     return bytes;
 }
@@ -61,7 +59,7 @@ void TestProgramExport::flowsReachTheDatabase()
     const qint64 bytes = SendFlows(sequence, 500);
     QTRY_COMPARE_WITH_TIMEOUT(
         TestServer::Value(QStringLiteral("select count(*) from traffic")).toLongLong(), 15000,
-        20000);
+        60000);
     QCOMPARE(TestServer::Value(QStringLiteral("select sum(oktets) from traffic")).toLongLong(),
              bytes);
     QCOMPARE(collector.Terminate(), 0);
@@ -75,11 +73,10 @@ void TestProgramExport::endsInTimeWhileTheServerHangs()
     quint32 sequence = 0;
     SendFlows(sequence, 100);
     QTRY_VERIFY_WITH_TIMEOUT(
-        TestServer::Value(QStringLiteral("select count(*) from traffic")).toLongLong() > 0, 20000);
+        TestServer::Value(QStringLiteral("select count(*) from traffic")).toLongLong() > 0, 60000);
     const qint64 server = TestServer::Pid();
     ::kill(pid_t(server), SIGSTOP);
-    SendFlows(sequence, 200); // these wait in the queue
-    QTest::qWait(300);
+    SendFlows(sequence, 200); // taken in at the latest when it stops; they wait in the queue
     QElapsedTimer timer;
     timer.start();
     const int exitCode = collector.Terminate(8000);

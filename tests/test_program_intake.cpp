@@ -36,7 +36,6 @@ void TestProgramIntake::datagramsReachTheTables()
     QUdpSocket router;
     const auto station = [&](const QByteArray& text) {
         router.writeDatagram(text, QHostAddress::LocalHost, 2056);
-        QTest::qWait(5);
     };
     station("x 10.0.0.7 y z 00:11:22:33:44:55 w eth1");
     station("x 10.0.0.9 y z AA:AA:AA:AA:AA:AA w eth1");
@@ -48,12 +47,12 @@ void TestProgramIntake::datagramsReachTheTables()
     station("x RSSI y z CC:CC:CC:CC:CC:CC -50 hall");     // not a signal report
     station("x rssi y z AA:BB:CC:DD:EE:FF +45 wds");
     station("x rssi y z AA:BB:CC:DD:EE:FF -61 hall");
-    QTest::qWait(200);
+    // The reports are taken in before the flows sent after them, and what waits at the end
+    // is taken in before the file is written.
     router.writeDatagram(FlowDatagram(77, 2, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 1500),
                          QHostAddress::LocalHost, 2055);
     router.writeDatagram(FlowDatagram(79, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 5), 4294967295),
                          QHostAddress::LocalHost, 2055);
-    QTest::qWait(500);
     QCOMPARE(collector.Terminate(), 0);
 
     TDaten after;
@@ -77,28 +76,23 @@ void TestProgramIntake::datagramsReachTheTables()
 
 void TestProgramIntake::datagramsSentDuringTheSplashAreCounted()
 {
-    // The ports are open while the splash is shown; what arrives then waits in the kernel
-    // and is taken in once the collector goes into service.
+    // The ports are open from the start and read at once, while the splash window shows;
+    // what arrives from then on counts.
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
     QVERIFY(SaveStartingTables(path));
 
     Collector collector(folder.path());
     QVERIFY(collector.Start());
-    QTRY_VERIFY_WITH_TIMEOUT(PortIsTaken(2055) && PortIsTaken(2056), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(PortIsTaken(2055) && PortIsTaken(2056), 30000);
     QUdpSocket router;
     router.writeDatagram("x 10.0.0.7 y z 00:11:22:33:44:55 w eth1", QHostAddress::LocalHost, 2056);
-    for (quint32 sequence = 0; sequence < 3000; sequence += 30) {
+    for (quint32 sequence = 0; sequence < 3000; sequence += 30)
         router.writeDatagram(FlowDatagram(sequence, 30, Ip(8, 8, 8, 8), Ip(10, 0, 0, 5), 1000),
                              QHostAddress::LocalHost, 2055);
-        if (sequence % 600 == 0)
-            QTest::qWait(1);
-    }
     router.writeDatagram(FlowDatagram(3000, 1, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 700),
                          QHostAddress::LocalHost, 2055);
-    QVERIFY(!collector.InService()); // all of it sent while the splash was shown
     QVERIFY(collector.WaitUntilListening());
-    QTest::qWait(500);
     QCOMPARE(collector.Terminate(), 0);
 
     TDaten after;

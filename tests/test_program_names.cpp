@@ -1,10 +1,11 @@
-// The program started with the MAC-name import on names its hosts at the first run, 31
-// seconds after it started, and keeps the names in its configuration file.
-#include "Collector.h"
+// The program with the MAC-name import on names its hosts at the import's first run, one
+// interval (31 seconds) after it went into service, and keeps the names in its
+// configuration file. The import's timer is moved by hand; the list comes from a real HTTP
+// server and the host's report over real UDP.
 #include "HttpServer.h"
-#include "core/Data.h"
+#include "ShownProgram.h"
 
-#include <QTest>
+#include <QUdpSocket>
 
 class TestProgramNames : public QObject {
     Q_OBJECT
@@ -16,30 +17,36 @@ void TestProgramNames::hostsAreNamedByTheFirstRun()
 {
     TestHttpServer server;
     server.SetAnswer("/names.txt", {200, "00:11:22:33:44:55||Alice Example\r\n", {}});
-    Collector collector;
-    const QString path = collector.Folder() + QStringLiteral("/tarvik.cfg");
-    {
-        TDaten file;
-        TSettings settings;
-        settings.MacNameEnabled = true;
-        settings.MacNameUrl = server.Url(QStringLiteral("/names.txt")).toUtf8();
-        file.ReplaceSettings(settings);
-        file.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
-        QVERIFY(file.SaveConfig(path));
-    }
-    QVERIFY(collector.StartAndWait());
+    TSettings settings;
+    settings.MacNameEnabled = true;
+    settings.MacNameUrl = server.Url(QStringLiteral("/names.txt")).toUtf8();
+    ShownProgram shown(settings);
+    TDaten& daten = shown.Program->Daten;
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+
+    QSignalSpy reported(&shown.Collector(), &TCollector::StationDatagramHandled);
     QUdpSocket router;
     router.writeDatagram("r 10.0.0.7 br0 - 00:11:22:33:44:55 - eth1", QHostAddress::LocalHost,
                          2056);
-    QTest::qWait(25000);
-    QCOMPARE(server.Requests.size(), 0); // not before 31 seconds
-    QTRY_COMPARE_WITH_TIMEOUT(server.Requests.size(), 1, 10000);
-    QTest::qWait(300);
-    QCOMPARE(collector.Terminate(), 0);
+    QVERIFY(reported.wait(30000));
+    QCOMPARE(daten.Lock()->HostCount(), 1);
+
+    TManualTicker& getName = shown.Timers["TimerGetName"];
+    QVERIFY(getName.IsActive());
+    QCOMPARE(getName.Interval(), 31000); // not before 31 seconds
+    QCOMPARE(server.Requests.size(), 0);
+    QSignalSpy imported(&shown.Collector(), &TCollector::ImportFinished);
+    QVERIFY(getName.Fire());
+    QVERIFY(imported.wait(30000));
+    QCOMPARE(server.Requests.size(), 1);
+    QCOMPARE(daten.Lock()->Hosts().value(0).HostName, QByteArray("Alice Example"));
+
+    shown.Program->MainForm.close(); // the program ends and writes its file
     TDaten saved;
-    QCOMPARE(saved.LoadConfig(path).Outcome, TConfigRead::Whole);
+    QCOMPARE(saved.LoadConfig(shown.Folder.filePath(QStringLiteral("tarvik.cfg"))).Outcome,
+             TConfigRead::Whole);
     QCOMPARE(saved.Lock()->Hosts().value(0).HostName, QByteArray("Alice Example"));
 }
 
-QTEST_GUILESS_MAIN(TestProgramNames)
+QTEST_MAIN(TestProgramNames)
 #include "test_program_names.moc"

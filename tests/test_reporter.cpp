@@ -164,7 +164,7 @@ void TestReporter::reportsBecomeHostsAndClients()
     const Run run = RunReporter(
         shell, tools, arguments + QStringList{QStringLiteral("-1"), QStringLiteral("127.0.0.1")});
     QVERIFY2(run.ExitCode == 0, run.Errors.constData());
-    QTest::qWait(300);
+    // Its reports wait on the port; the collector takes them in before it writes its file.
     QCOMPARE(collector.Terminate(), 0);
 
     TDaten saved;
@@ -260,7 +260,6 @@ void TestReporter::trafficIsCreditedToReportedHosts()
                      QStringLiteral("-d")});
     QVERIFY(softflowd.waitForFinished(20000));
     QCOMPARE(softflowd.exitCode(), 0);
-    QTest::qWait(1500);
     reporter.kill();
     reporter.waitForFinished();
     QCOMPARE(collector.Terminate(), 0);

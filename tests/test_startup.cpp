@@ -26,6 +26,11 @@ void TestStartup::listensAndSavesOnSigterm()
     Collector collector;
     QVERIFY(collector.StartAndWait());
     QCOMPARE(collector.Terminate(), 0);
+    // Without a display, the console holds the program's own line only.
+    QCOMPARE(collector.Output(),
+             QByteArray("Tarvik Collector is in service: flows on UDP 2055, station reports on "
+                        "UDP 2056\n"));
+    QCOMPARE(collector.Process().readAllStandardError(), QByteArray());
     QFile config(collector.Folder() + QStringLiteral("/tarvik.cfg"));
     QVERIFY(config.exists());
     QCOMPARE(config.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
@@ -68,9 +73,10 @@ void TestStartup::busyPortIsReportedAndTheOtherStillOpens()
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress::AnyIPv4, 2055, QAbstractSocket::DontShareAddress));
     Collector collector;
-    QVERIFY(collector.Start());
-    for (int waited = 0; waited < 15000 && !PortIsTaken(2056); waited += 50)
-        QTest::qWait(50);
+    QVERIFY(collector.StartAndWait());
+    // It says which port it takes, and only that one.
+    QVERIFY2(collector.Output().contains("in service: station reports on UDP 2056"),
+             collector.Output().constData());
     QVERIFY(PortIsTaken(2056));
     QCOMPARE(collector.Process().state(), QProcess::Running);
     QCOMPARE(collector.Terminate(), 0);

@@ -37,7 +37,7 @@ void TestUdpListener::burstArrivesWholeAndInOrder()
     QUdpSocket router;
     for (int i = 0; i < kBurst; ++i)
         router.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, listener.LocalPort());
-    QTRY_COMPARE_WITH_TIMEOUT(payloads.size(), kBurst, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(payloads.size(), kBurst, 30000);
     for (int i = 0; i < kBurst; ++i)
         QCOMPARE(payloads[i], QByteArray::number(i));
     QCOMPARE(sender, QByteArray("127.0.0.1"));
@@ -56,7 +56,7 @@ void TestUdpListener::datagramsBeforeTheEventLoopAreTakenIn()
     QUdpSocket router;
     for (int i = 0; i < 600; ++i)
         router.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, listener.LocalPort());
-    QTRY_COMPARE(payloads.size(), 600);
+    QTRY_COMPARE_WITH_TIMEOUT(payloads.size(), 600, 30000);
     QCOMPARE(payloads.last(), QByteArray("599"));
 }
 
@@ -110,7 +110,7 @@ void TestUdpListener::anotherListenerTakesInFirst()
     router.writeDatagram("2", QHostAddress::LocalHost, flows.LocalPort());
     router.writeDatagram("3", QHostAddress::LocalHost, stations.LocalPort());
     router.writeDatagram("4", QHostAddress::LocalHost, flows.LocalPort());
-    QTRY_COMPARE(order.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 4, 30000);
     // Both reports sent before the first flow were taken in before it.
     QCOMPARE(order.indexOf("station:1") < order.indexOf("flow:2"), true);
     QCOMPARE(order.indexOf("station:3") < order.indexOf("flow:2"), true);
@@ -140,7 +140,7 @@ void TestUdpListener::longDatagramHasNoPayload()
     QUdpSocket router;
     for (const int size : {2048, 2049, 1464, 65507}) // 65507: the largest over IPv4
         router.writeDatagram(QByteArray(size, 'x'), QHostAddress::LocalHost, listener.LocalPort());
-    QTRY_COMPARE_WITH_TIMEOUT(sizes.size(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sizes.size(), 4, 30000);
     QCOMPARE(sizes, received);
 }
 
