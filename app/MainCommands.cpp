@@ -10,6 +10,7 @@
 #include "view/Grid.h"
 #include "view/Icons.h"
 #include "view/Palette.h"
+#include "view/PlainText.h"
 #include "view/Protokoll.h"
 #include "view/StatusPanel.h"
 
@@ -60,13 +61,13 @@ void TMainForm::SetUpCommands()
 
 bool TMainForm::Ask(const QString& question)
 {
-    return QMessageBox::warning(this, Caption, question, QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::No) == QMessageBox::Yes;
+    return PlainMessage(this, QMessageBox::Warning, Caption, question,
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TMainForm::Tell(const QString& notice)
 {
-    QMessageBox::information(this, Caption, notice);
+    PlainMessage(this, QMessageBox::Information, Caption, notice);
 }
 
 void TMainForm::DieseIPentfernen1Click()
@@ -90,7 +91,7 @@ void TMainForm::IPsentfernenmit100kB1Click()
         failure = RemoveHostsBelow100Kb(*tables);
     }
     if (failure)
-        QMessageBox::critical(this, Caption, *failure);
+        PlainMessage(this, QMessageBox::Critical, Caption, *failure);
     else
         Tell(QStringLiteral("all ip adresses with traffic<100 kb are deleted!"));
 }

@@ -64,7 +64,22 @@ void TProgram::Close()
     if (m_closing)
         return;
     m_closing = true;
-    Collector.Shutdown();
+    if (!Collector.Shutdown())
+        m_exitCode = 1;
     FormProtokoll.close();
     QCoreApplication::quit();
+}
+
+void TProgram::Fail(const QString& what)
+{
+    qCritical("Tarvik Collector stopped after an error: %s", qPrintable(what));
+    m_exitCode = 2;
+    if (m_closing)
+        return;
+    m_closing = true;
+    try {
+        Collector.Shutdown();
+    } catch (const std::exception& error) {
+        qCritical("and could not save everything: %s", error.what());
+    }
 }

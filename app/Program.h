@@ -29,7 +29,9 @@ public:
 
     // Shows the main window; start-up follows its first showing.
     void Show();
-    // 0, or 1 when the configuration could not be saved at the end.
+    // A handler failed with what: the program says so, keeps what it can and is to end.
+    void Fail(const QString& what);
+    // 0; 1 when the configuration could not be saved at the end; 2 after a failure.
     int ExitCode() const { return m_exitCode; }
 
     // Made in this order (the data module first: the others work on it).

@@ -1,6 +1,7 @@
 // Program entry: one instance at a time, then the program and its event loop.
 #include "app/PlatformNotices.h"
 #include "app/Program.h"
+#include "service/GuardedApplication.h"
 #include "service/SignalCloser.h"
 #include "service/SingleInstance.h"
 
@@ -22,7 +23,7 @@ void ReportStartFailure(const QString& text)
 int main(int argc, char* argv[])
 {
     QuietPlatformNotices();
-    QApplication app(argc, argv);
+    TGuarded<QApplication> app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik Collector"));
 
     TSingleInstance instance(QStringLiteral("Tarvik Collector"));
@@ -40,6 +41,10 @@ int main(int argc, char* argv[])
     }
     try {
         TProgram program;
+        app.OnFailure([&program](const QString& what) {
+            program.Fail(what);
+            QCoreApplication::exit(program.ExitCode());
+        });
         QObject::connect(&instance, &TSingleInstance::RaiseRequested, &program.MainForm,
                          &TMainForm::BringToFront);
         TSignalCloser closer;
@@ -49,8 +54,8 @@ int main(int argc, char* argv[])
         QApplication::exec();
         return program.ExitCode();
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QStringLiteral("Tarvik Collector"),
-                              QString::fromLocal8Bit(error.what()));
+        ReportStartFailure(QStringLiteral("Tarvik Collector cannot start: %1")
+                               .arg(QString::fromLocal8Bit(error.what())));
     }
-    return 0;
+    return 2;
 }

@@ -10,7 +10,7 @@ packages=(g++ cmake make pkg-config libmariadb-dev
           fonts-dejavu-core fonts-dejavu-extra ieee-data)
 case "${1:-}" in
     --tests) packages+=(softflowd mariadb-server-core mariadb-client-core
-                        busybox socat netcat-openbsd shellcheck dpkg-dev file) ;;
+                        busybox socat netcat-openbsd shellcheck dpkg-dev file xvfb xauth) ;;
     --database) packages+=(mariadb-server-core mariadb-client-core) ;;
     --bench) packages+=(softflowd nfdump mariadb-server-core mariadb-client-core) ;;
     --package) packages+=(dpkg-dev file) ;;

@@ -51,6 +51,7 @@ struct AnsweredBox {
     bool Shown = false;
     QString Text;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    Qt::TextFormat Format = Qt::AutoText;
     QPointer<ModalWatcher> Watcher;
     // For a command that was to ask nothing: no later box is answered by this one.
     void StopWaiting() { delete Watcher.data(); }
@@ -67,6 +68,7 @@ inline std::shared_ptr<AnsweredBox> AnswerNextBox(QMessageBox::StandardButton an
         seen->Shown = true;
         seen->Text = box->text();
         seen->Icon = box->icon();
+        seen->Format = box->textFormat();
         QTest::mouseClick(box->button(answer), Qt::LeftButton);
     });
     return seen;

@@ -455,6 +455,7 @@ void TestDialogs::selectedHostsAreRemovedAfterOneQuestion()
     program.Trigger("DieseIPentfernen1");
     QCOMPARE(asked->Text, QStringLiteral("You want to delete this ip?\n192.168.1.4"));
     QCOMPARE(asked->Icon, QMessageBox::Warning);
+    QCOMPARE(asked->Format, Qt::PlainText); // an address from outside, shown as it is
     program.Form.TimerShowingTimer();
     QCOMPARE(program.Column("ProfGrid2", HostColumn::Ip),
              (QStringList{u"192.168.1.5"_s, u"192.168.1.3"_s}));

@@ -2,6 +2,7 @@
 #include "view/Grid.h"
 
 #include "present/ColumnFit.h"
+#include "view/PlainText.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -35,7 +36,7 @@ protected:
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         if (sizeHint(cell, index).width() > option.rect.width() && !cell.text.isEmpty())
-            QToolTip::showText(event->globalPos(), cell.text, view);
+            QToolTip::showText(event->globalPos(), PlainToolTip(cell.text), view);
         else
             QToolTip::hideText();
         return true;
