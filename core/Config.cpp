@@ -5,6 +5,7 @@
 #include "core/Data.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -18,24 +19,90 @@ QByteArray ScrambleText(QByteArray text)
     return text;
 }
 
+TLineCursor::TLineCursor(const QByteArray& text)
+    : m_text(text)
+{
+}
+
+qsizetype TLineCursor::EndOfLine(qsizetype from) const
+{
+    while (from < m_text.size() && m_text[from] != '\r' && m_text[from] != '\n')
+        ++from;
+    return from;
+}
+
+qsizetype TLineCursor::StartOfNext(qsizetype end) const
+{
+    if (end < m_text.size() && m_text[end] == '\r' && end + 1 < m_text.size() &&
+        m_text[end + 1] == '\n')
+        return end + 2;
+    return end + 1;
+}
+
+bool TLineCursor::Has(int count) const
+{
+    qsizetype at = m_next;
+    for (int line = 0; line < count; ++line) {
+        if (at >= m_text.size())
+            return false;
+        at = StartOfNext(EndOfLine(at));
+    }
+    return true;
+}
+
+std::optional<QByteArray> TLineCursor::Next()
+{
+    if (m_next >= m_text.size())
+        return std::nullopt;
+    const qsizetype end = EndOfLine(m_next);
+    QByteArray line = m_text.mid(m_next, end - m_next);
+    m_next = StartOfNext(end);
+    return line;
+}
+
 QList<QByteArray> SplitConfigLines(const QByteArray& text)
 {
     QList<QByteArray> lines;
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.append(text.mid(start, i - start));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
+    TLineCursor cursor(text);
+    while (std::optional<QByteArray> line = cursor.Next())
+        lines.append(std::move(*line));
     return lines;
+}
+
+namespace {
+// The text with every line break (CR, LF or CR LF) written as breakWith.
+QByteArray WithBreaks(const QByteArray& text, QByteArrayView breakWith)
+{
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            out.append(c);
+            continue;
+        }
+        out.append(breakWith);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    return out;
+}
+} // namespace
+
+QByteArray PlainConfigText(const QByteArray& file)
+{
+    QByteArray joined = WithBreaks(file, "\n");
+    if (joined.endsWith('\n')) // a final line break ends the last line, and adds none
+        joined.chop(1);
+    return ScrambleText(std::move(joined));
+}
+
+QByteArray ConfigFileBytes(const QByteArray& plain)
+{
+    QByteArray file = WithBreaks(ScrambleText(plain), "\r\n");
+    if (!file.isEmpty() && !file.endsWith("\r\n"))
+        file.append("\r\n");
+    return file;
 }
 
 QByteArray ConfigValue(const QByteArray& value)
@@ -66,18 +133,19 @@ struct StopReading {};
 
 class ConfigReader {
 public:
-    explicit ConfigReader(QList<QByteArray> lines)
-        : m_lines(std::move(lines))
+    explicit ConfigReader(const QByteArray& text)
+        : m_lines(text)
     {
     }
 
-    bool Has(int count) const { return m_next + count <= m_lines.size(); }
+    bool Has(int count) const { return m_lines.Has(count); }
 
     QByteArray Text()
     {
-        if (!Has(1))
+        std::optional<QByteArray> line = m_lines.Next();
+        if (!line)
             throw StopReading{};
-        return m_lines[m_next++];
+        return std::move(*line);
     }
 
     qint32 Number()
@@ -116,8 +184,7 @@ public:
     }
 
 private:
-    QList<QByteArray> m_lines;
-    qsizetype m_next = 0;
+    TLineCursor m_lines;
 };
 
 QList<QByteArray> PlainLines(const TTables& tables)
@@ -154,6 +221,13 @@ QList<QByteArray> PlainLines(const TTables& tables)
     lines.append(BooleanLine(s.MacNameViaFile));
     lines.append(ConfigValue(s.MacNameFile));
     lines.append("Ende Config File");
+    // After the end line, which readers of the original layout stop at: "name=value" lines.
+    const TTables::TLimitCounts& limits = tables.LimitCounts();
+    if (limits.HostsReplaced > 0) {
+        lines.append("ReplacedHosts=" + QByteArray::number(limits.HostsReplaced));
+        lines.append("ReplacedUpBytes=" + QByteArray::number(limits.ReplacedUpBytes));
+        lines.append("ReplacedDownBytes=" + QByteArray::number(limits.ReplacedDownBytes));
+    }
     return lines;
 }
 
@@ -203,6 +277,27 @@ void ReadTable(ConfigReader& r, int width, MakeRow makeRow, Replace replace)
     replace(std::move(rows));
 }
 
+// The "name=value" lines after the end line; a file without them (or with lines this
+// version does not know) reads as before.
+void ReadAfterTheEnd(TTables& tables, ConfigReader& r)
+{
+    if (!r.Has(1))
+        return;
+    r.Text(); // the end line, not examined
+    QHash<QByteArray, qint64> values;
+    while (r.Has(1)) {
+        const QByteArray line = r.Text();
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0)
+            continue;
+        if (const std::optional<qint64> value = ParseCounter(line.mid(equals + 1)))
+            values.insert(line.left(equals), *value);
+    }
+    const auto positive = [&](const char* name) { return std::max<qint64>(0, values.value(name)); };
+    tables.RestoreReplacedHosts(quint64(positive("ReplacedHosts")), positive("ReplacedUpBytes"),
+                                positive("ReplacedDownBytes"));
+}
+
 // Assigns as it reads, so that everything before a failure stays.
 void ReadInto(TTables& tables, ConfigReader& r)
 {
@@ -234,6 +329,7 @@ void ReadInto(TTables& tables, ConfigReader& r)
     s.MacNameViaHttp = r.Boolean();
     s.MacNameViaFile = r.Boolean();
     s.MacNameFile = r.Text();
+    ReadAfterTheEnd(tables, r);
 }
 
 // The first of path.damaged, path.damaged.1, ... that does not exist yet.
@@ -266,10 +362,7 @@ bool TDaten::SaveConfig(const QString& path, QString* whyNot) const
         const auto tables = Lock();
         plain = PlainLines(*tables).join('\n');
     }
-    QByteArray file;
-    file.reserve(plain.size() + plain.size() / 8);
-    for (const QByteArray& line : SplitConfigLines(ScrambleText(std::move(plain))))
-        file.append(line).append("\r\n");
+    const QByteArray file = ConfigFileBytes(plain);
 
     // A new file replaces the old one in one step, so a crash or a full disk never
     // leaves a cut-off file; it holds passwords, so only its owner may read it.
@@ -288,9 +381,11 @@ TConfigRead TDaten::LoadConfig(const QString& path)
         return {TConfigRead::Missing, {}};
     QFile in(path);
     bool whole = false;
-    if (in.open(QIODevice::ReadOnly)) {
-        const QByteArray plain = ScrambleText(SplitConfigLines(in.readAll()).join('\n'));
-        ConfigReader reader(SplitConfigLines(plain));
+    // A file far larger than the tables can make is not a configuration file: it is not
+    // read, so that it cannot take the memory, and is kept aside like a damaged one.
+    if (in.size() <= kConfigLimit && in.open(QIODevice::ReadOnly)) {
+        const QByteArray plain = PlainConfigText(in.readAll());
+        ConfigReader reader(plain);
         const auto tables = Lock();
         try {
             ReadInto(*tables, reader);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // Key of the byte at 1-based position p: (p x kScrambleMultiplier) mod kScrambleModulus.
 // Every key is below 32 and neither 7 nor 10, so printable bytes stay printable, bytes
@@ -15,8 +16,35 @@ constexpr int kScrambleModulus = 32;
 // XORs every byte with its position's key; applying it twice gives back the text.
 QByteArray ScrambleText(QByteArray text);
 
-// Splits at carriage returns, line feeds and CR LF pairs; a final break gives no extra line.
+// A file of the configuration is refused above this size: the tables, full and with every
+// field at its longest, make about 40 MB.
+constexpr qint64 kConfigLimit = 64 * 1024 * 1024;
+
+// The lines of a text, one at a time, without cutting it up first: lines end at carriage
+// returns, line feeds and CR LF pairs; a final break gives no extra line.
+class TLineCursor {
+public:
+    explicit TLineCursor(const QByteArray& text);
+    // Whether count more lines follow.
+    bool Has(int count) const;
+    // The next line, or nothing at the end.
+    std::optional<QByteArray> Next();
+
+private:
+    qsizetype EndOfLine(qsizetype from) const;
+    qsizetype StartOfNext(qsizetype end) const;
+
+    const QByteArray& m_text;
+    qsizetype m_next = 0;
+};
+
+// Every line of a text (see TLineCursor).
 QList<QByteArray> SplitConfigLines(const QByteArray& text);
+
+// The plain text of a file's bytes: its lines joined by single line feeds, unscrambled.
+QByteArray PlainConfigText(const QByteArray& file);
+// The bytes of the file for a plain text: scrambled, every line followed by CR LF.
+QByteArray ConfigFileBytes(const QByteArray& plain);
 
 // The plain form of one value: control bytes (a tab, a line break) cannot be carried by
 // the line structure and are written as spaces.

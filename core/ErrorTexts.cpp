@@ -86,8 +86,12 @@ QString TableLimits(const TTables::TLimitCounts& counts)
             parts << QString::fromLatin1(text).arg(count);
     };
     add(counts.RoutersReplaced, "router table full: %1 silent routers replaced");
-    add(counts.HostsReplaced, "host table full: %1 hosts without traffic replaced");
-    add(counts.HostsRefused, "host table full: %1 new hosts refused");
+    if (counts.HostsReplaced > 0)
+        parts << QStringLiteral("host table full: %1 hosts replaced, who had counted %2 MB up "
+                                "and %3 MB down")
+                     .arg(counts.HostsReplaced)
+                     .arg(double(counts.ReplacedUpBytes) / 1048576.0, 0, 'f', 3)
+                     .arg(double(counts.ReplacedDownBytes) / 1048576.0, 0, 'f', 3);
     add(counts.ClientsReplaced, "client table full: %1 silent clients replaced");
     add(counts.ReportsTooLong, "%1 station reports with overlong fields ignored");
     return parts.join(QStringLiteral("; "));

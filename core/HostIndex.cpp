@@ -5,7 +5,8 @@
 
 void THostIndex::Append(const QByteArray& ip)
 {
-    const quint64 id = m_nextId++;
+    const quint64 id = m_nextId;
+    m_nextId += kHolderMask + 1;
     m_ids.push_back(id);
     Rows& rows = m_byIp[ip];
     if (rows.Count++ == 0)
@@ -21,8 +22,10 @@ void THostIndex::Remove(int row, const QByteArray& ip, const QList<THostRow>& ho
 
 void THostIndex::Reassign(int row, const QByteArray& oldIp, const QList<THostRow>& hosts)
 {
-    const quint64 id = m_ids[size_t(row)];
-    Forget(row + 1, id, oldIp, hosts); // the rows after it may hold the old address
+    const quint64 was = m_ids[size_t(row)];
+    Forget(row + 1, was, oldIp, hosts); // the rows after it may hold the old address
+    const quint64 id = (was & ~kHolderMask) | ((was + 1) & kHolderMask);
+    m_ids[size_t(row)] = id;
     Rows& rows = m_byIp[hosts[row].HostIp];
     if (rows.Count++ == 0 || id < rows.FirstId)
         rows.FirstId = id;

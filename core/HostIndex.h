@@ -1,7 +1,8 @@
 // Finds host rows by address without a scan, and gives every row an id that stays with it
-// while rows before it come and go. Rows keep their insertion order and new rows are only
-// appended, so the ids of the table's rows ascend and a row is found from its id by a
-// binary search.
+// while rows before it come and go, and changes when another host takes its place. Rows keep
+// their insertion order and new rows are only appended, so the ids of the table's rows
+// ascend and a row is found from its id by a binary search. The low bits of an id count the
+// hosts that held the place, so a new holder's id stays between its neighbours'.
 #pragma once
 
 #include "core/Rows.h"
@@ -16,7 +17,7 @@ public:
     void Append(const QByteArray& ip);
     // The row was removed; hosts is the table without it.
     void Remove(int row, const QByteArray& ip, const QList<THostRow>& hosts);
-    // The row holds another host now, under the same id; hosts is the table as it is now.
+    // The row holds another host now, under a new id; hosts is the table as it is now.
     void Reassign(int row, const QByteArray& oldIp, const QList<THostRow>& hosts);
     void Rebuild(const QList<THostRow>& hosts);
 
@@ -35,7 +36,10 @@ private:
         int Count = 0;       // how many rows have it
     };
 
+    static constexpr int kHolderBits = 24;
+    static constexpr quint64 kHolderMask = (quint64(1) << kHolderBits) - 1;
+
     std::vector<quint64> m_ids; // by row, ascending
     QHash<QByteArray, Rows> m_byIp;
-    quint64 m_nextId = 1;
+    quint64 m_nextId = quint64(1) << kHolderBits;
 };

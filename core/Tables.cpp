@@ -1,6 +1,10 @@
 // The collector's tables: row operations, the flow log ring and the export queue.
 #include "core/Tables.h"
 
+#include "core/Counter.h"
+
+#include <limits>
+
 TTables::TTables(TimeSource now)
     : m_now(std::move(now))
 {
@@ -12,39 +16,20 @@ void TTables::ReplaceNetworkLists(TNetworkLists lists)
     AddressesChanged();
 }
 
-namespace {
-// Among the next kReplaceWindow rows from cursor, the one heard of longest ago that may
-// give up its place, or -1. The cursor moves on past the window, so that the search goes
-// round the table and costs the same however large it is.
-template <typename MayGo>
-int QuietestInWindow(const std::vector<quint64>& heard, int& cursor, MayGo mayGo)
-{
-    const int rows = int(heard.size());
-    int quietest = -1;
-    for (int step = 0; step < std::min(rows, TTables::kReplaceWindow); ++step) {
-        const int row = (cursor + step) % rows;
-        if (mayGo(row) && (quietest < 0 || heard[size_t(row)] < heard[size_t(quietest)]))
-            quietest = row;
-    }
-    cursor = rows > 0 ? (cursor + TTables::kReplaceWindow) % rows : 0;
-    return quietest;
-}
-} // namespace
-
 int TTables::AddRouterRow(TRouterRow row)
 {
     if (m_routers.size() < kRouterLimit) {
         m_routerIndex.Append(row.RouterIp, int(m_routers.size()));
         m_routers.append(std::move(row));
-        m_routerHeard.push_back(++m_tick);
+        m_routerRecency.Append();
         return int(m_routers.size() - 1);
     }
-    const int place = QuietestInWindow(m_routerHeard, m_routerCursor, [](int) { return true; });
+    const int place = m_routerRecency.Oldest();
     const QByteArray old = m_routers[place].RouterIp;
     m_routers[place] = std::move(row);
     m_routerIndex.Replace(place, old, m_routers[place].RouterIp,
                           [this](int i) { return m_routers[i].RouterIp; });
-    HeardFromRouter(place);
+    m_routerRecency.Touch(place);
     ++m_limits.RoutersReplaced;
     return place;
 }
@@ -53,8 +38,7 @@ void TTables::ClearRouterTable()
 {
     m_routers.clear();
     m_routerIndex.Clear();
-    m_routerHeard.clear();
-    m_routerCursor = 0;
+    m_routerRecency.Reset(0);
 }
 
 int TTables::FindHost(QByteArrayView ip) const
@@ -62,18 +46,39 @@ int TTables::FindHost(QByteArrayView ip) const
     return m_hostIndex.Find(ip);
 }
 
-// A row to remove for a new host at the bound: one that never carried traffic (its
-// counters are users' data, so a row with traffic is never given up), or -1.
-int TTables::PlaceForNewHost()
+namespace {
+// a + b, standing still at the largest value instead of wrapping.
+qint64 SaturatingSum(qint64 a, qint64 b)
 {
-    return QuietestInWindow(m_hostSeen, m_hostCursor, [this](int row) {
-        const THostRow& h = m_hosts[row];
-        return h.HostDownBytes == "0" && h.HostUpBytes == "0" && h.HostCurrentDownBytes == "0" &&
-               h.HostCurrentUpBytes == "0";
-    });
+    qint64 sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<qint64>::max() : sum;
+}
+} // namespace
+
+void TTables::TallyReplacedHost(const THostRow& host)
+{
+    ++m_limits.HostsReplaced;
+    m_limits.ReplacedUpBytes = SaturatingSum(
+        m_limits.ReplacedUpBytes, std::max<qint64>(0, ParseCounter(host.HostUpBytes).value_or(0)));
+    m_limits.ReplacedDownBytes =
+        SaturatingSum(m_limits.ReplacedDownBytes,
+                      std::max<qint64>(0, ParseCounter(host.HostDownBytes).value_or(0)));
 }
 
-bool TTables::AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device)
+void TTables::RestoreReplacedHosts(quint64 hosts, qint64 up, qint64 down)
+{
+    m_limits.HostsReplaced = hosts;
+    m_limits.ReplacedUpBytes = up;
+    m_limits.ReplacedDownBytes = down;
+}
+
+void TTables::RestartReplacedTally()
+{
+    m_limits.ReplacedUpBytes = 0;
+    m_limits.ReplacedDownBytes = 0;
+}
+
+void TTables::AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device)
 {
     THostRow row;
     row.HostIp = ip;
@@ -84,25 +89,20 @@ bool TTables::AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByt
         const bool known = m_hostIndex.Find(ip) >= 0; // an earlier row stays the one found
         m_hosts.append(std::move(row));
         m_hostIndex.Append(ip);
-        m_hostSeen.push_back(++m_tick);
+        m_hostRecency.Append();
         if (!known)
             AddressesChanged();
-        return true;
+        return;
     }
-    const int place = PlaceForNewHost();
-    if (place < 0) {
-        ++m_limits.HostsRefused;
-        return false;
-    }
-    // The new host takes the place, and the id, of a host without traffic: nothing an
-    // export thread read of that host is still to be taken off its counters.
+    // The new host takes the place of the host active longest ago, under a new id: what an
+    // export thread read of the old host is never taken off the new one's counters.
+    const int place = m_hostRecency.Oldest();
+    TallyReplacedHost(m_hosts[place]);
     const QByteArray old = m_hosts[place].HostIp;
     m_hosts[place] = std::move(row);
     m_hostIndex.Reassign(place, old, m_hosts);
-    m_hostSeen[size_t(place)] = ++m_tick;
-    ++m_limits.HostsReplaced;
+    m_hostRecency.Touch(place);
     AddressesChanged();
-    return true;
 }
 
 void TTables::ConfirmHost(int row, const QByteArray& device)
@@ -110,7 +110,7 @@ void TTables::ConfirmHost(int row, const QByteArray& device)
     THostRow& host = m_hosts[row];
     host.HostLastSeen = DayFractionText(NowFraction());
     host.HostDevice = device;
-    m_hostSeen[size_t(row)] = ++m_tick;
+    m_hostRecency.Touch(row);
 }
 
 void TTables::DeleteHostRow(int row)
@@ -120,7 +120,7 @@ void TTables::DeleteHostRow(int row)
     const QByteArray ip = m_hosts[row].HostIp;
     m_hosts.removeAt(row);
     m_hostIndex.Remove(row, ip, m_hosts);
-    m_hostSeen.erase(m_hostSeen.begin() + row);
+    m_hostRecency.Remove(row);
     AddressesChanged(); // the rows after it moved up
 }
 
@@ -128,8 +128,7 @@ void TTables::ReplaceHostTable(QList<THostRow> rows)
 {
     m_hosts = std::move(rows);
     m_hostIndex.Rebuild(m_hosts);
-    m_hostSeen.assign(size_t(m_hosts.size()), 0);
-    m_hostCursor = 0;
+    m_hostRecency.Reset(int(m_hosts.size()));
     AddressesChanged();
 }
 
@@ -144,19 +143,20 @@ void TTables::AddOrUpdateClientRow(const QByteArray& mac, const QByteArray& rssi
         client.ClientRssi = rssi;
         client.ClientApIp = routerIp;
         client.ClientLastSeen = now;
+        m_clientRecency.Touch(row);
     } else if (m_clients.size() < kClientLimit) {
         row = int(m_clients.size());
         m_clients.append(TClientRow{rssi, mac, now, routerIp, QByteArray(), location});
         m_clientIndex.Append(mac, row);
-        m_clientSeen.push_back(0);
+        m_clientRecency.Append();
     } else {
-        row = QuietestInWindow(m_clientSeen, m_clientCursor, [](int) { return true; });
+        row = m_clientRecency.Oldest();
         const QByteArray old = m_clients[row].ClientMac;
         m_clients[row] = TClientRow{rssi, mac, now, routerIp, QByteArray(), location};
         m_clientIndex.Replace(row, old, mac, [this](int i) { return m_clients[i].ClientMac; });
+        m_clientRecency.Touch(row);
         ++m_limits.ClientsReplaced;
     }
-    m_clientSeen[size_t(row)] = ++m_tick;
 }
 
 void TTables::ClearClientTable()
@@ -168,8 +168,7 @@ void TTables::ReplaceClientTable(QList<TClientRow> rows)
 {
     m_clients = std::move(rows);
     m_clientIndex.Rebuild(int(m_clients.size()), [this](int i) { return m_clients[i].ClientMac; });
-    m_clientSeen.assign(size_t(m_clients.size()), 0);
-    m_clientCursor = 0;
+    m_clientRecency.Reset(int(m_clients.size()));
 }
 
 void TTables::AppendToFlowLog(const FlowRecord& record)

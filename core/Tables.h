@@ -9,6 +9,7 @@
 #include "core/FlowRecord.h"
 #include "core/HostIndex.h"
 #include "core/LastRowIndex.h"
+#include "core/Recency.h"
 #include "core/Rows.h"
 
 #include <QByteArrayView>
@@ -25,19 +26,20 @@ public:
     // flows beyond it are counted in ExportQueueDropped() instead of being queued.
     static constexpr qsizetype kExportQueueLimit = 2'000'000;
     // Bounds far above any small network, so that one sender inventing routers, hosts or
-    // clients cannot take all memory and time. At a bound a new row takes the place of
-    // one that has gone quiet, so that a flood cannot lock out a router, host or client
-    // that reports later; what that costs is counted in LimitCounts().
+    // clients cannot take all memory and time. At a bound a new row takes the place of the
+    // one active longest ago (a router's last datagram; a host's last report or traffic; a
+    // client's last report), so that a flood cannot lock out a router, host or client that
+    // reports later; what that costs is counted in LimitCounts().
     static constexpr int kRouterLimit = 1000;
     static constexpr int kHostLimit = 20000;
     static constexpr int kClientLimit = 20000;
-    // How many rows, from a cursor that goes round, are looked at to find that place.
-    static constexpr int kReplaceWindow = 256;
 
     struct TLimitCounts {
         quint64 RoutersReplaced = 0; // silent routers given up for new senders
-        quint64 HostsReplaced = 0;   // hosts without traffic given up for new hosts
-        quint64 HostsRefused = 0;    // new hosts refused: every row looked at had traffic
+        quint64 HostsReplaced = 0;   // hosts given up for new hosts
+        // What the hosts given up had counted: kept here, not lost with their rows.
+        qint64 ReplacedUpBytes = 0;
+        qint64 ReplacedDownBytes = 0;
         quint64 ClientsReplaced = 0; // silent clients given up for new clients
         quint64 ReportsTooLong = 0;  // station reports with a field too long to keep
 
@@ -73,7 +75,7 @@ public:
     // returns its index.
     int AddRouterRow(TRouterRow row);
     // A datagram came from the router.
-    void HeardFromRouter(int row) { m_routerHeard[size_t(row)] = ++m_tick; }
+    void HeardFromRouter(int row) { m_routerRecency.Touch(row); }
     void ClearRouterTable();
 
     // Hosts. Look-ups take the first row with an address. The key HostIp changes only
@@ -83,11 +85,13 @@ public:
     THostRow& HostRowAt(int row) { return m_hosts[row]; }
     // The first row whose HostIp equals ip exactly, or -1.
     int FindHost(QByteArrayView ip) const;
-    // Appends a host row. At the bound a host that never carried traffic, the one
-    // confirmed longest ago, makes room; when there is none, the row is refused (false).
-    bool AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device);
+    // Appends a host row; at the bound it takes the place of the host active longest ago,
+    // whose totals go to the tally of replaced hosts (LimitCounts()).
+    void AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device);
     // A station report confirmed the host's address and MAC.
     void ConfirmHost(int row, const QByteArray& device);
+    // Traffic was counted for the host.
+    void HostActive(int row) { m_hostRecency.Touch(row); }
     // Removes the row; an index outside the table changes nothing.
     void DeleteHostRow(int row);
     void ReplaceHostTable(QList<THostRow> rows);
@@ -122,33 +126,32 @@ public:
 
     const TLimitCounts& LimitCounts() const { return m_limits; }
     void CountReportTooLong() { ++m_limits.ReportsTooLong; }
+    // The tally of replaced hosts, as the configuration file keeps it.
+    void RestoreReplacedHosts(quint64 hosts, qint64 up, qint64 down);
+    // "restart counting": the replaced hosts' totals start again from 0 with everyone's.
+    void RestartReplacedTally();
 
 private:
     // Only the data module makes tables, and hands them out under its lock.
     friend class TDaten;
     explicit TTables(TimeSource now);
 
-    int PlaceForNewHost();
+    void TallyReplacedHost(const THostRow& host);
     void AddressesChanged() { ++m_addressGeneration; }
 
     TimeSource m_now;
     TSettings m_settings;
     TNetworkLists m_lists;
-    // Each table keeps, beside its rows, when each row was last heard of (a count of
-    // events, not a time), and where its search for a place to give up goes on.
-    quint64 m_tick = 0;
+    // Each table keeps, beside its rows, the order in which they were last active.
     QList<TRouterRow> m_routers;
     TLastRowIndex m_routerIndex;
-    std::vector<quint64> m_routerHeard;
-    int m_routerCursor = 0;
+    TRecency m_routerRecency;
     QList<THostRow> m_hosts;
     THostIndex m_hostIndex;
-    std::vector<quint64> m_hostSeen;
-    int m_hostCursor = 0;
+    TRecency m_hostRecency;
     QList<TClientRow> m_clients;
     TLastRowIndex m_clientIndex;
-    std::vector<quint64> m_clientSeen;
-    int m_clientCursor = 0;
+    TRecency m_clientRecency;
     TLimitCounts m_limits;
     quint64 m_addressGeneration = 0;
     std::array<FlowRecord, kFlowLogRows> m_flowLog{};

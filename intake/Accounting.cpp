@@ -59,6 +59,7 @@ bool CreditLocalSide(TDatagramAccount& account, quint32 address, qint64 bytes, b
         !AddToCounter(upload ? host.HostCurrentUpBytes : host.HostCurrentDownBytes, bytes))
         return false;
     host.HostLastTraffic = account.MomentText();
+    account.Tables().HostActive(facts.HostRow);
     return true;
 }
 } // namespace

@@ -32,6 +32,7 @@ std::optional<QString> RemoveHostsBelow100Kb(TTables& tables)
 
 void RestartCounting(TTables& tables)
 {
+    tables.RestartReplacedTally();
     for (int row = 0; row < tables.HostCount(); ++row) {
         THostRow& host = tables.HostRowAt(row);
         host.HostDownBytes = "0";

@@ -15,7 +15,8 @@ void RemoveHostsWithAddress(TTables& tables, const QByteArray& ip);
 // stay removed, and the reason is returned.
 std::optional<QString> RemoveHostsBelow100Kb(TTables& tables);
 
-// "restart counting ( 0 )": every host's totals start again from 0; nothing else does.
+// "restart counting ( 0 )": every host's totals start again from 0, and so do the totals
+// kept for hosts that gave up their rows; nothing else does.
 void RestartCounting(TTables& tables);
 
 // "delete all clients": empties the host table (the users of the host grid).

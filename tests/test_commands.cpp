@@ -17,7 +17,7 @@ struct Host {
 void AddHosts(TTables& tables, const QList<Host>& hosts)
 {
     for (const Host& host : hosts) {
-        QVERIFY(tables.AddHostRow(host.Ip, {}, "eth0"));
+        tables.AddHostRow(host.Ip, {}, "eth0");
         THostRow& row = tables.HostRowAt(tables.HostCount() - 1);
         row.HostDownBytes = host.Down;
         row.HostUpBytes = host.Up;
@@ -119,8 +119,12 @@ void TestCommands::restartingTheCountingLeavesTheRest()
     tables->AppendToFlowLog(FlowRecord{0x0a000001, 0x08080808, 1000, 80, 5000});
     const TRouterRow router = tables->Routers()[0];
     const TFlowTextRow flow = tables->FlowLogRow(TTables::kFlowLogRows - 1);
+    tables->RestoreReplacedHosts(3, 111, 222); // hosts that gave up their rows had counted
 
     RestartCounting(*tables);
+    QCOMPARE(tables->LimitCounts().ReplacedUpBytes, 0);
+    QCOMPARE(tables->LimitCounts().ReplacedDownBytes, 0);
+    QCOMPARE(tables->LimitCounts().HostsReplaced, 3u);
     const THostRow& host = tables->Hosts()[0];
     QCOMPARE(host.HostDownBytes, QByteArray("0"));
     QCOMPARE(host.HostUpBytes, QByteArray("0"));
@@ -140,7 +144,7 @@ void TestCommands::removingAllHostsLeavesTheWirelessClients()
     RemoveAllHosts(*tables);
     QCOMPARE(tables->HostCount(), 0);
     QCOMPARE(tables->Clients().size(), 1);
-    QVERIFY(tables->AddHostRow("10.0.0.1", {}, "eth0")); // hosts come back when reported
+    tables->AddHostRow("10.0.0.1", {}, "eth0"); // hosts come back when reported
 }
 
 void TestCommands::hostRemovedDuringAnExportRunIsNeverConfused()
@@ -168,7 +172,7 @@ void TestCommands::hostRemovedDuringAnExportRunIsNeverConfused()
         const auto tables = daten.Lock();
         QCOMPARE(RemoveHostsBelow100Kb(*tables), std::nullopt); // both hosts go
     }
-    QVERIFY(daten.Lock()->AddHostRow("10.0.0.9", {}, "eth0")); // a new host in row 0
+    daten.Lock()->AddHostRow("10.0.0.9", {}, "eth0"); // a new host in row 0
     daten.Lock()->HostRowAt(0).HostCurrentUpBytes = "1000";
     QVERIFY(!daten.SubtractHostIntervalCounters(third->Id, 1000, 0));
     QCOMPARE(daten.ReadHostRow(0)->Row.HostCurrentUpBytes, QByteArray("1000"));

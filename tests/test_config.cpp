@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +68,8 @@ private slots:
     void controlBytesInValuesAreWrittenAsSpaces();
     void writeReplacesTheFileForItsOwnerOnly();
     void failedWriteChangesNothing();
+    void tallyOfReplacedHostsIsKeptAfterTheEndLine();
+    void fileFarLargerThanTheTablesIsKeptAsideUnread();
 
 private:
     std::optional<QTemporaryDir> m_dir; // a new folder for every case
@@ -430,6 +433,47 @@ void TestConfig::failedWriteChangesNothing()
     daten.Lock()->Settings().DbName = "second";
     QVERIFY(daten.SaveConfig(m_path)); // the next write tries again
     QCOMPARE(ReadPlain(m_path).value(6), QByteArray("second"));
+}
+
+void TestConfig::tallyOfReplacedHostsIsKeptAfterTheEndLine()
+{
+    TDaten daten;
+    daten.Lock()->RestoreReplacedHosts(7, 1500, 3000000000);
+    QVERIFY(daten.SaveConfig(m_path));
+    const QByteArrayList lines = ReadPlain(m_path);
+    // Readers of the original layout stop at the end line; what follows is read by name.
+    QCOMPARE(lines.indexOf("Ende Config File"), 23);
+    QCOMPARE(lines.mid(24), (QByteArrayList{"ReplacedHosts=7", "ReplacedUpBytes=1500",
+                                            "ReplacedDownBytes=3000000000"}));
+    TDaten after;
+    QCOMPARE(after.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    QCOMPARE(after.Lock()->LimitCounts().HostsReplaced, 7u);
+    QCOMPARE(after.Lock()->LimitCounts().ReplacedUpBytes, 1500);
+    QCOMPARE(after.Lock()->LimitCounts().ReplacedDownBytes, 3000000000);
+
+    // Lines this version does not know, or cannot read, change nothing.
+    WritePlain(m_path,
+               lines.mid(0, 24) + QByteArrayList{"Later=1", "no equals", "ReplacedHosts=x"});
+    TDaten later;
+    QCOMPARE(later.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    QCOMPARE(later.Lock()->LimitCounts(), TTables::TLimitCounts{});
+}
+
+void TestConfig::fileFarLargerThanTheTablesIsKeptAsideUnread()
+{
+    {
+        QFile big(m_path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        const QByteArray block(1024 * 1024, '\n'); // line feeds: the most lines per byte
+        for (qint64 written = 0; written <= kConfigLimit; written += block.size())
+            QCOMPARE(big.write(block), block.size());
+    }
+    TDaten daten;
+    const TConfigRead read = daten.LoadConfig(m_path);
+    QCOMPARE(read.Outcome, TConfigRead::Damaged);
+    QCOMPARE(read.KeptAs, m_path + QStringLiteral(".damaged"));
+    QCOMPARE(daten.Settings(), TSettings{}); // nothing of it was read
+    QVERIFY(QFileInfo(read.KeptAs).size() > kConfigLimit);
 }
 
 QTEST_APPLESS_MAIN(TestConfig)

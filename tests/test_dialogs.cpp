@@ -65,8 +65,8 @@ void Fill(Program& program)
     program.Daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
     const auto tables = program.Daten.Lock();
     for (int i = 1; i <= 5; ++i) {
-        QVERIFY(tables->AddHostRow("192.168.1." + QByteArray::number(i),
-                                   "00:00:00:00:00:0" + QByteArray::number(i), "eth0"));
+        tables->AddHostRow("192.168.1." + QByteArray::number(i),
+                           "00:00:00:00:00:0" + QByteArray::number(i), "eth0");
         THostRow& host = tables->HostRowAt(i - 1);
         host.HostUpBytes = "1048576";
         host.HostCurrentUpBytes = "2048";
@@ -412,7 +412,7 @@ void TestDialogs::emptyLocalNetworkIsPointedOut()
     {
         const auto tables = program.Daten.Lock();
         for (const QByteArray ip : {"192.168.1.1", "192.168.1.2", "192.168.1.3"})
-            QVERIFY(tables->AddHostRow(ip, "00:00:00:00:00:01", "eth0"));
+            tables->AddHostRow(ip, "00:00:00:00:00:01", "eth0");
     }
     program.Form.TimerShowingTimer();
     auto* errors = program.Find<QLabel>("Label2");

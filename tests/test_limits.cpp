@@ -5,11 +5,13 @@
 #include "TestClock.h"
 #include "core/Data.h"
 #include "core/ErrorTexts.h"
+#include "core/Recency.h"
 #include "intake/FlowIntake.h"
 #include "intake/StationIntake.h"
 #include "present/Refresh.h"
 
 #include <QTest>
+#include <list>
 #include <random>
 
 namespace {
@@ -47,8 +49,10 @@ class TestLimits : public QObject {
     Q_OBJECT
 private slots:
     void indexesAnswerAsScans();
+    void recencyAnswersAsAList();
     void routersBeyondTheBoundReplaceTheSilentLongest();
-    void hostsBeyondTheBoundReplaceOnlyHostsWithoutTraffic();
+    void hostsBeyondTheBoundReplaceTheLongestInactive();
+    void replacedHostIsNeverTakenOffByAnEarlierRead();
     void clientsBeyondTheBoundReplaceTheSilentLongest();
     void hostIndexAnswersAsAScanAtTheBound();
     void overlongAddressOrFieldsMakeNoRow();
@@ -88,6 +92,39 @@ void TestLimits::indexesAnswerAsScans()
     }
 }
 
+void TestLimits::recencyAnswersAsAList()
+{
+    // Rows touched, appended and removed at random: the oldest is the front of a plain list
+    // kept in the order of activity.
+    std::mt19937 random(3);
+    TRecency recency;
+    std::list<int> plain; // rows, longest inactive first
+    for (int step = 0; step < 20000; ++step) {
+        const int rows = int(plain.size());
+        const unsigned what = random() % 10;
+        if (what < 3 || rows == 0) {
+            recency.Append();
+            plain.push_back(rows);
+        } else if (what < 8) {
+            const int row = int(random() % unsigned(rows));
+            recency.Touch(row);
+            plain.remove(row);
+            plain.push_back(row);
+        } else {
+            const int row = int(random() % unsigned(rows));
+            recency.Remove(row);
+            plain.remove(row);
+            for (int& later : plain)
+                later -= later > row ? 1 : 0;
+        }
+        QCOMPARE(recency.Oldest(), plain.empty() ? -1 : plain.front());
+    }
+    recency.Reset(3);
+    QCOMPARE(recency.Oldest(), 0);
+    recency.Touch(0);
+    QCOMPARE(recency.Oldest(), 1);
+}
+
 void TestLimits::routersBeyondTheBoundReplaceTheSilentLongest()
 {
     TDaten daten;
@@ -113,41 +150,84 @@ void TestLimits::routersBeyondTheBoundReplaceTheSilentLongest()
     QCOMPARE(tables->Routers()[tables->FindRouter("192.168.1.2")].RouterSequence, QByteArray("7"));
 }
 
-void TestLimits::hostsBeyondTheBoundReplaceOnlyHostsWithoutTraffic()
+void TestLimits::hostsBeyondTheBoundReplaceTheLongestInactive()
 {
     TDaten daten;
     daten.ReplaceNetworkLists({.LocalSubnets = {"10", "192.168.1"}});
     TFlowIntake intake(daten);
-    // A user with traffic, then a flood of invented hosts up to the bound.
+    // A flood of invented hosts up to the bound, each given a byte, as a spoofing peer does;
+    // a real user among them keeps having traffic.
     FloodHosts(daten, 1, 1);
-    intake.HandleDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5000), "10.0.0.254");
     FloodHosts(daten, TTables::kHostLimit - 1, 2);
+    quint32 sequence = 0;
+    for (int n = 2; n <= TTables::kHostLimit; ++n, ++sequence) {
+        const quint32 fake = 10u << 24 | quint32(n);
+        intake.HandleDatagram(FlowDatagram(sequence, 1, fake, Ip(8, 8, 8, 8), 1), "10.0.0.254");
+    }
+    intake.HandleDatagram(FlowDatagram(++sequence, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5000),
+                          "10.0.0.254");
     QCOMPARE(daten.Lock()->HostCount(), TTables::kHostLimit);
 
-    // A host reporting later gets a row in the place of one without traffic; the user stays.
+    // Real hosts reporting later get rows, in the places of the invented hosts active longest
+    // ago; the user stays; what the replaced rows had counted is in the tally.
     qint32 count = 0;
-    HandleStationDatagram(daten, "r 192.168.1.7 - - 00:00:00:00:00:07 - eth0", "10.0.0.1", count);
+    for (int host = 1; host <= 3; ++host)
+        HandleStationDatagram(daten,
+                              "r 192.168.1." + QByteArray::number(host) + " - - 00:00:00:00:00:0" +
+                                  QByteArray::number(host) + " - eth0",
+                              "10.0.0.1", count);
+    intake.HandleDatagram(FlowDatagram(++sequence, 1, Ip(8, 8, 8, 8), Ip(192, 168, 1, 2), 700),
+                          "10.0.0.254");
     {
         const auto tables = daten.Lock();
         QCOMPARE(tables->HostCount(), TTables::kHostLimit);
-        QVERIFY(tables->FindHost("192.168.1.7") >= 0);
+        for (const QByteArray ip : {"192.168.1.1", "192.168.1.2", "192.168.1.3"})
+            QVERIFY2(tables->FindHost(ip) >= 0, ip.constData());
+        QCOMPARE(tables->Hosts()[tables->FindHost("192.168.1.2")].HostDownBytes, QByteArray("700"));
         QCOMPARE(tables->Hosts()[tables->FindHost("10.0.0.1")].HostUpBytes, QByteArray("5000"));
-        QCOMPARE(tables->LimitCounts().HostsReplaced, 1u);
+        for (const QByteArray ip : {"10.0.0.2", "10.0.0.3", "10.0.0.4"}) // the oldest fakes
+            QCOMPARE(tables->FindHost(ip), -1);
+        QCOMPARE(tables->LimitCounts().HostsReplaced, 3u);
+        QCOMPARE(tables->LimitCounts().ReplacedUpBytes, 3);
+        QVERIFY(ErrorText::TableLimits(tables->LimitCounts()).contains(u"3 hosts replaced"));
     }
 
-    // When every row looked at has traffic, a new host is refused and counted.
-    TDaten busy;
+    // When the user is the one active longest ago, its row goes too, its bytes to the tally.
+    TDaten quiet;
     {
-        const auto tables = busy.Lock();
-        for (int n = 0; n < TTables::kHostLimit; ++n) {
-            QVERIFY(tables->AddHostRow(Address(n), "M", "eth0"));
-            tables->HostRowAt(n).HostDownBytes = "1";
-        }
-        QVERIFY(!tables->AddHostRow("192.168.1.9", "M", "eth0"));
+        const auto tables = quiet.Lock();
+        for (int n = 0; n < TTables::kHostLimit; ++n)
+            tables->AddHostRow(Address(n), "M", "eth0");
+        tables->HostRowAt(0).HostUpBytes = "5000";
+        tables->HostRowAt(0).HostDownBytes = "123456";
+        tables->AddHostRow("192.168.1.9", "M", "eth0");
         QCOMPARE(tables->HostCount(), TTables::kHostLimit);
-        QCOMPARE(tables->LimitCounts().HostsRefused, 1u);
-        QCOMPARE(tables->FindHost("192.168.1.9"), -1);
+        QCOMPARE(tables->FindHost(Address(0)), -1);
+        QCOMPARE(tables->Hosts()[0].HostIp, QByteArray("192.168.1.9"));
+        QCOMPARE(tables->LimitCounts().ReplacedUpBytes, 5000);
+        QCOMPARE(tables->LimitCounts().ReplacedDownBytes, 123456);
     }
+}
+
+void TestLimits::replacedHostIsNeverTakenOffByAnEarlierRead()
+{
+    // An export thread read a host's interval counters; the host gives up its row before
+    // the thread takes what it sent off them: the new host's counters stay as they are.
+    TDaten daten;
+    {
+        const auto tables = daten.Lock();
+        for (int n = 0; n < TTables::kHostLimit; ++n)
+            tables->AddHostRow(Address(n), "M", "eth0");
+        tables->HostRowAt(0).HostCurrentDownBytes = "900";
+    }
+    const std::optional<THostEntry> read = daten.ReadHostRow(0);
+    {
+        const auto tables = daten.Lock();
+        tables->AddHostRow("192.168.1.9", "N", "eth0"); // takes row 0
+        tables->HostRowAt(0).HostCurrentDownBytes = "50";
+    }
+    QVERIFY(!daten.SubtractHostIntervalCounters(read->Id, 0, 900));
+    QCOMPARE(daten.ReadHostRow(0)->Row.HostCurrentDownBytes, QByteArray("50"));
 }
 
 void TestLimits::clientsBeyondTheBoundReplaceTheSilentLongest()
@@ -178,7 +258,7 @@ void TestLimits::hostIndexAnswersAsAScanAtTheBound()
     std::mt19937 random(5);
     const auto address = [&] { return Address(int(random() % 400)); };
     for (int n = 0; n < TTables::kHostLimit; ++n)
-        QVERIFY(tables->AddHostRow(address(), "M", "eth0"));
+        tables->AddHostRow(address(), "M", "eth0");
     for (int step = 0; step < 3000; ++step) {
         if (step % 5 == 0)
             tables->DeleteHostRow(int(random() % tables->HostCount()));
@@ -222,11 +302,14 @@ void TestLimits::countsReachTheErrorLineText()
     QCOMPARE(ErrorText::TableLimits({}), QString());
     TTables::TLimitCounts counts;
     counts.RoutersReplaced = 2;
-    counts.HostsRefused = 5;
+    counts.HostsReplaced = 5;
+    counts.ReplacedUpBytes = 1572864;
+    counts.ReplacedDownBytes = 3 * 1048576;
     counts.ReportsTooLong = 1;
     QCOMPARE(ErrorText::TableLimits(counts),
-             QStringLiteral("router table full: 2 silent routers replaced; host table full: 5 new "
-                            "hosts refused; 1 station reports with overlong fields ignored"));
+             QStringLiteral("router table full: 2 silent routers replaced; host table full: 5 "
+                            "hosts replaced, who had counted 1.500 MB up and 3.000 MB down; 1 "
+                            "station reports with overlong fields ignored"));
 }
 
 QTEST_APPLESS_MAIN(TestLimits)

@@ -4,6 +4,7 @@
 #include "HttpServer.h"
 #include "ShownProgram.h"
 #include "view/Grid.h"
+#include "view/PlainText.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -104,7 +105,7 @@ void TestWindow::defaultSizeShowsEveryColumnAndBothPortReasons()
     QVERIFY(cell.width() < QFontMetrics(GridFont()).horizontalAdvance(name.data().toString()));
     QHelpEvent help(QEvent::ToolTip, cell.center(), hosts->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(hosts->viewport(), &help);
-    QTRY_COMPARE(QToolTip::text(), name.data().toString());
+    QTRY_COMPARE(QToolTip::text(), PlainToolTip(name.data().toString()));
 
     const auto* errors = form.findChild<QLabel*>(QStringLiteral("Label2"));
     QVERIFY(errors->text().contains(QStringLiteral("UDP port 2055 cannot be opened")));
