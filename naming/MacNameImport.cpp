@@ -6,6 +6,7 @@
 #include "naming/MacNames.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 
 TMacNameImport::TMacNameImport(TDaten& daten, TTickers& tickers, QObject* parent)
@@ -16,7 +17,7 @@ TMacNameImport::TMacNameImport(TDaten& daten, TTickers& tickers, QObject* parent
     connect(m_deadline, &TTicker::Ticked, this, [this] {
         m_deadline->Stop();
         if (m_reply)
-            m_reply->abort(); // answers with an error: "no access!"
+            GiveUp(QStringLiteral("no answer within %1 seconds").arg(kTimeoutMs / 1000));
     });
 }
 
@@ -34,8 +35,8 @@ void TMacNameImport::Run()
     if (settings.MacNameUrl.isEmpty() || !settings.MacNameViaHttp)
         return ReadFile();
     m_listUrl = QUrl(DisplayText(settings.MacNameUrl), QUrl::TolerantMode);
-    if (!m_listUrl.isValid() || m_listUrl.host().isEmpty()) {
-        m_message = ErrorText::NoAccess();
+    if (!m_listUrl.isValid() || m_listUrl.host().isEmpty() || !IsWebScheme(m_listUrl)) {
+        Failure(ErrorText::NoAccess(), QStringLiteral("not an http or https address"));
         return ReadFile();
     }
     m_redirects = 0;
@@ -63,9 +64,16 @@ void TMacNameImport::Request(const QUrl& url)
     connect(m_reply, &QNetworkReply::readyRead, this, [this, reply = m_reply] {
         if (reply->bytesAvailable() > kListLimit ||
             reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kListLimit)
-            reply->abort();
+            GiveUp(QStringLiteral("the list is longer than %1 MB").arg(kListLimit >> 20));
     });
     connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply] { Answered(reply); });
+}
+
+// The fetch ends unanswered, for the reason why.
+void TMacNameImport::GiveUp(const QString& why)
+{
+    m_givenUp = why;
+    m_reply->abort(); // finishes the reply at once, as an error
 }
 
 void TMacNameImport::Answered(QNetworkReply* reply)
@@ -75,23 +83,31 @@ void TMacNameImport::Answered(QNetworkReply* reply)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // An error without an answer of the server: no connection, the time-out, too long.
     if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError) {
-        m_message = ErrorText::NoAccess();
+        const QString givenUp = std::exchange(m_givenUp, QString());
+        Failure(ErrorText::NoAccess(), givenUp.isEmpty() ? reply->errorString() : givenUp);
         return HttpDone();
     }
     // Where a redirect points, also when it names a path on the same server only.
     const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (status.toInt() >= 300 && status.toInt() < 400 && location.isValid()) {
-        if (++m_redirects > kRedirectLimit) {
-            m_message = ErrorText::NoAccess();
-            return HttpDone();
-        }
-        return Request(reply->url().resolved(location));
+        const QUrl next = reply->url().resolved(location);
+        if (++m_redirects > kRedirectLimit)
+            Failure(ErrorText::NoAccess(),
+                    QStringLiteral("more than %1 redirects").arg(kRedirectLimit));
+        else if (!IsWebScheme(next)) // a redirect cannot make the program open a file
+            Failure(
+                ErrorText::NoAccess(),
+                QStringLiteral("a redirect to a %1 address is not followed").arg(next.scheme()));
+        else
+            return Request(next);
+        return HttpDone();
     }
     // The body of every answer counts, an error page's too.
     const QByteArray body = reply->readAll();
     m_lines = ListLines(body);
     if (body.contains("Authorization")) { // the server refused the credentials
-        m_message = ErrorText::NoAuthentication();
+        Failure(ErrorText::NoAuthentication(),
+                QStringLiteral("the server refused the credentials"));
         m_lines.clear();
     }
     HttpDone();
@@ -106,20 +122,42 @@ void TMacNameImport::HttpDone()
 void TMacNameImport::ReadFile()
 {
     if (!m_settings.MacNameFile.isEmpty() && m_settings.MacNameViaFile) {
-        QFile file(DisplayText(m_settings.MacNameFile));
-        if (file.open(QIODevice::ReadOnly) && file.size() <= kListLimit)
-            m_lines = ListLines(file.readAll());
+        const QString path = DisplayText(m_settings.MacNameFile);
+        // Only a plain file is opened: a pipe or a device would hold the window up.
+        QFile file(path);
+        if (!QFileInfo(path).isFile())
+            Failure(ErrorText::NoImportFile(), QStringLiteral("%1 is not a file").arg(path));
+        else if (file.size() > kListLimit)
+            Failure(ErrorText::NoImportFile(),
+                    QStringLiteral("%1 is longer than %2 MB").arg(path).arg(kListLimit >> 20));
+        else if (!file.open(QIODevice::ReadOnly))
+            Failure(ErrorText::NoImportFile(), file.errorString());
         else
-            m_message = ErrorText::NoImportFile();
+            m_lines = ListLines(file.readAll());
     }
     Finish();
 }
 
+// The message the error line shows; why, on standard error.
+void TMacNameImport::Failure(const QString& message, const QString& why)
+{
+    m_message = message;
+    qWarning("MAC-name import: %s (%s)", qPrintable(message), qPrintable(why));
+}
+
+// The list is matched against the rows' MACs outside the lock; the names found are
+// written under it.
 void TMacNameImport::Finish()
 {
     if (!m_lines.isEmpty()) {
+        QSet<QByteArray> macs;
+        {
+            const auto tables = std::as_const(m_daten).Lock();
+            macs = MacsToName(*tables);
+        }
+        const TMacNames names = NamesInList(m_lines, macs);
         const auto tables = m_daten.Lock();
-        ApplyMacNames(*tables, m_lines);
+        ApplyMacNames(*tables, names);
     }
     m_lines.clear();
     m_busy = false;
@@ -127,4 +165,9 @@ void TMacNameImport::Finish()
     if (!m_message.isEmpty())
         emit Failed(m_message);
     emit Finished();
+}
+
+bool TMacNameImport::IsWebScheme(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }

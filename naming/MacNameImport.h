@@ -38,10 +38,13 @@ signals:
 private:
     void Request(const QUrl& url);
     void Answered(QNetworkReply* reply);
+    void GiveUp(const QString& why);
     void HttpDone();
     void ReadFile();
+    void Failure(const QString& message, const QString& why);
     void Finish();
     bool SameServer(const QUrl& url) const;
+    static bool IsWebScheme(const QUrl& url);
 
     TDaten& m_daten;
     QNetworkAccessManager m_network;
@@ -53,4 +56,5 @@ private:
     QNetworkReply* m_reply = nullptr;
     QList<QByteArray> m_lines;
     QString m_message;
+    QString m_givenUp; // why the fetch was cut off, once it was
 };

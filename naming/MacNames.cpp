@@ -1,10 +1,6 @@
 // Naming hosts and wireless clients from a MAC-name list.
 #include "naming/MacNames.h"
 
-#include <QHash>
-#include <QSet>
-#include <algorithm>
-
 QList<QByteArray> ListLines(const QByteArray& text)
 {
     QList<QByteArray> lines;
@@ -33,57 +29,94 @@ QByteArray AsciiUpper(QByteArrayView text)
 }
 
 namespace {
-// For every MAC of the rows (upper-cased), the last line that contains it.
-QHash<QByteArray, qsizetype> LastLines(const QSet<QByteArray>& macs, const QList<QByteArray>& lines)
+constexpr qsizetype kMacLength = 17; // "00:1B:63:AA:BB:CC"
+
+bool IsHexDigit(char c)
 {
-    QList<qsizetype> lengths;
-    for (const QByteArray& mac : macs) {
-        if (!lengths.contains(mac.size()))
-            lengths.append(mac.size());
-    }
-    QHash<QByteArray, qsizetype> last;
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        if (!lines[index].contains("||"))
-            continue;
-        const QByteArray line = AsciiUpper(lines[index]);
-        for (const qsizetype length : lengths) {
-            for (qsizetype at = 0; at + length <= line.size(); ++at) {
-                const QByteArray window = QByteArray::fromRawData(line.constData() + at, length);
-                if (macs.contains(window))
-                    last.insert(QByteArray(window.constData(), length), index);
-            }
-        }
-    }
-    return last;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
+// Whether the 17 bytes at p are a MAC.
+bool MacAt(const char* p)
+{
+    for (int i = 0; i < int(kMacLength); ++i) {
+        const bool colon = i % 3 == 2;
+        if (colon ? p[i] != ':' : !IsHexDigit(p[i]))
+            return false;
+    }
+    return true;
+}
+
+// The text after the first "||", at most kNameMax bytes, not ending inside a UTF-8 letter;
+// only those bytes are copied.
 QByteArray NameIn(const QByteArray& line)
 {
-    return line.mid(line.indexOf("||") + 2);
+    const QByteArrayView name = QByteArrayView(line).sliced(line.indexOf("||") + 2);
+    if (name.size() <= kNameMax)
+        return name.toByteArray();
+    qsizetype cut = kNameMax;
+    while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.first(cut).toByteArray();
 }
 } // namespace
 
-void ApplyMacNames(TTables& tables, const QList<QByteArray>& lines)
+bool IsMacShaped(QByteArrayView text)
 {
-    if (lines.isEmpty())
-        return;
+    return text.size() == kMacLength && MacAt(text.data());
+}
+
+QSet<QByteArray> MacsToName(const TTables& tables)
+{
     QSet<QByteArray> macs;
-    for (const THostRow& host : tables.Hosts())
-        macs.insert(AsciiUpper(host.HostMac));
-    for (const TClientRow& client : tables.Clients())
-        macs.insert(AsciiUpper(client.ClientMac));
-    macs.remove(QByteArray()); // an empty MAC is in every line, and names nothing
-    const QHash<QByteArray, qsizetype> last = LastLines(macs, lines);
-    if (last.isEmpty())
+    for (const THostRow& host : tables.Hosts()) {
+        if (IsMacShaped(host.HostMac))
+            macs.insert(AsciiUpper(host.HostMac));
+    }
+    for (const TClientRow& client : tables.Clients()) {
+        if (IsMacShaped(client.ClientMac))
+            macs.insert(AsciiUpper(client.ClientMac));
+    }
+    return macs;
+}
+
+TMacNames NamesInList(const QList<QByteArray>& lines, const QSet<QByteArray>& macs)
+{
+    TMacNames names;
+    if (macs.isEmpty())
+        return names;
+    for (const QByteArray& line : lines) {
+        if (!line.contains("||"))
+            continue;
+        const QByteArray upper = AsciiUpper(line);
+        QByteArray name; // made once per line, at its first MAC
+        // Every place where a MAC could begin; most fail at their first bytes.
+        for (qsizetype at = 0; at + kMacLength <= upper.size(); ++at) {
+            if (!MacAt(upper.constData() + at))
+                continue;
+            const QByteArray mac = upper.mid(at, kMacLength);
+            if (!macs.contains(mac))
+                continue;
+            if (name.isNull())
+                name = NameIn(line);
+            names.insert(mac, name);
+        }
+    }
+    return names;
+}
+
+void ApplyMacNames(TTables& tables, const TMacNames& names)
+{
+    if (names.isEmpty())
         return;
     for (int row = 0; row < tables.HostCount(); ++row) {
-        const auto line = last.constFind(AsciiUpper(tables.Hosts()[row].HostMac));
-        if (line != last.constEnd())
-            tables.HostRowAt(row).HostName = NameIn(lines[*line]);
+        const auto name = names.constFind(AsciiUpper(tables.Hosts()[row].HostMac));
+        if (name != names.constEnd())
+            tables.HostRowAt(row).HostName = *name;
     }
     for (int row = 0; row < tables.Clients().size(); ++row) {
-        const auto line = last.constFind(AsciiUpper(tables.Clients()[row].ClientMac));
-        if (line != last.constEnd())
-            tables.ClientRowAt(row).ClientName = NameIn(lines[*line]);
+        const auto name = names.constFind(AsciiUpper(tables.Clients()[row].ClientMac));
+        if (name != names.constEnd())
+            tables.ClientRowAt(row).ClientName = *name;
     }
 }

@@ -5,9 +5,11 @@
 #include "ManualTickers.h"
 #include "naming/MacNameImport.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 const QByteArray kList = "00:34:32:33:a2:f4||Name User_1\r\n00:54:32:12:32:C3||Name User_2\r\n";
@@ -98,6 +100,8 @@ private slots:
     void fileReplacesTheListOrFailsWithItsMessage();
     void listsTooLongAreRefused();
     void runWhileBusyStartsNoSecondFetch();
+    void redirectToAFileIsNotFollowed();
+    void fileThatIsNotAPlainFileIsNotOpened();
     void switchedOffOnlyResetsTheCountdown();
 };
 
@@ -196,6 +200,7 @@ void TestMacNameImport::slowServerIsGivenUpAfterThreeSeconds()
     import.Run.Run();
     QTRY_COMPARE_WITH_TIMEOUT(server.Requests.size(), 1, 30000);
     QVERIFY(import.Run.Busy()); // it waits for the answer
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no answer within 3")));
     QVERIFY(import.Deadline().Fire());
     import.WaitForEnd();
     QCOMPARE(import.Message(), QStringLiteral("no access!"));
@@ -260,6 +265,36 @@ void TestMacNameImport::runWhileBusyStartsNoSecondFetch()
     QCOMPARE(server.Requests.size(), 1);
     QCOMPARE(import.Countdown.count(), 2); // each run starts the countdown again
     QCOMPARE(import.HostName(), QByteArray("Name User_1"));
+}
+
+void TestMacNameImport::redirectToAFileIsNotFollowed()
+{
+    QTemporaryDir dir;
+    const QString list = WriteFile(dir, kList);
+    TestHttpServer server;
+    server.SetAnswer("/names.txt",
+                     {302, {}, "Location: " + QUrl::fromLocalFile(list).toEncoded() + "\r\n"});
+    Import import(Http(server.Url(QStringLiteral("/names.txt"))));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("no access!.*redirect to a file")));
+    import.RunToEnd();
+    QCOMPARE(import.Message(), QStringLiteral("no access!"));
+    QCOMPARE(import.HostName(), QByteArray("-")); // the file was not read
+}
+
+void TestMacNameImport::fileThatIsNotAPlainFileIsNotOpened()
+{
+    // A pipe nobody writes to: opening it would wait for a writer, holding the window up.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("names.txt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    TSettings settings = AlsoFile(TSettings{}, pipe);
+    settings.MacNameEnabled = true;
+    Import import(settings);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("error Open filename.*is not a file")));
+    import.RunToEnd();
+    QCOMPARE(import.Message(), QStringLiteral("error Open filename for import names"));
 }
 
 void TestMacNameImport::switchedOffOnlyResetsTheCountdown()

@@ -1,5 +1,5 @@
 // The MAC-name list: its lines, and which rows a line names, against the plain rule (every
-// line, every row) on chosen cases and on random tables and lists.
+// line, every row whose MAC is a MAC) on chosen cases and on random tables and lists.
 #include "core/Data.h"
 #include "naming/MacNames.h"
 
@@ -7,25 +7,40 @@
 #include <random>
 
 namespace {
-// The plain rule, line by line and row by row.
+// A name as a line gives it: at most 255 bytes, not ending inside a UTF-8 letter.
+QByteArray Capped(QByteArray name)
+{
+    qsizetype cut = std::min<qsizetype>(name.size(), 255);
+    while (cut < name.size() && cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.left(cut);
+}
+
+// The plain rule, line by line and row by row, for the rows whose MAC is a MAC.
 void NamePlainly(TTables& tables, const QList<QByteArray>& lines)
 {
     for (const QByteArray& line : lines) {
         if (!line.contains("||"))
             continue;
         const QByteArray upper = AsciiUpper(line);
-        const QByteArray name = line.mid(line.indexOf("||") + 2);
+        const QByteArray name = Capped(line.mid(line.indexOf("||") + 2));
         for (int row = 0; row < tables.HostCount(); ++row) {
-            const QByteArray mac = AsciiUpper(tables.Hosts()[row].HostMac);
-            if (!mac.isEmpty() && upper.contains(mac))
+            const QByteArray& mac = tables.Hosts()[row].HostMac;
+            if (IsMacShaped(mac) && upper.contains(AsciiUpper(mac)))
                 tables.HostRowAt(row).HostName = name;
         }
         for (int row = 0; row < tables.Clients().size(); ++row) {
-            const QByteArray mac = AsciiUpper(tables.Clients()[row].ClientMac);
-            if (!mac.isEmpty() && upper.contains(mac))
+            const QByteArray& mac = tables.Clients()[row].ClientMac;
+            if (IsMacShaped(mac) && upper.contains(AsciiUpper(mac)))
                 tables.ClientRowAt(row).ClientName = name;
         }
     }
+}
+
+// The import's way: the MACs read, the list matched, the names written.
+void NameByList(TTables& tables, const QList<QByteArray>& lines)
+{
+    ApplyMacNames(tables, NamesInList(lines, MacsToName(tables)));
 }
 
 QByteArrayList Names(const TTables& tables)
@@ -82,9 +97,22 @@ void TestMacNames::linesNameRows_data()
                                  << QByteArray("-") << QByteArray();
     QTest::newRow("an empty MAC is never named")
         << QByteArray() << QByteArrayList{"||everyone"} << QByteArray("-") << QByteArray();
+    // Only MACs as routers write them take part: any other text a report brings, which a
+    // list could hold many times over, is never named.
     QTest::newRow("a MAC of another form")
-        << QByteArray("0034.3233.a2f4") << QByteArrayList{"0034.3233.A2F4||Dee"}
-        << QByteArray("Dee") << QByteArray("Dee");
+        << QByteArray("0034.3233.a2f4") << QByteArrayList{"0034.3233.A2F4||Dee"} << QByteArray("-")
+        << QByteArray();
+    QTest::newRow("a short text") << QByteArray("A") << QByteArrayList{"A||x", "||AAAA"}
+                                  << QByteArray("-") << QByteArray();
+    QTest::newRow("a name stops at 255 bytes")
+        << mac << QByteArrayList{"00:34:32:33:A2:F4||" + QByteArray(100000, 'n')}
+        << QByteArray(255, 'n') << QByteArray(255, 'n');
+    QTest::newRow("... not inside a letter")
+        << mac << QByteArrayList{"00:34:32:33:A2:F4||" + QByteArray(254, 'n') + "\xc3\xa4 more"}
+        << QByteArray(254, 'n') << QByteArray(254, 'n');
+    QTest::newRow("two MACs in one line")
+        << mac << QByteArrayList{"00:34:32:33:A2:F400:11:22:33:44:55||Eve"} << QByteArray("Eve")
+        << QByteArray("Eve");
 }
 
 void TestMacNames::linesNameRows()
@@ -98,7 +126,7 @@ void TestMacNames::linesNameRows()
     tables->AddHostRow("10.0.0.1", mac, "eth0");
     tables->AddHostRow("10.0.0.2", "AA:AA:AA:AA:AA:AA", "eth0");
     tables->AddOrUpdateClientRow(mac, "-50", "10.0.0.254", "hall");
-    ApplyMacNames(*tables, lines);
+    NameByList(*tables, lines);
     QCOMPARE(tables->Hosts()[0].HostName, host);
     QCOMPARE(tables->Hosts()[1].HostName, QByteArray("-")); // never named
     QCOMPARE(tables->Clients()[0].ClientName, client);
@@ -110,13 +138,20 @@ void TestMacNames::indexAnswersAsThePlainRule()
 {
     std::mt19937 random(17);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const QByteArray digits = "0123456789abcdefABCDEF:.-";
+    const QByteArray digits = "0123456789abcdefABCDEF";
     const auto mac = [&] {
         QByteArray text;
-        const int length = pick(4) == 0 ? pick(20) : 17; // mostly the usual form
-        for (int i = 0; i < length; ++i)
-            text += digits[pick(int(digits.size()))];
-        return text;
+        for (int pair = 0; pair < 6; ++pair) // mostly as routers write them
+            text += (pair ? ":" : "") + digits.mid(pick(int(digits.size())), 1) +
+                    digits.mid(pick(int(digits.size())), 1);
+        switch (pick(8)) {
+        case 0:
+            return text.left(pick(17)); // cut short
+        case 1:
+            return text.replace(':', '-'); // another form
+        default:
+            return text;
+        }
     };
     for (int round = 0; round < 40; ++round) {
         TDaten plainDaten;
@@ -141,7 +176,7 @@ void TestMacNames::indexAnswersAsThePlainRule()
                          QByteArray::number(line) + (pick(2) ? text.left(5) : QByteArray());
         }
         NamePlainly(*plain, lines);
-        ApplyMacNames(*indexed, lines);
+        NameByList(*indexed, lines);
         QCOMPARE(Names(*indexed), Names(*plain));
     }
 }
