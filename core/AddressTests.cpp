@@ -28,6 +28,28 @@ bool IsListed(const QList<QByteArray>& subnets, const QList<QByteArray>& address
 }
 } // namespace
 
+bool IsDottedAddress(QByteArrayView address)
+{
+    int parts = 0;
+    qsizetype at = 0;
+    while (at <= address.size() && parts < 4) {
+        qsizetype end = at;
+        int value = 0;
+        while (end < address.size() && end - at < 4 && address[end] >= '0' && address[end] <= '9')
+            value = value * 10 + (address[end++] - '0');
+        const qsizetype digits = end - at;
+        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && address[at] == '0'))
+            return false;
+        ++parts;
+        if (end == address.size())
+            return parts == 4;
+        if (address[end] != '.')
+            return false;
+        at = end + 1;
+    }
+    return false;
+}
+
 bool IsLocalAddress(const TNetworkLists& lists, QByteArrayView address)
 {
     return IsListed(lists.LocalSubnets, lists.LocalAddresses, address);

@@ -3,10 +3,11 @@
 
 #include "core/Counter.h"
 #include "core/Data.h"
+#include "core/KeepAside.h"
+#include "core/WholeFile.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <algorithm>
 
 QByteArray ScrambleText(QByteArray text)
@@ -332,25 +333,6 @@ void ReadInto(TTables& tables, ConfigReader& r)
     ReadAfterTheEnd(tables, r);
 }
 
-// The first of path.damaged, path.damaged.1, ... that does not exist yet.
-QString FreeDamagedName(const QString& path)
-{
-    const QString base = path + QStringLiteral(".damaged");
-    QString name = base;
-    for (int n = 1; QFile::exists(name); ++n)
-        name = base + QLatin1Char('.') + QString::number(n);
-    return name;
-}
-
-// Keeps the file's bytes under a name of its own, never over an earlier one; returns that
-// name, or "" when it could not be kept.
-QString KeepAside(const QString& path)
-{
-    const QString name = FreeDamagedName(path);
-    if (QFile::copy(path, name) || QFile::rename(path, name))
-        return name;
-    return QString();
-}
 } // namespace
 
 bool TDaten::SaveConfig(const QString& path, QString* whyNot) const
@@ -364,15 +346,7 @@ bool TDaten::SaveConfig(const QString& path, QString* whyNot) const
     }
     const QByteArray file = ConfigFileBytes(plain);
 
-    // A new file replaces the old one in one step, so a crash or a full disk never
-    // leaves a cut-off file; it holds passwords, so only its owner may read it.
-    QSaveFile out(path);
-    const bool saved = out.open(QIODevice::WriteOnly) &&
-                       out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                       out.write(file) == file.size() && out.commit();
-    if (!saved && whyNot)
-        *whyNot = out.errorString();
-    return saved;
+    return WriteWholeFile(path, file, whyNot);
 }
 
 TConfigRead TDaten::LoadConfig(const QString& path)

@@ -67,6 +67,16 @@ QString ConfigNotSaved(const QString& reason)
     return QStringLiteral("tarvik.cfg could not be saved: %1").arg(reason);
 }
 
+QString UnexportedNotRead(const QString& keptAs)
+{
+    if (keptAs.isEmpty())
+        return QStringLiteral("tarvik.queue, what the last run could not export, could not be "
+                              "read, nor be kept aside");
+    return QStringLiteral("tarvik.queue, what the last run could not export, could not be read; "
+                          "it is kept as %1")
+        .arg(keptAs);
+}
+
 QString PortNotOpened(quint16 port, const QString& reason)
 {
     return QStringLiteral("UDP port %1 cannot be opened: %2").arg(QString::number(port), reason);
@@ -94,6 +104,7 @@ QString TableLimits(const TTables::TLimitCounts& counts)
                      .arg(double(counts.ReplacedDownBytes) / 1048576.0, 0, 'f', 3);
     add(counts.ClientsReplaced, "client table full: %1 silent clients replaced");
     add(counts.ReportsTooLong, "%1 station reports with overlong fields ignored");
+    add(counts.BadAddresses, "%1 station reports whose address is no IPv4 address ignored");
     return parts.join(QStringLiteral("; "));
 }
 } // namespace ErrorText

@@ -10,6 +10,7 @@
 enum class TCondition {
     ConfigRead,     // the service, at start-up: tarvik.cfg could not be read whole
     ConfigSave,     // the service: the last save failed
+    Unexported,     // the service, at start-up: what the last run kept could not be read
     FlowPort,       // the service: UDP 2055 could not be opened
     StationPort,    // the service: UDP 2056 could not be opened
     TrafficExport,  // the traffic export thread's last cycle failed
@@ -38,6 +39,7 @@ QString StateExportFailed();
 // Texts of the service's conditions.
 QString ConfigNotRead(const QString& keptAs); // keptAs empty: it could not be kept aside
 QString ConfigNotSaved(const QString& reason);
+QString UnexportedNotRead(const QString& keptAs); // keptAs empty: it could not be kept aside
 QString PortNotOpened(quint16 port, const QString& reason);
 
 // Texts of the refresh's conditions: the hint while no local network is defined, and what

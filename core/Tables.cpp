@@ -211,6 +211,15 @@ std::vector<FlowRecord> TTables::QueuedFlows(int count) const
                                    m_exportQueue.cbegin() + std::ptrdiff_t(taken));
 }
 
+void TTables::QueueAtFront(const std::vector<FlowRecord>& records)
+{
+    const size_t room = size_t(std::max<qsizetype>(0, kExportQueueLimit - ExportQueueSize()));
+    const size_t taken = std::min(room, records.size());
+    m_exportQueue.insert(m_exportQueue.begin(), records.begin(),
+                         records.begin() + std::ptrdiff_t(taken));
+    m_exportDropped += records.size() - taken;
+}
+
 void TTables::DropQueuedFlows(int count)
 {
     const size_t dropped = std::min(m_exportQueue.size(), size_t(std::max(count, 0)));

@@ -42,6 +42,7 @@ public:
         qint64 ReplacedDownBytes = 0;
         quint64 ClientsReplaced = 0; // silent clients given up for new clients
         quint64 ReportsTooLong = 0;  // station reports with a field too long to keep
+        quint64 BadAddresses = 0;    // address reports whose address is no IPv4 address
 
         bool operator==(const TLimitCounts&) const = default;
     };
@@ -123,9 +124,13 @@ public:
     // The first count flows of the queue, which stay there; then removing them.
     std::vector<FlowRecord> QueuedFlows(int count) const;
     void DropQueuedFlows(int count);
+    // Flows an earlier run could not export, before those queued since; beyond the
+    // queue's bound the last of them are dropped and counted.
+    void QueueAtFront(const std::vector<FlowRecord>& records);
 
     const TLimitCounts& LimitCounts() const { return m_limits; }
     void CountReportTooLong() { ++m_limits.ReportsTooLong; }
+    void CountBadAddress() { ++m_limits.BadAddresses; }
     // The tally of replaced hosts, as the configuration file keeps it.
     void RestoreReplacedHosts(quint64 hosts, qint64 up, qint64 down);
     // "restart counting": the replaced hosts' totals start again from 0 with everyone's.

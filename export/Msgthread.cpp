@@ -28,11 +28,12 @@ qint64 SteadyNow()
 }
 } // namespace
 
-msgthread::msgthread(TExportJob job, TDaten& daten, QObject* parent)
+msgthread::msgthread(TExportJob job, TDaten& daten, std::optional<TUnsettledBatch> unsettled,
+                     QObject* parent)
     : QThread(parent)
     , Job(job)
     , m_daten(daten)
-    , m_traffic(QUuid::createUuid().toByteArray(QUuid::Id128))
+    , m_traffic(QUuid::createUuid().toByteArray(QUuid::Id128), std::move(unsettled))
 {
     start(QThread::LowPriority); // one step below normal; it waits at the gate, paused
 }

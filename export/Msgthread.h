@@ -26,8 +26,10 @@
 class msgthread : public QThread {
     Q_OBJECT
 public:
-    // Created paused: it waits at the start of its first cycle until resumed.
-    msgthread(TExportJob job, TDaten& daten, QObject* parent = nullptr);
+    // Created paused: it waits at the start of its first cycle until resumed. The traffic
+    // thread settles first a batch an earlier run left unsettled.
+    msgthread(TExportJob job, TDaten& daten, std::optional<TUnsettledBatch> unsettled = {},
+              QObject* parent = nullptr);
     ~msgthread() override;
 
     const TExportJob Job;
@@ -45,6 +47,8 @@ public:
     // Waits until the thread has ended or the deadline has passed; then a call that still
     // waits for the server is cancelled and the thread ends at once. True when it ended.
     bool WaitFinished(QDeadlineTimer deadline);
+    // Once it has finished: a batch of the traffic thread still unsettled.
+    std::optional<TUnsettledBatch> Unsettled() const { return m_traffic.Unsettled(); }
 
 signals:
     void CycleStarted(TExportJob job);

@@ -3,41 +3,15 @@
 
 #include "core/Counter.h"
 
-#include <QStringList>
-
 bool SelectedForCompressedExport(const THostRow& host)
 {
     return host.HostCurrentDownBytes != "0" ||
            (host.HostCurrentUpBytes != "0" && !host.HostMac.isEmpty());
 }
 
-QStringList UnexportedTraffic(const TDaten& daten)
-{
-    const TSettings settings = daten.Settings();
-    if (!settings.ExportEnabled)
-        return {};
-    if (settings.ExportDetailed) {
-        const qsizetype flows = daten.ExportQueueSize();
-        return flows ? QStringList{QStringLiteral("%1 flows were not exported").arg(flows)}
-                     : QStringList{};
-    }
-    const TNetworkLists lists = daten.NetworkLists();
-    int hosts = 0;
-    qint64 bytes = 0;
-    for (const THostEntry& host : daten.HostEntries()) {
-        if (!SelectedForCompressedExport(host.Row) || !IsUserAddress(lists, host.Row.HostIp))
-            continue;
-        ++hosts;
-        bytes += ParseCounter(host.Row.HostCurrentUpBytes).value_or(0) +
-                 ParseCounter(host.Row.HostCurrentDownBytes).value_or(0);
-    }
-    return hosts ? QStringList{QStringLiteral("%1 bytes of %2 hosts were not exported")
-                                   .arg(QString::number(bytes), QString::number(hosts))}
-                 : QStringList{};
-}
-
-TTrafficExport::TTrafficExport(QByteArray session)
+TTrafficExport::TTrafficExport(QByteArray session, std::optional<TUnsettledBatch> unsettled)
     : m_session(std::move(session))
+    , m_unsettled(std::move(unsettled))
 {
 }
 
@@ -49,10 +23,10 @@ bool TTrafficExport::Run(TDaten& daten, TExportDatabase& db, const std::function
                                            : RunCompressed(daten, db, goOn);
 }
 
-void TTrafficExport::Apply(TDaten& daten, const Unsettled& taken)
+void TTrafficExport::Apply(TDaten& daten, const TUnsettledBatch& taken)
 {
     daten.DropQueuedFlows(taken.Flows);
-    for (const HostTake& host : taken.Hosts)
+    for (const TUnsettledBatch::Host& host : taken.Hosts)
         daten.SubtractHostIntervalCounters(host.Id, host.Up, host.Down);
 }
 
@@ -61,7 +35,7 @@ bool TTrafficExport::Settle(TDaten& daten, TExportDatabase& db)
 {
     if (!m_unsettled)
         return true;
-    const std::optional<quint64> marked = db.MarkedBatch(m_session);
+    const std::optional<quint64> marked = db.MarkedBatch(m_unsettled->Session);
     if (!marked)
         return false;
     if (*marked >= m_unsettled->Batch)
@@ -70,13 +44,14 @@ bool TTrafficExport::Settle(TDaten& daten, TExportDatabase& db)
     return true;
 }
 
-bool TTrafficExport::Send(TExportDatabase& db, const TSqlStatement& statement, Unsettled taken,
-                          const std::function<void(const Unsettled&)>& apply)
+bool TTrafficExport::Send(TDaten& daten, TExportDatabase& db, const TSqlStatement& statement,
+                          TUnsettledBatch taken)
 {
+    taken.Session = m_session;
     taken.Batch = ++m_lastBatch;
     switch (db.Transaction({statement}, std::pair(m_session, taken.Batch))) {
     case TExportDatabase::Committed:
-        apply(taken);
+        Apply(daten, taken);
         return true;
     case TExportDatabase::Unknown:
         m_unsettled = std::move(taken);
@@ -99,9 +74,9 @@ bool TTrafficExport::RunDetailed(TDaten& daten, TExportDatabase& db,
         insert.Rows.reserve(flows.size());
         for (const FlowRecord& flow : flows)
             insert.Rows.push_back(Sql::DetailedTrafficRow(flow));
-        Unsettled taken;
+        TUnsettledBatch taken;
         taken.Flows = int(flows.size());
-        if (!Send(db, insert, std::move(taken), [&](const Unsettled& t) { Apply(daten, t); }))
+        if (!Send(daten, db, insert, std::move(taken)))
             return false;
     }
     return true;
@@ -113,12 +88,11 @@ bool TTrafficExport::RunCompressed(TDaten& daten, TExportDatabase& db,
     const TNetworkLists lists = daten.NetworkLists();
     const std::vector<THostEntry> hosts = daten.HostEntries();
     TSqlStatement insert{Sql::CompressedTraffic, {}};
-    Unsettled taken;
+    TUnsettledBatch taken;
     const auto sendBatch = [&] {
-        const bool sent = insert.Rows.empty() || Send(db, insert, std::move(taken),
-                                                      [&](const Unsettled& t) { Apply(daten, t); });
+        const bool sent = insert.Rows.empty() || Send(daten, db, insert, std::move(taken));
         insert.Rows.clear();
-        taken = Unsettled{};
+        taken = TUnsettledBatch{};
         return sent;
     };
     for (const THostEntry& host : hosts) {
@@ -138,7 +112,7 @@ bool TTrafficExport::RunCompressed(TDaten& daten, TExportDatabase& db,
             continue;
         }
         insert.Rows.push_back(*row);
-        taken.Hosts.push_back({host.Id, *up, *down});
+        taken.Hosts.push_back({host.Id, host.Row.HostIp, host.Row.HostMac, *up, *down});
         if (int(insert.Rows.size()) >= kBatchRows || insert.WireSize() >= kBatchBytes) {
             if (!sendBatch())
                 return false;

@@ -27,7 +27,8 @@ bool AccountRecords(TDatagramAccount& account, QByteArrayView datagram, int coun
 }
 
 // Lost flows are what the router reports beyond the sequence expected from the records
-// counted so far; then the expectation moves on by this datagram's records.
+// counted so far; then the expectation moves on by this datagram's records. A new router's
+// row expects its first datagram's sequence.
 void AdvanceCountedSequence(TRouterRow& router, qint64 sequence, int count)
 {
     const std::optional<qint64> counted = ParseCounter(router.RouterCountedSequence);
@@ -49,9 +50,8 @@ std::optional<FlowStatus> TFlowIntake::HandleDatagram(QByteArrayView datagram,
     const QTime now = m_daten.CurrentTime();
     const auto tables = m_daten.Lock();
     int row = tables->FindRouter(fromIp);
-    const bool created = row < 0;
     qint64 previous = -1;
-    if (created) {
+    if (row < 0) {
         row = AddRouter(*tables, fromIp, header.Sequence, now);
     } else {
         tables->HeardFromRouter(row);
@@ -76,9 +76,10 @@ std::optional<FlowStatus> TFlowIntake::HandleDatagram(QByteArrayView datagram,
         if (!whole)
             return {};
         status = FlowStatus{sequence, header.Count};
-    }
-    if (!created)
+        // Like every later datagram, the first one moves the expected sequence on by its
+        // records: they were counted, not lost. A repeated datagram adds nothing.
         AdvanceCountedSequence(tables->RouterRowAt(row), sequence, header.Count);
+    }
     return status;
 }
 

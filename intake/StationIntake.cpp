@@ -26,9 +26,9 @@ void UpdateHost(TTables& tables, const QByteArray& ip, const QByteArray& mac,
 {
     if (!tables.IsLocalAddress(ip) || mac == "00:00:00:00:00:00")
         return;
-    // An address longer than "255.255.255.255" is no dotted IPv4 address.
-    if (ip.size() > kDottedMax) {
-        tables.CountReportTooLong();
+    // "10.334.156.9", "10.13.31." or "10.1.2.3.4" make no host, however local they look.
+    if (!IsDottedAddress(ip)) {
+        tables.CountBadAddress();
         return;
     }
     if (!FitsTables(tables, {&mac, &device}))

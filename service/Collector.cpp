@@ -7,6 +7,9 @@
 #include "naming/VendorRegistry.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -47,6 +50,7 @@ void TCollector::BeginIntake()
 {
     m_daten.FillVendorList(RegistryVendorLines());
     LoadConfiguration();
+    GiveBackUnexported();
     m_intakeEnabled = true;
     OpenListeners();
 }
@@ -61,6 +65,52 @@ void TCollector::LoadConfiguration()
     const QString text = ErrorText::ConfigNotRead(read.KeptAs);
     m_errorLine.SetCondition(TCondition::ConfigRead, text);
     qWarning("%s", qPrintable(text));
+}
+
+QString TCollector::UnexportedFile() const
+{
+    return QFileInfo(m_configFile).dir().filePath(QStringLiteral("tarvik.queue"));
+}
+
+// What the last run could not export goes first, before anything taken in from now on.
+void TCollector::GiveBackUnexported()
+{
+    const QString file = UnexportedFile();
+    TUnexportedRead read = ReadUnexported(file);
+    if (read.Outcome == TUnexportedRead::Damaged) {
+        const QString text = ErrorText::UnexportedNotRead(read.KeptAs);
+        m_errorLine.SetCondition(TCondition::Unexported, text);
+        qWarning("%s", qPrintable(text));
+    }
+    if (read.Outcome != TUnexportedRead::Missing)
+        QFile::remove(file);
+    if (read.Outcome != TUnexportedRead::Read)
+        return;
+    if (const int missing = GiveBack(m_daten, read.Kept))
+        qWarning("the counters of %d hosts kept by the last run found no host", missing);
+    m_unsettled = std::move(read.Kept.Unsettled);
+}
+
+// What the export could not send is kept for the next start; nothing is thrown away.
+void TCollector::KeepUnexported()
+{
+    TUnexported left = Unexported(m_daten);
+    // A thread that has not ended (its server hangs) cannot say what it left unsettled.
+    const msgthread* traffic = ExportThread(TExportJob::Traffic);
+    if (!traffic)
+        left.Unsettled = m_unsettled;
+    else if (m_trafficFinished)
+        left.Unsettled = traffic->Unsettled();
+    if (left.IsEmpty())
+        return;
+    const QString file = UnexportedFile();
+    QString whyNot;
+    if (WriteUnexported(file, left, &whyNot))
+        qWarning("%s", qPrintable(KeptText(left, file)));
+    else
+        qWarning("%zu flows and the counters of %zu hosts were not exported, and %s could not "
+                 "be written: %s",
+                 left.Flows.size(), left.Hosts.size(), qPrintable(file), qPrintable(whyNot));
 }
 
 void TCollector::OpenListeners()
@@ -110,7 +160,9 @@ QString TCollector::ServiceLine() const
 void TCollector::CreateExportThreads()
 {
     for (const TExportJob job : {TExportJob::Traffic, TExportJob::State}) {
-        auto thread = std::make_unique<msgthread>(job, m_daten);
+        auto thread = std::make_unique<msgthread>(
+            job, m_daten,
+            job == TExportJob::Traffic ? std::exchange(m_unsettled, std::nullopt) : std::nullopt);
         connect(thread.get(), &msgthread::CycleStarted, this, &TCollector::ExportCycleStarted);
         connect(thread.get(), &msgthread::CycleEnded, this, &TCollector::ExportCycleEnded);
         // A failure stays on the error line until a cycle of the thread goes well.
@@ -180,6 +232,7 @@ bool TCollector::Shutdown()
     m_intakeEnabled = false;
     const bool saved = SaveConfiguration();
     FinishExportThreads();
+    KeepUnexported();
     return saved;
 }
 
@@ -192,10 +245,8 @@ void TCollector::FinishExportThreads()
     ExportThread(TExportJob::Traffic)->RequestFinish(std::chrono::milliseconds(3000));
     ExportThread(TExportJob::State)->RequestFinish(std::chrono::milliseconds(0));
     const QDeadlineTimer deadline(3500);
-    for (const auto& thread : m_exportThreads)
-        thread->WaitFinished(deadline);
-    for (const QString& line : UnexportedTraffic(m_daten))
-        qWarning("%s", qPrintable(line));
+    m_trafficFinished = ExportThread(TExportJob::Traffic)->WaitFinished(deadline);
+    ExportThread(TExportJob::State)->WaitFinished(deadline);
 }
 
 void TCollector::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp)

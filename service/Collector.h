@@ -10,6 +10,7 @@
 #include "core/Data.h"
 #include "core/Ticker.h"
 #include "export/Msgthread.h"
+#include "export/Unexported.h"
 #include "intake/FlowIntake.h"
 #include "intake/UdpListener.h"
 #include "naming/MacNameImport.h"
@@ -74,6 +75,9 @@ private:
     void NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp);
     void NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp);
     void LoadConfiguration();
+    void GiveBackUnexported();
+    void KeepUnexported();
+    QString UnexportedFile() const;
     void OpenListeners();
     void CreateExportThreads();
     void FollowExportSetting();
@@ -93,6 +97,8 @@ private:
     TUdpListener NMUDP1; // flows, UDP 2055
     TUdpListener NMUDP2; // station reports, UDP 2056
     std::array<std::unique_ptr<msgthread>, 2> m_exportThreads;
+    std::optional<TUnsettledBatch> m_unsettled; // left by the last run, until a thread has it
+    bool m_trafficFinished = false;
     TTicker* TimerGetName = nullptr;
     TTicker* TimerSave = nullptr;
     TTicker* TimerClearErrorMSG = nullptr;

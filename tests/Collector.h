@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <csignal>
+#include <sys/resource.h>
 
 inline bool PortIsTaken(quint16 port)
 {
@@ -41,6 +42,17 @@ public:
         m_process.setProcessEnvironment(env);
     }
     QProcess& Process() { return m_process; }
+
+    // Files the program writes may be no longer than bytes, as on a disk that is nearly full
+    // (a longer write fails with "File too large" instead of ending the program).
+    void LimitFileSize(rlim_t bytes)
+    {
+        m_process.setChildProcessModifier([bytes] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
 
     bool Start()
     {

@@ -10,6 +10,8 @@ private slots:
     void localAddress();
     void localAndIgnoredAreIndependent();
     void emptyListsMakeNothingLocal();
+    void dottedAddresses_data();
+    void dottedAddresses();
 };
 
 void TestAddress::localAddress_data()
@@ -87,6 +89,25 @@ void TestAddress::emptyListsMakeNothingLocal()
         QVERIFY(!daten.Lock()->IsLocalAddress(address));
         QVERIFY(!daten.Lock()->IsIgnoredAddress(address));
     }
+}
+
+void TestAddress::dottedAddresses_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("dotted");
+    for (const char* yes : {"0.0.0.0", "10.0.0.7", "192.168.1.255", "255.255.255.255", "1.2.3.4"})
+        QTest::newRow(yes) << QByteArray(yes) << true;
+    for (const char* no : {"", "10", "10.0.0", "10.0.0.", ".10.0.0.1", "10.0.0.1.", "10.1.2.3.4",
+                           "10.334.156.9", "256.0.0.1", "10.0.0.01", "010.0.0.1", "10..0.1",
+                           "10.0.0.1 ", "10.0.0.-1", "10.0.0.1000", "a.b.c.d", "1.2.3.4x"})
+        QTest::newRow(no[0] ? no : "empty") << QByteArray(no) << false;
+}
+
+void TestAddress::dottedAddresses()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, dotted);
+    QCOMPARE(IsDottedAddress(text), dotted);
 }
 
 QTEST_APPLESS_MAIN(TestAddress)

@@ -4,12 +4,14 @@
 #include "FlowDatagrams.h"
 #include "TestServer.h"
 #include "export/Msgthread.h"
+#include "export/Unexported.h"
 #include "intake/FlowIntake.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <ranges>
@@ -19,8 +21,8 @@ using namespace std::chrono_literals;
 namespace {
 // A thread of the kind, running, that ends with the test.
 struct Running {
-    Running(TExportJob job, TDaten& daten)
-        : Thread(std::make_unique<msgthread>(job, daten))
+    Running(TExportJob job, TDaten& daten, std::optional<TUnsettledBatch> unsettled = {})
+        : Thread(std::make_unique<msgthread>(job, daten, std::move(unsettled)))
         , Status(Thread.get(), &msgthread::StatusTextShown)
         , Cycles(Thread.get(), &msgthread::CycleEnded)
     {
@@ -96,8 +98,11 @@ class CommitCutter : public QObject {
 public:
     enum Cut { AnswerLost, CommitLost };
 
-    explicit CommitCutter(Cut cut)
+    // refuseAfter: once it has cut, it lets no connection through any more (the server
+    // is out of reach until the program ends).
+    explicit CommitCutter(Cut cut, bool refuseAfter = false)
         : m_cut(cut)
+        , m_refuseAfter(refuseAfter)
     {
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, &CommitCutter::Accept);
@@ -109,6 +114,11 @@ private:
     void Accept()
     {
         QTcpSocket* client = m_server.nextPendingConnection();
+        if (m_refuseAfter && m_cuts > 0) {
+            client->abort();
+            client->deleteLater();
+            return;
+        }
         auto* server = new QTcpSocket(client);
         server->connectToHost(QHostAddress::LocalHost, quint16(TestServer::Port()));
         const auto cut = [=, this] {
@@ -139,6 +149,7 @@ private:
 
     QTcpServer m_server;
     Cut m_cut;
+    bool m_refuseAfter;
     int m_cuts = 0;
     bool m_awaitingAnswer = false;
 };
@@ -168,6 +179,8 @@ private slots:
     void serverKilledUnderLoadLosesAndRepeatsNothing();
     void commitCutOffIsSettledByTheMark_data();
     void commitCutOffIsSettledByTheMark();
+    void commitCutOffIsSettledAfterARestart_data();
+    void commitCutOffIsSettledAfterARestart();
     void wrongPasswordIsNoConnection();
     void failingStatementKeepsTheQueueHead();
     void endsInTimeWhileTheServerHangs();
@@ -412,6 +425,54 @@ void TestExport::commitCutOffIsSettledByTheMark()
     QCOMPARE(daten.ExportQueueSize(), 0);
     for (const THostRow& host : daten.HostEntries() | std::views::transform(&THostEntry::Row))
         QCOMPARE(host.HostCurrentDownBytes, QByteArray("0"));
+}
+
+void TestExport::commitCutOffIsSettledAfterARestart_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::newRow("committed but the answer lost") << int(CommitCutter::AnswerLost);
+    QTest::newRow("the commit lost") << int(CommitCutter::CommitLost);
+}
+
+void TestExport::commitCutOffIsSettledAfterARestart()
+{
+    // The program ends while a batch's commit is unsettled and the server out of reach; what
+    // it keeps lets the next run settle the batch by its mark: every flow lands once.
+    QFETCH(int, cut);
+    CommitCutter proxy{CommitCutter::Cut(cut), true};
+    TSettings settings = TestServer::Settings();
+    settings.DbPort = QByteArray::number(proxy.Port());
+    TDaten daten;
+    daten.ReplaceSettings(settings);
+    qint64 bytes = 0;
+    Queue(daten, 100, bytes);
+    std::optional<TUnsettledBatch> unsettled;
+    {
+        msgthread traffic(TExportJob::Traffic, daten);
+        traffic.Resume();
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.Cuts(), 1, 60000);
+        traffic.RequestFinish(0ms);
+        QVERIFY(traffic.WaitFinished(QDeadlineTimer(30000)));
+        unsettled = traffic.Unsettled();
+    }
+    QVERIFY(unsettled); // the server could not be asked since
+    QCOMPARE(unsettled->Flows, 100);
+    TUnexported left = Unexported(daten);
+    left.Unsettled = unsettled;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("tarvik.queue"));
+    QVERIFY(WriteUnexported(file, left, nullptr));
+
+    TDaten next; // the next start, with the server in reach again
+    next.ReplaceSettings(TestServer::Settings());
+    TUnexportedRead read = ReadUnexported(file);
+    QCOMPARE(read.Outcome, TUnexportedRead::Read);
+    GiveBack(next, read.Kept);
+    Running traffic(TExportJob::Traffic, next, read.Kept.Unsettled);
+    QTRY_COMPARE_WITH_TIMEOUT(next.ExportQueueSize(), 0, 60000);
+    QVERIFY(traffic.MoreCycles(2));
+    QCOMPARE(Count("traffic"), 100);
+    QCOMPARE(Sum("oktets"), bytes);
 }
 
 void TestExport::wrongPasswordIsNoConnection()

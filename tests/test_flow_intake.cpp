@@ -42,7 +42,7 @@ private slots:
     void decodesFixtures();
     void tracksSequenceAsInTheWorkedExample();
     void largeSequencesNeitherWrapNorTurnNegative();
-    void repeatedDatagramCountsNothingButAdvancesTheCount();
+    void repeatedDatagramCountsNothingAndChangesNoSequence();
     void datagramCutShortCountsWholeRecordsOnly();
     void shortHeaderChangesNothing();
     void emptyDatagramCreatesRouterAndShowsCountZero();
@@ -122,11 +122,11 @@ void TestFlowIntake::tracksSequenceAsInTheWorkedExample()
         int newRecords;
     };
     const Step steps[] = {
-        {1000, "1000", "1000", "0", 30},  // row created
-        {1030, "1030", "1030", "30", 30}, //
-        {1060, "1060", "1060", "30", 30}, //
-        {1120, "1120", "1090", "60", 30}, // one datagram of 30 flows lost before it
-        {1120, "1120", "1120", "30", 0},  // the same datagram again
+        {1000, "1000", "1030", "0", 30},  // row created: its records were counted
+        {1030, "1030", "1060", "0", 30},  //
+        {1060, "1060", "1090", "0", 30},  //
+        {1120, "1120", "1120", "30", 30}, // one datagram of 30 flows lost before it
+        {1120, "1120", "1120", "30", 0},  // the same datagram again: nothing changes
         {10, "10", "40", "0", 30},        // the exporter restarted
     };
     TDaten daten;
@@ -153,8 +153,8 @@ void TestFlowIntake::largeSequencesNeitherWrapNorTurnNegative()
     intake.HandleDatagram(FlowDatagram(4294967295u, 30, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1),
                           kRouter);
     QCOMPARE(Router(daten).RouterSequence, QByteArray("4294967295"));
-    QCOMPARE(Router(daten).RouterLostFlows, QByteArray("2147483647"));
-    QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("2147483678"));
+    QCOMPARE(Router(daten).RouterLostFlows, QByteArray("2147483646"));
+    QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("2147483679"));
     const QStringList status =
         Status(intake, FlowDatagram(4294967294u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1));
     QCOMPARE(status.value(1), QStringLiteral("FS:4294967294 Count :1"));
@@ -162,7 +162,7 @@ void TestFlowIntake::largeSequencesNeitherWrapNorTurnNegative()
     QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
 }
 
-void TestFlowIntake::repeatedDatagramCountsNothingButAdvancesTheCount()
+void TestFlowIntake::repeatedDatagramCountsNothingAndChangesNoSequence()
 {
     TDaten daten;
     TFlowIntake intake(daten);
@@ -235,7 +235,7 @@ void TestFlowIntake::twoSendersHaveTheirOwnRows()
     intake.HandleDatagram(Fixture("v5-count-0.bin"), "10.0.0.1");
     QCOMPARE(daten.Lock()->Routers().size(), 2);
     QCOMPARE(daten.Lock()->Routers()[0].RouterSequence, QByteArray("5000"));
-    QCOMPARE(daten.Lock()->Routers()[0].RouterLostFlows, QByteArray("4000"));
+    QCOMPARE(daten.Lock()->Routers()[0].RouterLostFlows, QByteArray("3970"));
     QCOMPARE(daten.Lock()->Routers()[1].RouterSequence, QByteArray("4000"));
     QCOMPARE(LoggedRecords(daten), 31);
 }

@@ -294,7 +294,8 @@ void TestLimits::overlongAddressOrFieldsMakeNoRow()
     QCOMPARE(tables->HostCount(), 1);
     QCOMPARE(tables->Hosts()[0].HostIp, QByteArray("192.168.1.255"));
     QCOMPARE(tables->Clients().size(), 1);
-    QCOMPARE(tables->LimitCounts().ReportsTooLong, 3u);
+    QCOMPARE(tables->LimitCounts().ReportsTooLong, 2u);
+    QCOMPARE(tables->LimitCounts().BadAddresses, 1u); // the long "address" is none
 }
 
 void TestLimits::countsReachTheErrorLineText()

@@ -7,6 +7,7 @@
 #include "core/Data.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -43,6 +44,7 @@ private slots:
     void init();
     void flowsReachTheDatabase();
     void endsInTimeWhileTheServerHangs();
+    void whatCouldNotBeSentLandsAfterTheNextStart();
 };
 
 void TestProgramExport::init()
@@ -85,7 +87,41 @@ void TestProgramExport::endsInTimeWhileTheServerHangs()
     QCOMPARE(exitCode, 0);
     QVERIFY2(took < 5000, qPrintable(QString::number(took)));
     const QByteArray messages = collector.Process().readAllStandardError();
-    QVERIFY2(messages.contains("flows were not exported"), messages.constData());
+    QVERIFY2(messages.contains("that could not be exported: kept in"), messages.constData());
+    QVERIFY(QFile::exists(collector.Folder() + QStringLiteral("/tarvik.queue")));
+}
+
+void TestProgramExport::whatCouldNotBeSentLandsAfterTheNextStart()
+{
+    // The server stops answering; the collector is stopped with flows in its queue. Started
+    // again with the server back, it sends them first: every flow lands, once.
+    QTemporaryDir folder;
+    Collector first(folder.path());
+    Configure(first);
+    QVERIFY(first.StartAndWait());
+    quint32 sequence = 0;
+    qint64 bytes = SendFlows(sequence, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        TestServer::Value(QStringLiteral("select count(*) from traffic")).toLongLong() > 0, 60000);
+    const qint64 server = TestServer::Pid();
+    ::kill(pid_t(server), SIGSTOP);
+    bytes += SendFlows(sequence, 200);
+    QCOMPARE(first.Terminate(), 0);
+    ::kill(pid_t(server), SIGCONT);
+    const QString kept = folder.filePath(QStringLiteral("tarvik.queue"));
+    QVERIFY(QFile::exists(kept));
+    QCOMPARE(QFile::permissions(kept) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+
+    Collector second(folder.path());
+    QVERIFY(second.StartAndWait());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        TestServer::Value(QStringLiteral("select count(*) from traffic")).toLongLong(), 300 * 30,
+        60000);
+    QCOMPARE(second.Terminate(), 0);
+    QCOMPARE(TestServer::Value(QStringLiteral("select sum(oktets) from traffic")).toLongLong(),
+             bytes);
+    QVERIFY(!QFile::exists(kept)); // given back, and nothing left to keep
 }
 
 QTEST_GUILESS_MAIN(TestProgramExport)

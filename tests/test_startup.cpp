@@ -19,6 +19,7 @@ private slots:
     void lockThatCannotBeMadeIsAnErrorNotASecondStart();
     void damagedFileIsKeptAsideAndWhatWasReadIsSaved();
     void saveThatFailsIsReported();
+    void fullDiskIsNamed();
 };
 
 void TestStartup::listensAndSavesOnSigterm()
@@ -182,9 +183,33 @@ void TestStartup::saveThatFailsIsReported()
     Collector collector(folder->path());
     QVERIFY(collector.StartAndWait());
     folder.reset();
-    QCOMPARE(collector.Terminate(), 0);
+    QCOMPARE(collector.Terminate(), 1); // not saved at the end: no success
     const QByteArray messages = collector.Process().readAllStandardError();
     QVERIFY2(messages.contains("tarvik.cfg could not be saved: "), messages.constData());
+}
+
+void TestStartup::fullDiskIsNamed()
+{
+    Collector collector;
+    const QString path = collector.Folder() + QStringLiteral("/tarvik.cfg");
+    TDaten before; // a configuration of about 16 kB
+    for (int host = 0; host < 200; ++host)
+        before.Lock()->AddHostRow("10.0.0." + QByteArray::number(host), "00:11:22:33:44:55",
+                                  "eth0");
+    QVERIFY(before.SaveConfig(path));
+    const QByteArray saved = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    collector.LimitFileSize(4096); // more than its lock file, less than the configuration
+    QVERIFY(collector.StartAndWait());
+    QCOMPARE(collector.Terminate(), 1);
+    const QByteArray messages = collector.Process().readAllStandardError();
+    QVERIFY2(messages.contains("tarvik.cfg could not be saved: File too large"),
+             messages.constData());
+    QFile file(path); // the file as it was, not cut off
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

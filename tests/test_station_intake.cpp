@@ -167,6 +167,9 @@ void TestStationIntake::reportsThatChangeNoTable_data()
     QTest::newRow("six fields") << FixtureText("station-six-fields.txt") << 1;
     QTest::newRow("signal report, six fields") << QByteArray("x rssi y z AA:BB:CC:DD:EE:FF") << 1;
     QTest::newRow("empty") << QByteArray() << 1;
+    // Local-looking texts that are no IPv4 address.
+    for (const char* address : {"10.0.334.9", "10.0.31.", "10.0.2.3.4", "10.0.02.3", "10.0.0.7x"})
+        QTest::newRow(address) << "x " + QByteArray(address) + " y z 00:11:22:33:44:55 w eth1" << 3;
 }
 
 void TestStationIntake::reportsThatChangeNoTable()

@@ -1,0 +1,151 @@
+// What the export could not send, kept until the next start: what counts as unsent in each
+// export mode, the file's round trip and its owner-only mode, files that cannot be read
+// whole (kept aside, nothing of them used), and giving it all back.
+#include "export/Unexported.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+TUnexported Example()
+{
+    TUnexported kept;
+    kept.Flows = {{0x0a000001, 0x08080808, 40000, 443, 1500}, {1, 2, 3, 4, 4294967295}};
+    kept.Hosts = {{"10.0.0.1", "00:11:22:33:44:55", 700, 9000, "80:5"}};
+    TUnsettledBatch batch;
+    batch.Session = "{abc}";
+    batch.Batch = 42;
+    batch.Flows = 1;
+    batch.Hosts = {{0, "10.0.0.1", "00:11:22:33:44:55", 100, 200}};
+    kept.Unsettled = batch;
+    return kept;
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestUnexported : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void whatIsUnsentFollowsTheExportMode();
+    void fileKeepsEverythingForItsOwnerOnly();
+    void fileThatCannotBeReadWholeIsKeptAside_data();
+    void fileThatCannotBeReadWholeIsKeptAside();
+    void givenBackFlowsGoFirstAndCountersToTheirHosts();
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TestUnexported::init()
+{
+    m_dir.emplace();
+    m_path = m_dir->filePath(QStringLiteral("tarvik.queue"));
+}
+
+void TestUnexported::whatIsUnsentFollowsTheExportMode()
+{
+    TDaten daten;
+    daten.ReplaceNetworkLists({.IgnoredAddresses = {"10.0.0.3"}, .LocalSubnets = {"10.0"}});
+    {
+        const auto tables = daten.Lock();
+        tables->QueueForExport({1, 2, 3, 4, 5});
+        for (const QByteArray ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) {
+            tables->AddHostRow(ip, "M" + ip, "eth0");
+            tables->HostRowAt(tables->HostCount() - 1).HostCurrentDownBytes = "10";
+        }
+        tables->HostRowAt(1).HostCurrentDownBytes = "0"; // nothing to send
+    }
+    TSettings settings;
+    settings.ExportEnabled = true;
+    settings.ExportDetailed = true;
+    daten.ReplaceSettings(settings);
+    TUnexported detailed = Unexported(daten);
+    QCOMPARE(detailed.Flows.size(), size_t(1));
+    QVERIFY(detailed.Hosts.empty());
+
+    settings.ExportDetailed = false; // compressed: the users' interval counters
+    daten.ReplaceSettings(settings);
+    const TUnexported compressed = Unexported(daten);
+    QCOMPARE(compressed.Hosts.size(), size_t(1));
+    QCOMPARE(compressed.Hosts[0].Ip, QByteArray("10.0.0.1"));
+    QCOMPARE(compressed.Hosts[0].Down, 10);
+}
+
+void TestUnexported::fileKeepsEverythingForItsOwnerOnly()
+{
+    QString whyNot;
+    QVERIFY2(WriteUnexported(m_path, Example(), &whyNot), qPrintable(whyNot));
+    QCOMPARE(QFile::permissions(m_path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                           QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    const TUnexportedRead read = ReadUnexported(m_path);
+    QCOMPARE(read.Outcome, TUnexportedRead::Read);
+    QVERIFY(read.Kept == Example());
+    QCOMPARE(ReadUnexported(m_dir->filePath(QStringLiteral("none"))).Outcome,
+             TUnexportedRead::Missing);
+}
+
+void TestUnexported::fileThatCannotBeReadWholeIsKeptAside_data()
+{
+    QTest::addColumn<int>("cut"); // bytes cut off its end; -1: its first byte changed
+    QTest::newRow("its end cut off") << 3;
+    QTest::newRow("cut inside a flow") << 60;
+    QTest::newRow("not a file of ours") << -1;
+}
+
+void TestUnexported::fileThatCannotBeReadWholeIsKeptAside()
+{
+    QFETCH(int, cut);
+    QVERIFY(WriteUnexported(m_path, Example(), nullptr));
+    QByteArray bytes = Bytes(m_path);
+    if (cut < 0)
+        bytes[4] = 'X';
+    else
+        bytes.chop(cut);
+    {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    const TUnexportedRead read = ReadUnexported(m_path);
+    QCOMPARE(read.Outcome, TUnexportedRead::Damaged);
+    QVERIFY(read.Kept.IsEmpty()); // nothing of it is used
+    QCOMPARE(read.KeptAs, m_path + QStringLiteral(".damaged"));
+    QCOMPARE(Bytes(read.KeptAs), bytes);
+}
+
+void TestUnexported::givenBackFlowsGoFirstAndCountersToTheirHosts()
+{
+    TDaten daten;
+    {
+        const auto tables = daten.Lock();
+        tables->AddHostRow("10.0.0.1", "00:11:22:33:44:55", "eth0");
+        tables->HostRowAt(0).HostCurrentDownBytes = "5";
+        tables->QueueForExport({9, 9, 9, 9, 9}); // taken in since the start
+    }
+    TUnexported kept = Example();
+    kept.Hosts.push_back({"10.0.0.8", "AA", 1, 1, ""}); // no longer in the tables
+    QCOMPARE(GiveBack(daten, kept), 1);
+    const std::vector<FlowRecord> queued = daten.QueuedFlows(10);
+    QCOMPARE(queued.size(), size_t(3));
+    QCOMPARE(queued[0].Bytes, 1500);
+    QCOMPARE(queued[1].Bytes, 4294967295);
+    QCOMPARE(queued[2].Bytes, 9);
+    const THostRow host = daten.ReadHostRow(0)->Row;
+    QCOMPARE(host.HostCurrentUpBytes, QByteArray("700"));
+    QCOMPARE(host.HostCurrentDownBytes, QByteArray("9005"));
+    QCOMPARE(host.HostPortTraffic, QByteArray("80:5"));
+    // The unsettled batch's host is found again by address and MAC.
+    QCOMPARE(kept.Unsettled->Hosts[0].Id, daten.ReadHostRow(0)->Id);
+}
+
+QTEST_APPLESS_MAIN(TestUnexported)
+#include "test_unexported.moc"
