@@ -143,4 +143,6 @@ void TMainForm::TimerShowingTimer()
     errors.SetCondition(TCondition::TableLimits, view.Limits);
     errors.SetCondition(TCondition::NoLocalNetwork, view.LocalNetworkHint);
     CoolPanel2->ShowExportDrops(view.ExportQueueDropped);
+    const TKernelDrops dropped = m_collector.KernelDrops();
+    CoolPanel2->ShowKernelDrops(dropped.Flows, dropped.Stations);
 }

@@ -46,13 +46,11 @@ int main(int argc, char* argv[])
     QElapsedTimer sinceFirst;
     TUdpListener listener(TUdpListener::kMaxFlowDatagram,
                           [&](QByteArrayView payload, QByteArrayView from, quint16) {
-                              FlowHeader header;
-                              if (DecodeFlowHeader(payload, header))
-                                  flows += header.Count;
                               if (datagrams++ == 0)
                                   sinceFirst.start();
                               sinceLast.start();
-                              intake.HandleDatagram(payload, from);
+                              if (const auto status = intake.HandleDatagram(payload, from))
+                                  flows += quint64(status->Count);
                           });
     QString error;
     if (!listener.Open(port, error)) {

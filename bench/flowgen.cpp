@@ -1,11 +1,12 @@
-// flowgen: a NetFlow v5 load generator for the collector's benchmarks and scripts.
+// flowgen: a NetFlow v5 and v9 load generator for the collector's benchmarks and scripts.
 // Loopback only, bounded by a datagram count and a time cap, deterministic: what it sends
 // depends on the seed alone, never on timing. Each exporter is a socket of its own bound
-// to 127.0.0.(11+i), numbering its flows as NetFlow v5 does (flow_sequence = the flows it
-// sent before the datagram). Half the records are uploads of a local host (local source),
-// half downloads (local destination).
+// to 127.0.0.(11+i), numbering its datagrams as its version does (v5: flow_sequence = the
+// flows it sent before the datagram; v9: the export packets it sent before, with its
+// template in its first datagram and every 64th). Half the records are uploads of a local
+// host (local source), half downloads (local destination).
 //
-//   flowgen -t 127.0.0.1:2055 [-e EXPORTERS] [-F FLOWS_PER_SECOND] [-n DATAGRAMS]
+//   flowgen -t 127.0.0.1:2055 [-v 5|9] [-e EXPORTERS] [-F FLOWS_PER_SECOND] [-n DATAGRAMS]
 //           [-T SECONDS] [-l FIRST-LAST] [-r RECORDS] [-s SEED] [-q]
 //
 // Prints "RESULT datagrams=.. flows=.. bytes_out=.. bytes_in=.. seconds=.."; exit status 0
@@ -39,6 +40,7 @@ struct Options {
     uint32_t FirstLocal = 0xC0A80101; // 192.168.1.1
     uint32_t LastLocal = 0xC0A801FE;  // 192.168.1.254
     int Records = 30;
+    int Version = 5;
     uint64_t Seed = 1;
     bool Quiet = false;
 };
@@ -107,6 +109,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.Seconds = std::atof(value);
         } else if (flag == "-r") {
             o.Records = std::atoi(value);
+        } else if (flag == "-v") {
+            o.Version = std::atoi(value);
         } else if (flag == "-s") {
             o.Seed = std::strtoull(value, nullptr, 10);
         } else if (flag == "-l") {
@@ -119,12 +123,13 @@ bool ParseOptions(int argc, char** argv, Options& o)
         }
     }
     return target && o.Exporters >= 1 && o.Exporters <= 200 && o.Records >= 1 && o.Records <= 30 &&
-           o.Datagrams >= 0 && o.Seconds > 0;
+           o.Datagrams >= 0 && o.Seconds > 0 && (o.Version == 5 || o.Version == 9);
 }
 
 struct Exporter {
     int Socket = -1;
     uint32_t Sequence = 0;
+    uint32_t Packets = 0;
     uint64_t Random = 0;
 };
 
@@ -135,32 +140,95 @@ struct Totals {
     unsigned long long BytesIn = 0;
 };
 
-// One datagram of the exporter's records into out; returns its length.
-int MakeDatagram(const Options& o, Exporter& e, unsigned char* out, Totals& totals)
+// One flow record: its addresses, ports and bytes, counted in totals.
+struct Flow {
+    uint32_t Src, Dst, Bytes;
+    uint16_t SrcPort, DstPort;
+};
+
+Flow NextFlow(const Options& o, Exporter& e, Totals& totals)
+{
+    const uint32_t locals = o.LastLocal - o.FirstLocal + 1;
+    const uint64_t draw = Next(e.Random);
+    const uint32_t local = o.FirstLocal + static_cast<uint32_t>(draw % locals);
+    const uint32_t remote = 0xC6336400 | static_cast<uint32_t>((draw >> 16) & 0xFF); // 198.51.100.x
+    const uint32_t bytes = 40 + static_cast<uint32_t>((draw >> 24) % 1460) * 10;
+    const bool upload = (draw >> 40) & 1;
+    const auto port = static_cast<uint16_t>(40000 + (draw >> 48) % 20000);
+    (upload ? totals.BytesOut : totals.BytesIn) += bytes;
+    return upload ? Flow{local, remote, bytes, port, 443} : Flow{remote, local, bytes, 443, port};
+}
+
+// One NetFlow v5 datagram of the exporter's records into out; returns its length.
+int MakeV5Datagram(const Options& o, Exporter& e, unsigned char* out, Totals& totals)
 {
     std::memset(out, 0, kHeader + kRecord * o.Records);
     Put16(out, 5);
     Put16(out + 2, static_cast<uint32_t>(o.Records));
     Put32(out + 16, e.Sequence);
-    const uint32_t locals = o.LastLocal - o.FirstLocal + 1;
     for (int r = 0; r < o.Records; ++r) {
         unsigned char* p = out + kHeader + kRecord * r;
-        const uint64_t draw = Next(e.Random);
-        const uint32_t local = o.FirstLocal + static_cast<uint32_t>(draw % locals);
-        const uint32_t remote =
-            0xC6336400 | static_cast<uint32_t>((draw >> 16) & 0xFF); // 198.51.100.x
-        const uint32_t bytes = 40 + static_cast<uint32_t>((draw >> 24) % 1460) * 10;
-        const bool upload = (draw >> 40) & 1;
-        Put32(p, upload ? local : remote);
-        Put32(p + 4, upload ? remote : local);
-        Put32(p + 16, 1 + bytes / 1500);
-        Put32(p + 20, bytes);
-        Put16(p + 32, upload ? 40000 + static_cast<uint32_t>((draw >> 48) % 20000) : 443);
-        Put16(p + 34, upload ? 443 : 40000 + static_cast<uint32_t>((draw >> 48) % 20000));
-        (upload ? totals.BytesOut : totals.BytesIn) += bytes;
+        const Flow flow = NextFlow(o, e, totals);
+        Put32(p, flow.Src);
+        Put32(p + 4, flow.Dst);
+        Put32(p + 16, 1 + flow.Bytes / 1500);
+        Put32(p + 20, flow.Bytes);
+        Put16(p + 32, flow.SrcPort);
+        Put16(p + 34, flow.DstPort);
     }
     e.Sequence += static_cast<uint32_t>(o.Records);
     return kHeader + kRecord * o.Records;
+}
+
+// NetFlow v9: the template (type, length) of its records, as softflowd sends them.
+constexpr uint16_t kV9Fields[][2] = {{8, 4}, {12, 4}, {2, 4}, {1, 4}, {7, 2}, {11, 2}, {4, 1}};
+constexpr int kV9Record = 21;
+
+int MakeV9Datagram(const Options& o, Exporter& e, unsigned char* out, Totals& totals)
+{
+    unsigned char* p = out + 20;
+    const bool withTemplate = e.Packets % 64 == 0;
+    if (withTemplate) {
+        const int fields = static_cast<int>(std::size(kV9Fields));
+        Put16(p, 0);
+        Put16(p + 2, static_cast<uint32_t>(8 + 4 * fields));
+        Put16(p + 4, 256);
+        Put16(p + 6, static_cast<uint32_t>(fields));
+        p += 8;
+        for (const auto& field : kV9Fields) {
+            Put16(p, field[0]);
+            Put16(p + 2, field[1]);
+            p += 4;
+        }
+    }
+    unsigned char* set = p;
+    p += 4;
+    for (int r = 0; r < o.Records; ++r, p += kV9Record) {
+        const Flow flow = NextFlow(o, e, totals);
+        Put32(p, flow.Src);
+        Put32(p + 4, flow.Dst);
+        Put32(p + 8, 1 + flow.Bytes / 1500);
+        Put32(p + 12, flow.Bytes);
+        Put16(p + 16, flow.SrcPort);
+        Put16(p + 18, flow.DstPort);
+        p[20] = 6;
+    }
+    while ((p - set) % 4 != 0)
+        *p++ = 0;
+    Put16(set, 256);
+    Put16(set + 2, static_cast<uint32_t>(p - set));
+    Put16(out, 9);
+    Put16(out + 2, static_cast<uint32_t>(o.Records + (withTemplate ? 1 : 0)));
+    Put32(out + 4, 0);
+    Put32(out + 8, 0);
+    Put32(out + 12, e.Packets++);
+    Put32(out + 16, 0);
+    return static_cast<int>(p - out);
+}
+
+int MakeDatagram(const Options& o, Exporter& e, unsigned char* out, Totals& totals)
+{
+    return o.Version == 9 ? MakeV9Datagram(o, e, out, totals) : MakeV5Datagram(o, e, out, totals);
 }
 } // namespace
 
@@ -168,9 +236,10 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!ParseOptions(argc, argv, o)) {
-        std::fprintf(stderr, "usage: flowgen -t 127.0.0.1:PORT [-e EXPORTERS] [-F FLOWS/S] "
-                             "[-n DATAGRAMS] [-T SECONDS] [-l FIRST-LAST] [-r RECORDS] "
-                             "[-s SEED] [-q]\n");
+        std::fprintf(stderr,
+                     "usage: flowgen -t 127.0.0.1:PORT [-v 5|9] [-e EXPORTERS] [-F FLOWS/S] "
+                     "[-n DATAGRAMS] [-T SECONDS] [-l FIRST-LAST] [-r RECORDS] "
+                     "[-s SEED] [-q]\n");
         return 1;
     }
     std::vector<Exporter> exporters(static_cast<size_t>(o.Exporters));

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Flow intake throughput: the highest rate of 30-record NetFlow v5 datagrams that the
-# collector's intake path takes in without losing a flow over 10 seconds, and its CPU
-# seconds per million flows; then the same for nfcapd (Debian's nfdump package) with the
-# same receive buffer, one after the other on this machine. Loopback only; every trial is
-# bounded by the generator's count and time cap.
-#   bash bench/intake.sh [BUILD_DIR]      (as root, the receive buffer limit is raised)
+# Flow intake throughput: the highest rate of 30-record NetFlow datagrams (v5, or v9 with
+# its templates) that the collector's intake path takes in without losing a flow over 10
+# seconds, and its CPU seconds per million flows; then the same for nfcapd (Debian's nfdump
+# package) with the same receive buffer and the same stream, one after the other on this
+# machine. Loopback only; every trial is bounded by the generator's count and time cap.
+#   bash bench/intake.sh [BUILD_DIR] [5|9]   (as root, the receive buffer limit is raised)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
+version="${2:-5}"
 work="$(mktemp -d)"
 port=39055
 seconds=10
@@ -24,8 +25,8 @@ trap restore EXIT
 field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" "$2" | tail -1; }
 
 send() { # rate -> sent flows
-    "$build/bench/flowgen" -t "127.0.0.1:$port" -e 4 -F "$1" -n $(($1 * seconds / 30)) -T $((seconds * 3)) \
-        -q > "$work/gen.txt" || true
+    "$build/bench/flowgen" -t "127.0.0.1:$port" -v "$version" -e 4 -F "$1" \
+        -n $(($1 * seconds / 30)) -T $((seconds * 3)) -q > "$work/gen.txt" || true
     field flows "$work/gen.txt"
 }
 
@@ -69,7 +70,8 @@ best_rate() { # collector -> "rate cpu_per_million" of the highest lossless rate
     echo "$best $best_cpu"
 }
 
-echo "30-record datagrams from 4 exporters, ${seconds} s per trial, receive buffer 8 MiB asked"
+echo "NetFlow v$version, 30-record datagrams from 4 exporters, ${seconds} s per trial," \
+     "receive buffer 8 MiB asked"
 read -r tarvik tarvik_cpu < <(best_rate tarvik)
 read -r nfcapd nfcapd_cpu < <(best_rate nfcapd)
 echo "highest lossless rate: tarvik $tarvik flows/s ($tarvik_cpu CPU s per million flows)"

@@ -82,6 +82,14 @@ QString PortNotOpened(quint16 port, const QString& reason)
     return QStringLiteral("UDP port %1 cannot be opened: %2").arg(QString::number(port), reason);
 }
 
+QString KernelDrops(quint16 port, quint64 dropped)
+{
+    return QStringLiteral("UDP %1: %2 datagrams dropped by the system so far, more than the "
+                          "collector could take in")
+        .arg(port)
+        .arg(dropped);
+}
+
 QString NoLocalNetwork()
 {
     return QStringLiteral("No local network is defined yet, so no host is counted: enter it "
@@ -105,6 +113,9 @@ QString TableLimits(const TTables::TLimitCounts& counts)
     add(counts.ClientsReplaced, "client table full: %1 silent clients replaced");
     add(counts.ReportsTooLong, "%1 station reports with overlong fields ignored");
     add(counts.BadAddresses, "%1 station reports whose address is no IPv4 address ignored");
+    add(counts.Ipv6Records, "%1 IPv6 flows not counted");
+    add(counts.UnknownTemplateSets, "%1 flow sets of templates not yet received skipped");
+    add(counts.TemplatesRefused, "%1 flow templates refused: too many");
     return parts.join(QStringLiteral("; "));
 }
 } // namespace ErrorText

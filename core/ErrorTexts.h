@@ -13,6 +13,8 @@ enum class TCondition {
     Unexported,     // the service, at start-up: what the last run kept could not be read
     FlowPort,       // the service: UDP 2055 could not be opened
     StationPort,    // the service: UDP 2056 could not be opened
+    FlowDrops,      // the service: the system drops flow datagrams (their count grows)
+    StationDrops,   // the service: the system drops station datagrams
     TrafficExport,  // the traffic export thread's last cycle failed
     StateExport,    // the state export thread's last cycle failed
     TableLimits,    // the refresh: what the tables' bounds cost so far
@@ -41,6 +43,7 @@ QString ConfigNotRead(const QString& keptAs); // keptAs empty: it could not be k
 QString ConfigNotSaved(const QString& reason);
 QString UnexportedNotRead(const QString& keptAs); // keptAs empty: it could not be kept aside
 QString PortNotOpened(quint16 port, const QString& reason);
+QString KernelDrops(quint16 port, quint64 dropped);
 
 // Texts of the refresh's conditions: the hint while no local network is defined, and what
 // the tables' bounds cost so far (empty when nothing).

@@ -1,6 +1,7 @@
 // One decoded NetFlow v5 record, as flow intake hands it to accounting.
 #include "core/FlowRecord.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -55,4 +56,25 @@ QByteArray DottedText(quint32 addr)
 {
     char buffer[kDottedMax];
     return QByteArray(buffer, FormatDotted(addr, buffer));
+}
+
+std::optional<quint32> ParseDotted(QByteArrayView text)
+{
+    quint32 address = 0;
+    int parts = 0;
+    int value = -1;
+    for (const char c : text) {
+        if (c == '.' && value >= 0 && parts < 3) {
+            address = address << 8 | quint32(value);
+            ++parts;
+            value = -1;
+        } else if (c >= '0' && c <= '9' && (value = std::max(value, 0) * 10 + (c - '0')) <= 255) {
+            continue;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parts != 3 || value < 0)
+        return std::nullopt;
+    return address << 8 | quint32(value);
 }

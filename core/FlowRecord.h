@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
+#include <optional>
 
 struct FlowRecord {
     quint32 SrcAddr = 0; // IPv4 address, first byte in the top bits
@@ -21,3 +23,5 @@ constexpr int kDottedMax = 15;
 // kDottedMax bytes; returns the length. No allocation.
 int FormatDotted(quint32 addr, char* out);
 QByteArray DottedText(quint32 addr);
+// The address a dotted text writes ("192.168.1.7"), or nothing.
+std::optional<quint32> ParseDotted(QByteArrayView text);

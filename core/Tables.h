@@ -43,6 +43,10 @@ public:
         quint64 ClientsReplaced = 0; // silent clients given up for new clients
         quint64 ReportsTooLong = 0;  // station reports with a field too long to keep
         quint64 BadAddresses = 0;    // address reports whose address is no IPv4 address
+        // NetFlow v9 and IPFIX: what could not be counted.
+        quint64 Ipv6Records = 0;         // flows of IPv6 addresses
+        quint64 UnknownTemplateSets = 0; // data sets of templates not seen (yet)
+        quint64 TemplatesRefused = 0;    // templates beyond the bounds
 
         bool operator==(const TLimitCounts&) const = default;
     };
@@ -131,6 +135,12 @@ public:
     const TLimitCounts& LimitCounts() const { return m_limits; }
     void CountReportTooLong() { ++m_limits.ReportsTooLong; }
     void CountBadAddress() { ++m_limits.BadAddresses; }
+    void CountTemplated(int ipv6Records, int unknownTemplateSets, int templatesRefused)
+    {
+        m_limits.Ipv6Records += quint64(ipv6Records);
+        m_limits.UnknownTemplateSets += quint64(unknownTemplateSets);
+        m_limits.TemplatesRefused += quint64(templatesRefused);
+    }
     // The tally of replaced hosts, as the configuration file keeps it.
     void RestoreReplacedHosts(quint64 hosts, qint64 up, qint64 down);
     // "restart counting": the replaced hosts' totals start again from 0 with everyone's.

@@ -1,13 +1,16 @@
-// Handling of one flow datagram: router tracking by flow sequence, then accounting.
+// Handling of one flow datagram, NetFlow v5, v9 or IPFIX: router tracking by flow sequence,
+// then accounting.
 #pragma once
 
 #include "core/Data.h"
 #include "intake/AddressFacts.h"
 #include "intake/FlowStatus.h"
+#include "intake/TemplateDecoder.h"
 
 #include <optional>
 
-// The flow intake of one data module; it remembers what it learnt of addresses.
+// The flow intake of one data module; it remembers what it learnt of addresses, and the
+// templates its v9 and IPFIX exporters sent.
 class TFlowIntake {
 public:
     explicit TFlowIntake(TDaten& daten)
@@ -22,6 +25,10 @@ public:
     std::optional<FlowStatus> HandleDatagram(QByteArrayView datagram, QByteArrayView fromIp);
 
 private:
+    std::optional<FlowStatus> HandleV5(QByteArrayView datagram, QByteArrayView fromIp);
+    std::optional<FlowStatus> HandleTemplated(QByteArrayView datagram, QByteArrayView fromIp);
+
     TDaten& m_daten;
     TAddressFacts m_facts;
+    TTemplateStore m_templates;
 };

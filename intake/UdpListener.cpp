@@ -3,11 +3,13 @@
 
 #include "core/FlowRecord.h"
 
+#include <QFile>
 #include <QNetworkProxy>
 #include <QVariant>
 
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
+#include <sys/stat.h>
 #endif
 
 TUdpListener::TUdpListener(int maxDatagram, Handler handler, QObject* parent)
@@ -17,7 +19,7 @@ TUdpListener::TUdpListener(int maxDatagram, Handler handler, QObject* parent)
 {
 }
 
-bool TUdpListener::Open(quint16 port, QString& error)
+bool TUdpListener::Open(quint16 port, QString& error, int receiveBuffer)
 {
     m_socket.setProxy(QNetworkProxy::NoProxy); // a local listener: no system proxy asked
 
@@ -25,11 +27,11 @@ bool TUdpListener::Open(quint16 port, QString& error)
         error = m_socket.errorString();
         return false;
     }
-    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBuffer);
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBuffer);
 #ifdef Q_OS_LINUX
     // The kernel caps the buffer at net.core.rmem_max; a privileged process may go beyond.
-    if (ReceiveBufferSize() < kReceiveBuffer) {
-        const int size = kReceiveBuffer;
+    if (ReceiveBufferSize() < receiveBuffer) {
+        const int size = receiveBuffer;
         setsockopt(int(m_socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &size,
                    sizeof size);
     }
@@ -39,6 +41,26 @@ bool TUdpListener::Open(quint16 port, QString& error)
     // waiting for the next one.
     QMetaObject::invokeMethod(this, &TUdpListener::ReadPending, Qt::QueuedConnection);
     return true;
+}
+
+std::optional<quint64> TUdpListener::KernelDrops() const
+{
+#ifdef Q_OS_LINUX
+    struct stat socket = {};
+    if (!IsOpen() || ::fstat(int(m_socket.socketDescriptor()), &socket) != 0)
+        return std::nullopt;
+    // A line of /proc/net/udp per socket; its inode is the 10th field, its drops the last.
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray inode = QByteArray::number(quint64(socket.st_ino));
+    for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 13 && fields[9] == inode)
+            return fields.last().toULongLong();
+    }
+#endif
+    return std::nullopt;
 }
 
 int TUdpListener::ReceiveBufferSize()

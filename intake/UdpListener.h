@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QUdpSocket>
 #include <functional>
+#include <optional>
 
 class TUdpListener : public QObject {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
 
     // Binds to the port on all local IPv4 interfaces and hands every datagram to the
     // handler from then on. On failure returns false and sets error to the socket's reason.
-    bool Open(quint16 port, QString& error);
+    bool Open(quint16 port, QString& error, int receiveBuffer = kReceiveBuffer);
     bool IsOpen() const { return m_socket.state() == QAbstractSocket::BoundState; }
     // Before each batch of its own, this listener has first take in what waits for it (at
     // most a batch): a station report sent before a flow is then handled before it.
@@ -36,6 +37,9 @@ public:
     quint16 LocalPort() const { return m_socket.localPort(); }
     // The receive buffer the kernel granted, in bytes.
     int ReceiveBufferSize();
+    // Datagrams the system dropped for this socket because its receive buffer was full
+    // (Linux: the socket's own counter); nothing where it cannot be read.
+    std::optional<quint64> KernelDrops() const;
 
 private:
     void ReadPending();

@@ -10,7 +10,8 @@ packages=(g++ cmake make pkg-config libmariadb-dev
           fonts-dejavu-core fonts-dejavu-extra ieee-data)
 case "${1:-}" in
     --tests) packages+=(softflowd mariadb-server-core mariadb-client-core
-                        busybox socat netcat-openbsd shellcheck dpkg-dev file xvfb xauth) ;;
+                        busybox socat netcat-openbsd shellcheck dpkg-dev file xvfb xauth
+                        openssl) ;;
     --database) packages+=(mariadb-server-core mariadb-client-core) ;;
     --bench) packages+=(softflowd nfdump mariadb-server-core mariadb-client-core) ;;
     --package) packages+=(dpkg-dev file) ;;

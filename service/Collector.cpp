@@ -249,6 +249,21 @@ void TCollector::FinishExportThreads()
     ExportThread(TExportJob::State)->WaitFinished(deadline);
 }
 
+TKernelDrops TCollector::KernelDrops()
+{
+    const TKernelDrops now{NMUDP1.KernelDrops(), NMUDP2.KernelDrops()};
+    const auto show = [this](TCondition condition, quint16 port, std::optional<quint64> count,
+                             std::optional<quint64> before) {
+        const bool grew = count && *count > before.value_or(0);
+        m_errorLine.SetCondition(condition,
+                                 grew ? ErrorText::KernelDrops(port, *count) : QString());
+    };
+    show(TCondition::FlowDrops, kFlowPort, now.Flows, m_drops.Flows);
+    show(TCondition::StationDrops, kStationPort, now.Stations, m_drops.Stations);
+    m_drops = now;
+    return now;
+}
+
 void TCollector::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp)
 {
     if (!m_intakeEnabled)

@@ -21,6 +21,12 @@
 #include <memory>
 #include <optional>
 
+// The datagrams the system dropped on each port so far; nothing where it cannot tell.
+struct TKernelDrops {
+    std::optional<quint64> Flows;
+    std::optional<quint64> Stations;
+};
+
 class TCollector : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +60,9 @@ public:
     bool SaveConfiguration();
 
     TErrorLine& ErrorLine() { return m_errorLine; }
+    // What the system dropped on the ports so far; asked once a refresh. A count that grew
+    // since the last look is on the error line until it stops growing.
+    TKernelDrops KernelDrops();
     // The export thread of the job, once in service.
     msgthread* ExportThread(TExportJob job) const { return m_exportThreads[size_t(job)].get(); }
 
@@ -99,6 +108,7 @@ private:
     std::array<std::unique_ptr<msgthread>, 2> m_exportThreads;
     std::optional<TUnsettledBatch> m_unsettled; // left by the last run, until a thread has it
     bool m_trafficFinished = false;
+    TKernelDrops m_drops; // at the last look
     TTicker* TimerGetName = nullptr;
     TTicker* TimerSave = nullptr;
     TTicker* TimerClearErrorMSG = nullptr;

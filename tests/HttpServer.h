@@ -1,10 +1,11 @@
-// A small HTTP server on loopback for the tests of the MAC-name import: it answers each
-// path with a chosen status, headers and body, at once or when the test releases it, and
-// remembers the requests it got.
+// A small HTTP or HTTPS server on loopback for the tests of the MAC-name import: it answers
+// each path with a chosen status, headers and body, at once or when the test releases it,
+// and remembers the requests it got.
 #pragma once
 
 #include <QHash>
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
@@ -24,19 +25,25 @@ public:
     };
 
     explicit TestHttpServer(const QHostAddress& address = QHostAddress::LocalHost)
+        : m_server(new QTcpServer(this))
     {
-        m_server.listen(address);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* client = m_server.nextPendingConnection())
-                Serve(client);
-        });
+        Listen(address);
+    }
+    // An HTTPS server with the certificate and key of the configuration.
+    TestHttpServer(const QSslConfiguration& tls, const QHostAddress& address)
+        : m_server(new QSslServer(this))
+        , m_tls(true)
+    {
+        static_cast<QSslServer*>(m_server)->setSslConfiguration(tls);
+        Listen(address);
     }
 
     QString Url(const QString& path) const
     {
-        return QStringLiteral("http://%1:%2%3")
-            .arg(m_server.serverAddress().toString())
-            .arg(m_server.serverPort())
+        return QStringLiteral("%1://%2:%3%4")
+            .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(m_server->serverAddress().toString())
+            .arg(m_server->serverPort())
             .arg(path);
     }
 
@@ -52,6 +59,16 @@ public:
     QList<Request> Requests;
 
 private:
+    void Listen(const QHostAddress& address)
+    {
+        m_server->listen(address);
+        // A TLS connection is handed over once its handshake is done.
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* client = m_server->nextPendingConnection())
+                Serve(client);
+        });
+    }
+
     void Serve(QTcpSocket* client)
     {
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
@@ -88,7 +105,8 @@ private:
         });
     }
 
-    QTcpServer m_server;
+    QTcpServer* m_server;
+    bool m_tls = false;
     QHash<QByteArray, Answer> m_answers;
     QHash<QTcpSocket*, QByteArray> m_received;
     std::vector<std::function<void()>> m_held;

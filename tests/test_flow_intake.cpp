@@ -78,7 +78,7 @@ void TestFlowIntake::decodesFixtures_data()
     QTest::newRow("last record 35 bytes")
         << QByteArray("v5-last-record-35-bytes.bin") << true << 2 << 3000u << 1;
     QTest::newRow("version 9 header")
-        << QByteArray("v5-version-9-header.bin") << true << 1 << 4000u << 1;
+        << QByteArray("v5-version-7-header.bin") << true << 1 << 4000u << 1;
     QTest::newRow("sequence 4294967295")
         << QByteArray("v5-sequence-4294967295.bin") << true << 1 << 4294967295u << 1;
 }
@@ -231,7 +231,7 @@ void TestFlowIntake::twoSendersHaveTheirOwnRows()
     TDaten daten;
     TFlowIntake intake(daten);
     intake.HandleDatagram(Fixture("v5-30-records.bin"), "10.0.0.1");
-    intake.HandleDatagram(Fixture("v5-version-9-header.bin"), "10.0.0.2");
+    intake.HandleDatagram(Fixture("v5-version-7-header.bin"), "10.0.0.2");
     intake.HandleDatagram(Fixture("v5-count-0.bin"), "10.0.0.1");
     QCOMPARE(daten.Lock()->Routers().size(), 2);
     QCOMPARE(daten.Lock()->Routers()[0].RouterSequence, QByteArray("5000"));

@@ -5,8 +5,11 @@
 #include "ManualTickers.h"
 #include "naming/MacNameImport.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -77,6 +80,72 @@ TSettings AlsoFile(TSettings settings, const QString& path)
     return settings;
 }
 
+// A certificate authority of the test's own, and a certificate it signed for 127.0.0.1,
+// made with openssl.
+struct TestAuthority {
+    TestAuthority()
+    {
+        const auto run = [this](const QStringList& arguments) {
+            QProcess openssl;
+            openssl.setWorkingDirectory(Dir.path());
+            openssl.start(QStringLiteral("openssl"), arguments);
+            return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+        };
+        const auto key = [](const char* file) {
+            return QStringList{
+                QStringLiteral("-newkey"),  QStringLiteral("ec"),
+                QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"),
+                QStringLiteral("-nodes"),   QStringLiteral("-keyout"),
+                QString::fromLatin1(file)};
+        };
+        QFile extensions(Dir.filePath(QStringLiteral("server.ext")));
+        extensions.open(QIODevice::WriteOnly);
+        extensions.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+        extensions.close();
+        Made = run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + key("ca.key") +
+                   QStringList{QStringLiteral("-out"), QStringLiteral("ca.pem"),
+                               QStringLiteral("-days"), QStringLiteral("2"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=Tarvik test CA")}) &&
+               run(QStringList{QStringLiteral("req")} + key("server.key") +
+                   QStringList{QStringLiteral("-out"), QStringLiteral("server.csr"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")}) &&
+               run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                    QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                    QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                    QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
+                    QStringLiteral("-extfile"), QStringLiteral("server.ext"),
+                    QStringLiteral("-out"), QStringLiteral("server.pem")});
+    }
+    QSslConfiguration Server() const
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(Certificates("server.pem").value(0));
+        QFile key(Dir.filePath(QStringLiteral("server.key")));
+        key.open(QIODevice::ReadOnly);
+        tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+        return tls;
+    }
+    QList<QSslCertificate> Certificates(const char* file) const
+    {
+        return QSslCertificate::fromPath(Dir.filePath(QString::fromLatin1(file)));
+    }
+    QTemporaryDir Dir;
+    bool Made = false;
+};
+
+// While it lives, the program trusts the authority as it trusts the system's.
+struct Trusting {
+    explicit Trusting(const TestAuthority& authority)
+        : Before(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = Before;
+        trusting.addCaCertificates(authority.Certificates("ca.pem"));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~Trusting() { QSslConfiguration::setDefaultConfiguration(Before); }
+    const QSslConfiguration Before;
+};
+
 QString WriteFile(const QTemporaryDir& dir, const QByteArray& content)
 {
     const QString path = dir.filePath(QStringLiteral("names.txt"));
@@ -101,6 +170,9 @@ private slots:
     void listsTooLongAreRefused();
     void runWhileBusyStartsNoSecondFetch();
     void redirectToAFileIsNotFollowed();
+    void httpsListFromAServerTheCaVouchesFor();
+    void httpsServerNobodyVouchesForIsRefused();
+    void credentialsDoNotLeaveHttps();
     void fileThatIsNotAPlainFileIsNotOpened();
     void switchedOffOnlyResetsTheCountdown();
 };
@@ -295,6 +367,55 @@ void TestMacNameImport::fileThatIsNotAPlainFileIsNotOpened()
                          QRegularExpression(QStringLiteral("error Open filename.*is not a file")));
     import.RunToEnd();
     QCOMPARE(import.Message(), QStringLiteral("error Open filename for import names"));
+}
+
+void TestMacNameImport::httpsListFromAServerTheCaVouchesFor()
+{
+    const TestAuthority authority;
+    QVERIFY(authority.Made);
+    TestHttpServer server(authority.Server(), QHostAddress::LocalHost);
+    server.SetAnswer("/names.txt", {200, kList, {}});
+    const Trusting trusting(authority);
+    Import import(Http(server.Url(QStringLiteral("/names.txt")), "web", "s3cret"));
+    import.RunToEnd();
+    QCOMPARE(import.Message(), QString());
+    QCOMPARE(import.HostName(), QByteArray("Name User_1"));
+    QCOMPARE(server.Requests.size(), 1);
+    QCOMPARE(server.Requests[0].Authorization, "Basic " + QByteArray("web:s3cret").toBase64());
+}
+
+void TestMacNameImport::httpsServerNobodyVouchesForIsRefused()
+{
+    const TestAuthority authority;
+    QVERIFY(authority.Made);
+    TestHttpServer server(authority.Server(), QHostAddress::LocalHost);
+    server.SetAnswer("/names.txt", {200, kList, {}});
+    Import import(Http(server.Url(QStringLiteral("/names.txt")), "web", "s3cret"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("no access!.*(certificate|SSL)")));
+    import.RunToEnd();
+    QCOMPARE(import.Message(), QStringLiteral("no access!"));
+    QCOMPARE(import.HostName(), QByteArray("-"));
+    QCOMPARE(server.Requests.size(), 0); // nothing, the credentials least of all, was sent
+}
+
+void TestMacNameImport::credentialsDoNotLeaveHttps()
+{
+    const TestAuthority authority;
+    QVERIFY(authority.Made);
+    TestHttpServer plain;
+    plain.SetAnswer("/names.txt", {200, kList, {}});
+    TestHttpServer server(authority.Server(), QHostAddress::LocalHost);
+    server.SetAnswer(
+        "/names.txt",
+        {302, {}, "Location: " + plain.Url(QStringLiteral("/names.txt")).toUtf8() + "\r\n"});
+    const Trusting trusting(authority);
+    Import import(Http(server.Url(QStringLiteral("/names.txt")), "web", "s3cret"));
+    import.RunToEnd();
+    QCOMPARE(server.Requests.value(0).Authorization.isEmpty(), false);
+    QCOMPARE(plain.Requests.size(), 1);
+    QCOMPARE(plain.Requests[0].Authorization, QByteArray()); // not over plain HTTP
+    QCOMPARE(import.HostName(), QByteArray("Name User_1"));
 }
 
 void TestMacNameImport::switchedOffOnlyResetsTheCountdown()

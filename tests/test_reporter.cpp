@@ -6,10 +6,12 @@
 #include "FlowDatagrams.h"
 #include "Pcap.h"
 #include "core/Data.h"
+#include "naming/MacNameImport.h"
 
 #include <QFile>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -30,7 +32,7 @@ public:
     {
         const QString busybox = Tool(QStringLiteral("busybox"));
         for (const char* applet :
-             {"awk", "sed", "tr", "cat", "grep", "hostname", "sleep", "dirname"})
+             {"awk", "sed", "tr", "cat", "grep", "hostname", "sleep", "dirname", "mv", "rm"})
             QFile::link(busybox, m_bin.filePath(QString::fromLatin1(applet)));
         if (!sender.isEmpty())
             QFile::link(senderPath, m_bin.filePath(sender));
@@ -111,6 +113,8 @@ private slots:
     void reportsBecomeHostsAndClients();
     void missingSenderIsNamed();
     void repeatsEveryIntervalAndRefusesBadArguments();
+    void leasesBecomeANameList();
+    void trafficIsCreditedToReportedHosts_data();
     void trafficIsCreditedToReportedHosts();
 };
 
@@ -222,10 +226,63 @@ void TestReporter::repeatsEveryIntervalAndRefusesBadArguments()
     QCOMPARE(datagrams, 3 * 8);
 }
 
+void TestReporter::leasesBecomeANameList()
+{
+    // dnsmasq's leases as on OpenWrt: "expiry MAC IP hostname client-id", "*" for no name.
+    QTemporaryDir dir;
+    const QString leases = dir.filePath(QStringLiteral("dhcp.leases"));
+    {
+        QFile file(leases);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1700000000 00:1b:63:aa:bb:01 192.168.1.23 laptop-anna 01:00:1b:63:aa:bb:01\n"
+                   "1700000000 3c:22:fb:01:02:03 192.168.1.24 * 01:3c:22:fb:01:02:03\n"
+                   "1700000000 b8:27:eb:12:34:56 192.168.1.40 pi *\n"
+                   "a line of something else\n");
+    }
+    const QString names = dir.filePath(QStringLiteral("names.txt"));
+    const RouterTools tools(QStringLiteral("socat"), Tool(QStringLiteral("socat")));
+    const Run run = RunReporter({Tool(QStringLiteral("busybox")), QStringLiteral("sh")}, tools,
+                                {QStringLiteral("-n"), names, QStringLiteral("-L"), leases,
+                                 QStringLiteral("-1"), QStringLiteral("127.0.0.1")});
+    QVERIFY2(run.ExitCode == 0, run.Errors.constData());
+    QFile list(names);
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readAll(), QByteArray("00:1B:63:AA:BB:01||laptop-anna\nB8:27:EB:12:34:56||pi\n"));
+
+    // The collector's import reads it as it reads any list.
+    TDaten daten;
+    TSettings settings;
+    settings.MacNameEnabled = true;
+    settings.MacNameViaFile = true;
+    settings.MacNameFile = names.toUtf8();
+    daten.ReplaceSettings(settings);
+    {
+        const auto tables = daten.Lock();
+        tables->AddHostRow("192.168.1.23", "00:1B:63:AA:BB:01", "br-lan");
+        tables->AddOrUpdateClientRow("B8:27:EB:12:34:56", "-50", "192.168.1.1", "hall");
+    }
+    TMacNameImport import(daten);
+    QSignalSpy finished(&import, &TMacNameImport::Finished);
+    import.Run();
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QCOMPARE(daten.Lock()->Hosts()[0].HostName, QByteArray("laptop-anna"));
+    QCOMPARE(daten.Lock()->Clients()[0].ClientName, QByteArray("pi"));
+}
+
+void TestReporter::trafficIsCreditedToReportedHosts_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("NetFlow v5") << QStringLiteral("5");
+    QTest::newRow("NetFlow v9") << QStringLiteral("9");
+    QTest::newRow("IPFIX") << QStringLiteral("10");
+}
+
 void TestReporter::trafficIsCreditedToReportedHosts()
 {
+    QFETCH(QString, version);
     // The router's two services together: the reporter names the hosts, softflowd sends
-    // their flows; every byte of the capture for a reported host is credited to it.
+    // their flows in each NetFlow version; every byte of the capture for a reported host is
+    // credited to it.
     const quint32 laptop = Ip(192, 168, 1, 23), phone = Ip(192, 168, 1, 24);
     const quint32 unreported = Ip(192, 168, 1, 99);
     const quint32 remote[] = {Ip(93, 184, 216, 34), Ip(1, 1, 1, 1)};
@@ -256,7 +313,7 @@ void TestReporter::trafficIsCreditedToReportedHosts()
     QProcess softflowd;
     softflowd.start(Tool(QStringLiteral("softflowd")),
                     {QStringLiteral("-r"), capture, QStringLiteral("-n"),
-                     QStringLiteral("127.0.0.1:2055"), QStringLiteral("-v"), QStringLiteral("5"),
+                     QStringLiteral("127.0.0.1:2055"), QStringLiteral("-v"), version,
                      QStringLiteral("-d")});
     QVERIFY(softflowd.waitForFinished(20000));
     QCOMPARE(softflowd.exitCode(), 0);

@@ -14,6 +14,7 @@ private slots:
     void whatWaitsIsTakenInAtTheEnd_data();
     void whatWaitsIsTakenInAtTheEnd();
     void anotherListenerTakesInFirst();
+    void datagramsTheSystemDropsAreCounted();
     void longDatagramHasNoPayload_data();
     void longDatagramHasNoPayload();
 };
@@ -115,6 +116,25 @@ void TestUdpListener::anotherListenerTakesInFirst()
     QCOMPARE(order.indexOf("station:1") < order.indexOf("flow:2"), true);
     QCOMPARE(order.indexOf("station:3") < order.indexOf("flow:2"), true);
     QCOMPARE(order.last(), QByteArray("flow:4"));
+}
+
+void TestUdpListener::datagramsTheSystemDropsAreCounted()
+{
+    // A small receive buffer and a burst sent before the listener reads anything: what did
+    // not fit is dropped by the system, and counted.
+    int received = 0;
+    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
+                          [&](QByteArrayView, QByteArrayView, quint16) { ++received; });
+    QString error;
+    QVERIFY(listener.Open(0, error, 4096));
+    QCOMPARE(listener.KernelDrops(), std::optional<quint64>(0));
+    constexpr int kBurst = 200;
+    QUdpSocket router;
+    for (int i = 0; i < kBurst; ++i)
+        router.writeDatagram(QByteArray(1000, 'x'), QHostAddress::LocalHost, listener.LocalPort());
+    listener.ReadWaiting(kBurst);
+    QVERIFY(received > 0 && received < kBurst);
+    QCOMPARE(listener.KernelDrops(), std::optional<quint64>(kBurst - received));
 }
 
 void TestUdpListener::longDatagramHasNoPayload_data()

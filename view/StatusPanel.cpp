@@ -45,6 +45,13 @@ TStatusBox* MakeStatusBox(TStatusBox::LinesSource lines, QWidget* parent)
 }
 
 const QString kExportCaption = QStringLiteral("mySQL Traffic Export");
+
+QStringList DropLines(quint64 dropped)
+{
+    if (dropped == 0)
+        return {};
+    return {QStringLiteral("dropped by the system: %1").arg(dropped)};
+}
 } // namespace
 
 TStatusPanel::TStatusPanel(QWidget* parent)
@@ -62,10 +69,13 @@ TStatusPanel::TStatusPanel(QWidget* parent)
     CoolPanel5 = MakeBusyMark(QStringLiteral("mySQL"), this);
     CoolMemo1 = MakeStatusBox(
         [this] {
-            return FlowStatusLines(m_flowSender, {m_flowSequence, m_flowCount});
+            QStringList lines;
+            if (!m_flowSender.isEmpty())
+                lines = FlowStatusLines(m_flowSender, {m_flowSequence, m_flowCount});
+            return lines + DropLines(m_flowDrops);
         },
         this);
-    CoolMemo2 = MakeStatusBox([this] { return m_stationLines; }, this);
+    CoolMemo2 = MakeStatusBox([this] { return m_stationLines + DropLines(m_stationDrops); }, this);
 
     grid->addWidget(CoolLabel11, 0, 0, 1, 2);
     grid->addWidget(ProgressBar2, 0, 2, 1, 1);
@@ -197,6 +207,18 @@ void TStatusPanel::ShowFlowStatus(QByteArrayView fromIp, const FlowStatus& statu
     m_flowSequence = status.Sequence;
     m_flowCount = status.Count;
     CoolMemo1->Changed();
+}
+
+void TStatusPanel::ShowKernelDrops(std::optional<quint64> flows, std::optional<quint64> stations)
+{
+    if (flows.value_or(0) != m_flowDrops) {
+        m_flowDrops = flows.value_or(0);
+        CoolMemo1->Changed();
+    }
+    if (stations.value_or(0) != m_stationDrops) {
+        m_stationDrops = stations.value_or(0);
+        CoolMemo2->Changed();
+    }
 }
 
 void TStatusPanel::SetBlackAndWhite(bool blackAndWhite)

@@ -8,6 +8,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -39,6 +40,8 @@ public:
     // What the two status boxes show; made into text only when shown.
     void ShowFlowStatus(QByteArrayView fromIp, const FlowStatus& status);
     void ShowStationStatus(QStringList lines);
+    // What the system dropped on each port, below its status box (when anything).
+    void ShowKernelDrops(std::optional<quint64> flows, std::optional<quint64> stations);
     // The panel's and the status boxes' colours in black-and-white or colour mode.
     void SetBlackAndWhite(bool blackAndWhite);
 
@@ -64,4 +67,6 @@ private:
     qint64 m_flowSequence = 0;
     int m_flowCount = 0;
     QStringList m_stationLines;
+    quint64 m_flowDrops = 0;
+    quint64 m_stationDrops = 0;
 };

@@ -1,0 +1,275 @@
+// NetFlow v9 and IPFIX: hand-made datagrams through the flow intake. Templates come before
+// or after their data, are refreshed and withdrawn, differ between two domains of one
+// exporter; variable-length, enterprise and unknown fields are skipped by their length; sets
+// cut short keep what came before; IPv6 flows and data of unknown templates are counted, not
+// guessed; each version's sequence counts what its RFC says.
+#include "core/Data.h"
+#include "intake/FlowIntake.h"
+
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+const QByteArray kExporter = "192.168.1.1";
+
+QByteArray U16(quint16 v)
+{
+    return QByteArray(1, char(v >> 8)) + char(v & 0xff);
+}
+
+QByteArray U32(quint32 v)
+{
+    return U16(quint16(v >> 16)) + U16(quint16(v));
+}
+
+struct Field {
+    quint16 Type;
+    quint16 Length;
+    bool Enterprise = false;
+};
+
+// The fields the collector reads, and the protocol, which it skips.
+const QList<Field> kFlowFields{{8, 4}, {12, 4}, {7, 2}, {11, 2}, {1, 4}, {4, 1}};
+
+QByteArray TemplateRecord(quint16 id, const QList<Field>& fields)
+{
+    QByteArray record = U16(id) + U16(quint16(fields.size()));
+    for (const Field& field : fields) {
+        record += U16(field.Enterprise ? (field.Type | 0x8000) : field.Type) + U16(field.Length);
+        if (field.Enterprise)
+            record += U32(29305); // an enterprise number
+    }
+    return record;
+}
+
+QByteArray Set(quint16 id, const QByteArray& body)
+{
+    return U16(id) + U16(quint16(body.size() + 4)) + body;
+}
+
+// A flow of the kFlowFields template: 10.0.0.n to 192.0.2.n, bytes as given.
+QByteArray FlowRecordBytes(int n, quint32 bytes)
+{
+    return U32(0x0a000000u + quint32(n)) + U32(0xc0000200u + quint32(n)) + U16(1000) + U16(80) +
+           U32(bytes) + QByteArray(1, 6);
+}
+
+QByteArray V9(quint32 sequence, const QByteArray& flowsets, quint32 source = 0)
+{
+    return U16(9) + U16(0) + U32(1000) + U32(1700000000) + U32(sequence) + U32(source) + flowsets;
+}
+
+QByteArray Ipfix(quint32 sequence, const QByteArray& sets, quint32 domain = 0)
+{
+    return U16(10) + U16(quint16(16 + sets.size())) + U32(1700000000) + U32(sequence) +
+           U32(domain) + sets;
+}
+
+// The tables after the datagrams, from the exporter, with 10.0.0.1 to .9 as hosts.
+struct Intake {
+    Intake()
+    {
+        daten.ReplaceNetworkLists({.LocalSubnets = {"10.0.0"}});
+        const auto tables = daten.Lock();
+        for (int n = 1; n <= 9; ++n)
+            tables->AddHostRow("10.0.0." + QByteArray::number(n), "M", "eth0");
+    }
+    std::optional<FlowStatus> Take(const QByteArray& datagram, const QByteArray& from = kExporter)
+    {
+        return intake.HandleDatagram(datagram, from);
+    }
+    QByteArray Up(int n) { return daten.Lock()->Hosts()[n - 1].HostUpBytes; }
+    TTables::TLimitCounts Counts() { return daten.Lock()->LimitCounts(); }
+    TRouterRow Router() { return daten.Lock()->Routers().value(0); }
+
+    TDaten daten;
+    TFlowIntake intake{daten};
+};
+} // namespace
+
+class TestTemplatedIntake : public QObject {
+    Q_OBJECT
+private slots:
+    void recordsOfATemplateAreCounted_data();
+    void recordsOfATemplateAreCounted();
+    void templateWithdrawnAndRefreshed();
+    void twoDomainsOfOneExporterKeepTheirTemplates();
+    void setCutShortKeepsWhatCameBefore();
+    void templatesBeyondTheBoundsAreRefusedAndCounted();
+    void v9SequenceCountsExportPackets();
+    void ipfixSequenceCountsDataRecords();
+};
+
+void TestTemplatedIntake::recordsOfATemplateAreCounted_data()
+{
+    QTest::addColumn<QByteArrayList>("datagrams");
+    QTest::addColumn<QByteArray>("up1"); // host 10.0.0.1's upload afterwards
+    QTest::addColumn<QByteArray>("up2");
+    QTest::addColumn<quint64>("unknownSets");
+    QTest::addColumn<quint64>("ipv6");
+    const QByteArray data = FlowRecordBytes(1, 1500) + FlowRecordBytes(2, 700);
+    QTest::newRow("v9: template, then data")
+        << QByteArrayList{V9(1, Set(0, TemplateRecord(256, kFlowFields)) + Set(256, data))}
+        << QByteArray("1500") << QByteArray("700") << quint64(0) << quint64(0);
+    QTest::newRow("v9: data before its template, not guessed")
+        << QByteArrayList{V9(1, Set(256, data)),
+                          V9(2, Set(0, TemplateRecord(256, kFlowFields)) + Set(256, data))}
+        << QByteArray("1500") << QByteArray("700") << quint64(1) << quint64(0);
+    QTest::newRow("IPFIX: template, then data")
+        << QByteArrayList{Ipfix(0, Set(2, TemplateRecord(256, kFlowFields)) + Set(256, data))}
+        << QByteArray("1500") << QByteArray("700") << quint64(0) << quint64(0);
+    QTest::newRow("v9: padding after the records")
+        << QByteArrayList{V9(1, Set(0, TemplateRecord(256, kFlowFields)) +
+                                    Set(256, data + QByteArray(3, '\0')))}
+        << QByteArray("1500") << QByteArray("700") << quint64(0) << quint64(0);
+    // A variable-length field before the flow's fields, and an enterprise field among them.
+    const QList<Field> variable{{82, 65535}, {8, 4}, {12, 4}, {9999, 4, true}, {1, 8}};
+    const QByteArray shortName = QByteArray(1, 4) + "eth0";
+    const QByteArray longName = QByteArray(1, char(255)) + U16(300) + QByteArray(300, 'n');
+    const auto varRecord = [](const QByteArray& name, int n, quint64 bytes) {
+        return name + U32(0x0a000000u + quint32(n)) + U32(0x08080808) + U32(7) +
+               U32(quint32(bytes >> 32)) + U32(quint32(bytes));
+    };
+    QTest::newRow("IPFIX: variable-length and enterprise fields skipped")
+        << QByteArrayList{Ipfix(
+               0, Set(2, TemplateRecord(300, variable)) +
+                      Set(300, varRecord(shortName, 1, 5000000000) + varRecord(longName, 2, 42)))}
+        << QByteArray("5000000000") << QByteArray("42") << quint64(0) << quint64(0);
+    const QList<Field> ipv6{{27, 16}, {28, 16}, {1, 4}};
+    QTest::newRow("IPFIX: IPv6 flows counted as skipped")
+        << QByteArrayList{Ipfix(
+               0, Set(2, TemplateRecord(256, ipv6)) +
+                      Set(256, QByteArray(32, 1) + U32(10) + QByteArray(32, 2) + U32(20)))}
+        << QByteArray("0") << QByteArray("0") << quint64(0) << quint64(2);
+    // Options templates describe the exporter: their records are skipped, not guessed.
+    const QByteArray options = U16(257) + U16(2) + U16(1) + U16(10) + U16(4) + U16(1) + U16(4);
+    QTest::newRow("IPFIX: options template and its data")
+        << QByteArrayList{Ipfix(0, Set(3, options) + Set(257, U32(1) + U32(2)))} << QByteArray("0")
+        << QByteArray("0") << quint64(0) << quint64(0);
+}
+
+void TestTemplatedIntake::recordsOfATemplateAreCounted()
+{
+    QFETCH(QByteArrayList, datagrams);
+    QFETCH(QByteArray, up1);
+    QFETCH(QByteArray, up2);
+    QFETCH(quint64, unknownSets);
+    QFETCH(quint64, ipv6);
+    Intake intake;
+    for (const QByteArray& datagram : datagrams)
+        intake.Take(datagram);
+    QCOMPARE(intake.Up(1), up1);
+    QCOMPARE(intake.Up(2), up2);
+    QCOMPARE(intake.Counts().UnknownTemplateSets, unknownSets);
+    QCOMPARE(intake.Counts().Ipv6Records, ipv6);
+    QCOMPARE(intake.daten.Lock()->Routers().size(), 1);
+}
+
+void TestTemplatedIntake::templateWithdrawnAndRefreshed()
+{
+    Intake intake;
+    intake.Take(
+        Ipfix(0, Set(2, TemplateRecord(256, kFlowFields)) + Set(256, FlowRecordBytes(1, 100))));
+    intake.Take(Ipfix(1, Set(2, U16(256) + U16(0)))); // withdrawn
+    intake.Take(Ipfix(1, Set(256, FlowRecordBytes(1, 100))));
+    QCOMPARE(intake.Up(1), QByteArray("100"));
+    QCOMPARE(intake.Counts().UnknownTemplateSets, 1u);
+    // Defined again with the addresses swapped: the new layout counts.
+    const QList<Field> swapped{{12, 4}, {8, 4}, {7, 2}, {11, 2}, {1, 4}, {4, 1}};
+    intake.Take(Ipfix(1, Set(2, TemplateRecord(256, swapped))));
+    intake.Take(Ipfix(1, Set(256, U32(0xc0000201) + U32(0x0a000002) + U16(80) + U16(1000) +
+                                      U32(64) + QByteArray(1, 6))));
+    QCOMPARE(intake.Up(2), QByteArray("64"));
+    // Withdrawing all of them.
+    intake.Take(Ipfix(2, Set(2, U16(2) + U16(0))));
+    intake.Take(Ipfix(2, Set(256, FlowRecordBytes(1, 100))));
+    QCOMPARE(intake.Counts().UnknownTemplateSets, 2u);
+}
+
+void TestTemplatedIntake::twoDomainsOfOneExporterKeepTheirTemplates()
+{
+    Intake intake;
+    const QList<Field> swapped{{12, 4}, {8, 4}, {7, 2}, {11, 2}, {1, 4}, {4, 1}};
+    intake.Take(Ipfix(0, Set(2, TemplateRecord(256, kFlowFields)), 1));
+    intake.Take(Ipfix(0, Set(2, TemplateRecord(256, swapped)), 2));
+    intake.Take(Ipfix(0, Set(256, FlowRecordBytes(1, 100)), 1));
+    // The same bytes in domain 2: 10.0.0.1 is its destination there.
+    intake.Take(Ipfix(1, Set(256, FlowRecordBytes(1, 100)), 2));
+    QCOMPARE(intake.Up(1), QByteArray("100"));
+    QCOMPARE(intake.daten.Lock()->Hosts()[0].HostDownBytes, QByteArray("100"));
+    // Another exporter has none of them.
+    intake.Take(Ipfix(0, Set(256, FlowRecordBytes(1, 100)), 1), "192.168.1.2");
+    QCOMPARE(intake.Counts().UnknownTemplateSets, 1u);
+}
+
+void TestTemplatedIntake::setCutShortKeepsWhatCameBefore()
+{
+    Intake intake;
+    intake.Take(Ipfix(0, Set(2, TemplateRecord(256, kFlowFields))));
+    QByteArray datagram =
+        Ipfix(0, Set(256, FlowRecordBytes(1, 100)) + Set(256, FlowRecordBytes(2, 200)));
+    datagram.chop(5); // the second set runs past the end
+    qToBigEndian(quint16(datagram.size()), datagram.data() + 2);
+    QVERIFY(!intake.Take(datagram)); // no status for a datagram cut short
+    QCOMPARE(intake.Up(1), QByteArray("100"));
+    QCOMPARE(intake.Up(2), QByteArray("0"));
+    // A header cut short changes nothing, not even the router table.
+    Intake other;
+    QVERIFY(!other.Take(V9(1, {}).left(19)));
+    QVERIFY(!other.Take(Ipfix(1, {}).left(15)));
+    QVERIFY(other.daten.Lock()->Routers().isEmpty());
+}
+
+void TestTemplatedIntake::templatesBeyondTheBoundsAreRefusedAndCounted()
+{
+    Intake intake;
+    QByteArray templates;
+    for (int id = 256; id < 256 + TTemplateStore::kPerExporter + 1; ++id)
+        templates += TemplateRecord(quint16(id), kFlowFields);
+    intake.Take(Ipfix(0, Set(2, templates)));
+    QCOMPARE(intake.Counts().TemplatesRefused, 1u);
+    // A refresh of a template it keeps is no new one.
+    intake.Take(Ipfix(0, Set(2, TemplateRecord(256, kFlowFields))));
+    QCOMPARE(intake.Counts().TemplatesRefused, 1u);
+    // All exporters together are bounded too.
+    TTemplateStore store;
+    int refused = 0;
+    for (quint32 exporter = 0; exporter < 20; ++exporter) {
+        for (quint16 id = 256; id < 256 + TTemplateStore::kPerExporter; ++id)
+            refused += store.Keep(exporter, 0, id, {}) ? 0 : 1;
+    }
+    QCOMPARE(store.Count(), TTemplateStore::kInAll);
+    QCOMPARE(refused, 20 * TTemplateStore::kPerExporter - TTemplateStore::kInAll);
+}
+
+void TestTemplatedIntake::v9SequenceCountsExportPackets()
+{
+    Intake intake;
+    const QByteArray tmpl = Set(0, TemplateRecord(256, kFlowFields));
+    const QByteArray two = Set(256, FlowRecordBytes(1, 1) + FlowRecordBytes(2, 1));
+    QCOMPARE(intake.Take(V9(10, tmpl + two))->Count, 2);
+    intake.Take(V9(11, two));
+    QCOMPARE(intake.Router().RouterLostFlows, QByteArray("0"));
+    QVERIFY(!intake.Take(V9(11, two))); // the same packet again: nothing counted
+    QCOMPARE(intake.Up(1), QByteArray("2"));
+    intake.Take(V9(13, two)); // packet 12 lost
+    QCOMPARE(intake.Router().RouterLostFlows, QByteArray("1"));
+    QCOMPARE(intake.Router().RouterSequence, QByteArray("13"));
+}
+
+void TestTemplatedIntake::ipfixSequenceCountsDataRecords()
+{
+    Intake intake;
+    // Templates alone do not move the sequence: the next message has the same one.
+    intake.Take(Ipfix(100, Set(2, TemplateRecord(256, kFlowFields))));
+    const QByteArray two = Set(256, FlowRecordBytes(1, 1) + FlowRecordBytes(2, 1));
+    QCOMPARE(intake.Take(Ipfix(100, two))->Count, 2);
+    QCOMPARE(intake.Take(Ipfix(102, two))->Count, 2);
+    QCOMPARE(intake.Router().RouterLostFlows, QByteArray("0"));
+    intake.Take(Ipfix(107, two)); // three records lost
+    QCOMPARE(intake.Router().RouterLostFlows, QByteArray("3"));
+    QCOMPARE(intake.Up(1), QByteArray("3"));
+}
+
+QTEST_APPLESS_MAIN(TestTemplatedIntake)
+#include "test_templated_intake.moc"
