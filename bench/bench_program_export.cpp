@@ -1,7 +1,8 @@
 // The collector as a whole with the detailed export on (bench/export-soak.sh starts the
 // database): its window, listeners and export threads, fed RATE flows/s by the project's
 // load generator for SECONDS. Prints resident memory, the export queue and the refresh tick
-// over time, then whether every flow reached the table traffic.
+// over time, then whether every flow reached the table traffic (then exit status 0) or not
+// (1). It empties the table traffic first.
 //   bench_program_export PORT PASSWORD RATE SECONDS FLOWGEN
 #include "app/Program.h"
 
@@ -31,11 +32,11 @@ long ResidentKb()
     return 0;
 }
 
-qint64 Field(const QByteArray& result, const char* name)
+QByteArray Field(const QByteArray& result, const char* name)
 {
     const QByteArray key = QByteArray(name) + '=';
     const qsizetype at = result.indexOf(key);
-    return at < 0 ? -1 : result.mid(at + key.size()).split(' ').first().trimmed().toLongLong();
+    return at < 0 ? QByteArray("-1") : result.mid(at + key.size()).split(' ').first().trimmed();
 }
 } // namespace
 
@@ -65,6 +66,16 @@ int main(int argc, char* argv[])
         file.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
         if (!file.SaveConfig())
             return 1;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("check"));
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(port);
+    db.setUserName(QStringLiteral("tarvik"));
+    db.setPassword(QString::fromLatin1(password));
+    db.setDatabaseName(QStringLiteral("tarvik"));
+    if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("truncate table traffic"))) {
+        std::fprintf(stderr, "bench_program_export: no connection\n");
+        return 1;
     }
     TProgram program(TProgram::Options{&TTickers::Real(), false});
     TDaten& daten = program.Daten;
@@ -110,16 +121,11 @@ int main(int argc, char* argv[])
     while (generator.state() != QProcess::NotRunning)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     const QByteArray result = generator.readAllStandardOutput();
-    const qint64 flows = Field(result, "flows");
-    const qint64 bytes = Field(result, "bytes_out") + Field(result, "bytes_in");
+    const qint64 flows = Field(result, "flows").toLongLong();
+    const qint64 bytes =
+        Field(result, "bytes_out").toLongLong() + Field(result, "bytes_in").toLongLong();
+    const double sentIn = Field(result, "seconds").toDouble();
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("check"));
-    db.setHostName(QStringLiteral("127.0.0.1"));
-    db.setPort(port);
-    db.setUserName(QStringLiteral("tarvik"));
-    db.setPassword(QString::fromLatin1(password));
-    db.setDatabaseName(QStringLiteral("tarvik"));
-    db.open();
     qint64 rows = 0;
     qint64 summed = 0;
     QElapsedTimer waited;
@@ -136,8 +142,14 @@ int main(int argc, char* argv[])
     }
     sampler.stop();
     std::sort(ticks.begin(), ticks.end());
-    std::printf("sent %lld flows (%lld bytes); in the table %lld rows (%lld bytes): %s\n", flows,
-                bytes, rows, summed, rows == flows && summed == bytes ? "all, once" : "DIFFERENT");
+    const bool allOnce = rows == flows && summed == bytes;
+    std::printf("offered %d flows/s for %d s: sent %lld flows (%lld bytes) in %.1f s; in the "
+                "table %lld rows (%lld bytes): %s\n",
+                rate, seconds, flows, bytes, sentIn, rows, summed,
+                allOnce ? "all, once" : "DIFFERENT");
+    const TKernelDrops drops = program.Collector.KernelDrops();
+    std::printf("datagrams the system dropped on the flow port: %lld\n",
+                drops.Flows ? static_cast<long long>(*drops.Flows) : -1LL);
     std::printf("export queue at most %lld of %lld; dropped %llu\n",
                 static_cast<long long>(queueHighest),
                 static_cast<long long>(TTables::kExportQueueLimit),
@@ -145,5 +157,5 @@ int main(int argc, char* argv[])
     std::printf("refresh tick: median %.1f ms, worst %.1f ms\n", ticks[ticks.size() / 2],
                 ticks.back());
     form.close();
-    return 0;
+    return allOnce ? 0 : 1;
 }

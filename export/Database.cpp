@@ -7,6 +7,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <cstring>
 #include <mysql.h>
 #include <sys/socket.h>
 
@@ -22,6 +24,17 @@ bool MeansConnectionLost(const QString& code)
                                   QStringLiteral("1927"), QStringLiteral("4031")};
     return lost.contains(code);
 }
+
+// Error numbers that mean the server, or its client library, takes no bulk load.
+bool MeansLoadRefused(const QString& code)
+{
+    static const QStringList refused{QStringLiteral("1148"), QStringLiteral("2068"),
+                                     QStringLiteral("3948"), QStringLiteral("4166")};
+    return refused.contains(code);
+}
+
+// The client library's number for an error of its own.
+constexpr int kClientError = 2000;
 } // namespace
 
 TExportDatabase::TExportDatabase(QString name)
@@ -55,6 +68,7 @@ bool TExportDatabase::Open(const TSettings& settings)
     db.setConnectOptions(QStringLiteral(
         "MYSQL_OPT_CONNECT_TIMEOUT=3;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30"));
     m_lost = false;
+    m_loadRefused = true; // until the connection serves loads from memory
     if (!db.open()) {
         NoteFailure(db.lastError());
         m_lost = true;
@@ -65,12 +79,54 @@ bool TExportDatabase::Open(const TSettings& settings)
     const char* type = handle.isValid() ? handle.typeName() : "";
     if (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0) {
         MYSQL* mysql = *static_cast<MYSQL* const*>(handle.data());
+        ServeLoadsFromMemory(mysql);
         const std::lock_guard lock(m_socketLock);
         m_socket = mysql ? int(mysql_get_socket(mysql)) : -1;
         if (m_cancelled && m_socket >= 0)
             ::shutdown(m_socket, SHUT_RDWR);
     }
     return true;
+}
+
+// The server asks for a bulk load's file by its name; the client library would read it
+// from disk. Here it gets the lines of the load under way, and only under the name the
+// load gave: a request at any other time or for any other file is refused.
+void TExportDatabase::ServeLoadsFromMemory(MYSQL* mysql)
+{
+    if (!mysql)
+        return;
+    mysql_set_local_infile_handler(mysql, LoadOpen, LoadRead, LoadClose, LoadError, this);
+    m_loadRefused = false;
+}
+
+int TExportDatabase::LoadOpen(void** source, const char* file, void* self)
+{
+    auto* db = static_cast<TExportDatabase*>(self);
+    *source = db;
+    db->m_loaded = 0;
+    db->m_otherFileAsked = !db->m_loading || qstrcmp(file, Sql::LoadedFile) != 0;
+    return db->m_otherFileAsked ? 1 : 0;
+}
+
+int TExportDatabase::LoadRead(void* source, char* buffer, unsigned int size)
+{
+    auto* db = static_cast<TExportDatabase*>(source);
+    const QByteArray& lines = db->m_loading->Lines;
+    const qsizetype part = std::min(qsizetype(size), lines.size() - db->m_loaded);
+    std::memcpy(buffer, lines.constData() + db->m_loaded, size_t(part));
+    db->m_loaded += part;
+    return int(part);
+}
+
+void TExportDatabase::LoadClose(void*) {}
+
+int TExportDatabase::LoadError(void* source, char* message, unsigned int size)
+{
+    const auto* db = static_cast<TExportDatabase*>(source);
+    qsnprintf(message, size, "%s",
+              db && db->m_otherFileAsked ? "the server asked for a file that was not sent"
+                                         : "the rows could not be sent");
+    return kClientError;
 }
 
 bool TExportDatabase::IsOpen() const
@@ -143,21 +199,45 @@ bool TExportDatabase::Exec(const TSqlStatement& statement)
     return false;
 }
 
-TExportDatabase::Outcome
-TExportDatabase::Transaction(const std::vector<TSqlStatement>& statements,
-                             std::optional<std::pair<QByteArray, quint64>> mark)
+bool TExportDatabase::Exec(const TSqlLoad& load)
+{
+    m_loading = &load;
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    const bool done = query.exec(QString::fromLatin1(load.Statement));
+    m_loading = nullptr;
+    if (done)
+        return true;
+    NoteFailure(query.lastError());
+    if (MeansLoadRefused(query.lastError().nativeErrorCode()))
+        m_loadRefused = true;
+    return false;
+}
+
+TExportDatabase::Outcome TExportDatabase::Transaction(const std::vector<TSqlStatement>& statements,
+                                                      Mark mark)
+{
+    return InTransaction(
+        [&] {
+            return std::all_of(statements.begin(), statements.end(),
+                               [this](const TSqlStatement& statement) { return Exec(statement); });
+        },
+        std::move(mark));
+}
+
+TExportDatabase::Outcome TExportDatabase::Transaction(const TSqlLoad& load, Mark mark)
+{
+    return InTransaction([&] { return Exec(load); }, std::move(mark));
+}
+
+TExportDatabase::Outcome TExportDatabase::InTransaction(const std::function<bool()>& statements,
+                                                        Mark mark)
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (!db.transaction()) {
         NoteFailure(db.lastError());
         return Failed;
     }
-    bool done = true;
-    for (const TSqlStatement& statement : statements) {
-        done = Exec(statement);
-        if (!done)
-            break;
-    }
+    bool done = statements();
     if (done && mark) // the session's row keeps its last batch
         done = Exec(
             TSqlStatement{"replace into exportmark (session,batch)",

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -38,8 +39,13 @@ public:
     // Runs the statements in one transaction. When mark is given, the transaction also
     // records (session, batch) in the table exportmark, so that after a commit whose
     // answer was lost, MarkedBatch() tells whether it went in.
-    Outcome Transaction(const std::vector<TSqlStatement>& statements,
-                        std::optional<std::pair<QByteArray, quint64>> mark = std::nullopt);
+    using Mark = std::optional<std::pair<QByteArray, quint64>>;
+    Outcome Transaction(const std::vector<TSqlStatement>& statements, Mark mark = std::nullopt);
+    // The same for a bulk load.
+    Outcome Transaction(const TSqlLoad& load, Mark mark = std::nullopt);
+    // Whether this connection sends rows as bulk loads: until the server refuses one (as
+    // MySQL does by default). Asked again on the next connection.
+    bool LoadsRows() const { return !m_loadRefused; }
     // The last batch the session committed, 0 for none; nothing when it cannot be read.
     std::optional<quint64> MarkedBatch(const QByteArray& session);
 
@@ -47,8 +53,16 @@ public:
     void Cancel();
 
 private:
+    Outcome InTransaction(const std::function<bool()>& statements, Mark mark);
     bool Exec(const TSqlStatement& statement);
+    bool Exec(const TSqlLoad& load);
     void NoteFailure(const class QSqlError& error);
+    void ServeLoadsFromMemory(struct st_mysql* mysql);
+    // The client library's calls when the server asks for a file.
+    static int LoadOpen(void** source, const char* file, void* self);
+    static int LoadRead(void* source, char* buffer, unsigned int size);
+    static void LoadClose(void* source);
+    static int LoadError(void* source, char* message, unsigned int size);
 
     QString m_name;
     // Statements prepared on this connection, by their text: a full batch has the same
@@ -56,6 +70,10 @@ private:
     QHash<QByteArray, QSqlQuery> m_prepared;
     QString m_lastError;
     bool m_lost = false;
+    bool m_loadRefused = false;
+    const TSqlLoad* m_loading = nullptr; // the bulk load under way
+    qsizetype m_loaded = 0;              // how much of its lines the server has
+    bool m_otherFileAsked = false;
     std::mutex m_socketLock; // guards m_socket between the owner and Cancel()
     int m_socket = -1;       // the connection's socket while it is open
     bool m_cancelled = false;

@@ -3,6 +3,8 @@
 
 #include "core/Counter.h"
 
+#include <charconv>
+
 namespace {
 QByteArray Written(const TSqlValue& value)
 {
@@ -83,6 +85,36 @@ const char* const RefreshTime = "insert into globals (name,value)";
 TSqlStatement Delete(const char* table)
 {
     return TSqlStatement{QByteArray("delete from ") + table, {}};
+}
+
+const char* const LoadedFile = "tarvik-rows";
+
+TSqlLoad DetailedTrafficLoad(const std::vector<FlowRecord>& flows)
+{
+    // "4294967295\t255.255.255.255\t255.255.255.255\t65535\t65535\n", with room for any
+    // 64-bit count of bytes.
+    constexpr qsizetype kLongestLine = 20 + 1 + kDottedMax + 1 + kDottedMax + 1 + 5 + 1 + 5 + 1;
+    TSqlLoad load{QByteArray("load data local infile '") + LoadedFile +
+                      "' into table traffic (oktets,srcip,dstip,srcport,dstport)"
+                      " set zeit = curtime(), datum = curdate()",
+                  {}};
+    load.Lines.resize(qsizetype(flows.size()) * kLongestLine);
+    char* out = load.Lines.data();
+    const auto number = [&out](auto value) { out = std::to_chars(out, out + 20, value).ptr; };
+    for (const FlowRecord& flow : flows) {
+        number(flow.Bytes);
+        *out++ = '\t';
+        out += FormatDotted(flow.SrcAddr, out);
+        *out++ = '\t';
+        out += FormatDotted(flow.DstAddr, out);
+        *out++ = '\t';
+        number(flow.SrcPort);
+        *out++ = '\t';
+        number(flow.DstPort);
+        *out++ = '\n';
+    }
+    load.Lines.truncate(out - load.Lines.data());
+    return load;
 }
 
 TSqlRow DetailedTrafficRow(const FlowRecord& flow)

@@ -43,6 +43,14 @@ struct TSqlStatement {
     qsizetype WireSize() const;
 };
 
+// Rows sent as the lines of a file with LOAD DATA LOCAL INFILE. The statement names the
+// file; the connection answers the server's request for it with these lines from memory,
+// and answers a request for any other file with nothing.
+struct TSqlLoad {
+    QByteArray Statement;
+    QByteArray Lines; // tab-separated values, one line per row
+};
+
 namespace Sql {
 // Statements without rows.
 TSqlStatement Delete(const char* table);
@@ -57,6 +65,10 @@ extern const char* const RefreshTime;
 
 // The rows of the inserts. A row whose bare value is not a decimal counter is nothing.
 TSqlRow DetailedTrafficRow(const FlowRecord& flow);
+// The same rows as one bulk load: the lines hold numbers and dotted addresses only.
+TSqlLoad DetailedTrafficLoad(const std::vector<FlowRecord>& flows);
+// The file name the bulk loads give.
+extern const char* const LoadedFile;
 std::optional<TSqlRow> CompressedTrafficRow(const THostRow& host);
 std::optional<TSqlRow> CurrentHostRow(const THostRow& host);
 std::optional<TSqlRow> RouterRow(const TRouterRow& router);

@@ -3,6 +3,16 @@
 
 #include "core/Counter.h"
 
+namespace {
+// A transaction of one statement, moved in rather than copied.
+std::vector<TSqlStatement> Alone(TSqlStatement statement)
+{
+    std::vector<TSqlStatement> statements;
+    statements.push_back(std::move(statement));
+    return statements;
+}
+} // namespace
+
 bool SelectedForCompressedExport(const THostRow& host)
 {
     return host.HostCurrentDownBytes != "0" ||
@@ -44,12 +54,13 @@ bool TTrafficExport::Settle(TDaten& daten, TExportDatabase& db)
     return true;
 }
 
-bool TTrafficExport::Send(TDaten& daten, TExportDatabase& db, const TSqlStatement& statement,
+template <typename Batch>
+bool TTrafficExport::Send(TDaten& daten, TExportDatabase& db, const Batch& batch,
                           TUnsettledBatch taken)
 {
     taken.Session = m_session;
     taken.Batch = ++m_lastBatch;
-    switch (db.Transaction({statement}, std::pair(m_session, taken.Batch))) {
+    switch (db.Transaction(batch, std::pair(m_session, taken.Batch))) {
     case TExportDatabase::Committed:
         Apply(daten, taken);
         return true;
@@ -62,24 +73,37 @@ bool TTrafficExport::Send(TDaten& daten, TExportDatabase& db, const TSqlStatemen
     return false;
 }
 
+// Where the connection takes bulk loads, the flows go in large loads; otherwise, and from
+// a refusal on, in inserts.
 bool TTrafficExport::RunDetailed(TDaten& daten, TExportDatabase& db,
                                  const std::function<bool()>& goOn)
 {
     // Flows the intake queues meanwhile are sent in the same run.
     while (goOn()) {
-        const std::vector<FlowRecord> flows = daten.QueuedFlows(kBatchRows);
+        const bool load = db.LoadsRows();
+        const std::vector<FlowRecord> flows = daten.QueuedFlows(load ? kLoadRows : kBatchRows);
         if (flows.empty())
             return true;
-        TSqlStatement insert{Sql::DetailedTraffic, {}};
-        insert.Rows.reserve(flows.size());
-        for (const FlowRecord& flow : flows)
-            insert.Rows.push_back(Sql::DetailedTrafficRow(flow));
-        TUnsettledBatch taken;
-        taken.Flows = int(flows.size());
-        if (!Send(daten, db, insert, std::move(taken)))
+        const bool sent = SendFlows(daten, db, flows, load);
+        if (!sent && (!load || db.LoadsRows()))
             return false;
+        // A refused load has left the flows queued: they go again, in inserts.
     }
     return true;
+}
+
+bool TTrafficExport::SendFlows(TDaten& daten, TExportDatabase& db,
+                               const std::vector<FlowRecord>& flows, bool load)
+{
+    TUnsettledBatch taken;
+    taken.Flows = int(flows.size());
+    if (load)
+        return Send(daten, db, Sql::DetailedTrafficLoad(flows), std::move(taken));
+    TSqlStatement insert{Sql::DetailedTraffic, {}};
+    insert.Rows.reserve(flows.size());
+    for (const FlowRecord& flow : flows)
+        insert.Rows.push_back(Sql::DetailedTrafficRow(flow));
+    return Send(daten, db, Alone(std::move(insert)), std::move(taken));
 }
 
 bool TTrafficExport::RunCompressed(TDaten& daten, TExportDatabase& db,
@@ -90,8 +114,9 @@ bool TTrafficExport::RunCompressed(TDaten& daten, TExportDatabase& db,
     TSqlStatement insert{Sql::CompressedTraffic, {}};
     TUnsettledBatch taken;
     const auto sendBatch = [&] {
-        const bool sent = insert.Rows.empty() || Send(daten, db, insert, std::move(taken));
-        insert.Rows.clear();
+        const bool sent =
+            insert.Rows.empty() || Send(daten, db, Alone(std::move(insert)), std::move(taken));
+        insert = TSqlStatement{Sql::CompressedTraffic, {}};
         taken = TUnsettledBatch{};
         return sent;
     };

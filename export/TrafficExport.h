@@ -1,6 +1,7 @@
 // The traffic export of the traffic thread: rows of the table traffic, one per queued
 // flow (detailed) or one per local host with traffic since its last export (compressed),
-// sent in batches of many rows, each batch in one transaction. Nothing is lost and nothing
+// sent in batches of many rows, each batch in one transaction: detailed rows as bulk loads
+// where the connection takes them, otherwise as inserts. Nothing is lost and nothing
 // is written twice: flows leave the queue, and hosts' interval counters go down by what
 // was sent, only once the server has committed the batch.
 #pragma once
@@ -17,6 +18,9 @@
 // packet size, many enough that a commit costs little per row.
 constexpr int kBatchRows = 2000;
 constexpr qsizetype kBatchBytes = 512 * 1024;
+// The flows of one bulk load: the server takes them at its own pace, so that a batch is
+// limited only by what a commit may hold up (about a fifth of a second of work).
+constexpr int kLoadRows = 50000;
 
 // Whether the compressed export takes the host up: download since the last export, or
 // upload from a host whose MAC is known.
@@ -40,8 +44,10 @@ private:
     bool RunDetailed(TDaten& daten, TExportDatabase& db, const std::function<bool()>& goOn);
     bool RunCompressed(TDaten& daten, TExportDatabase& db, const std::function<bool()>& goOn);
     // Sends one batch; on a commit cut off, remembers what it would have taken.
-    bool Send(TDaten& daten, TExportDatabase& db, const TSqlStatement& statement,
-              TUnsettledBatch taken);
+    template <typename Batch>
+    bool Send(TDaten& daten, TExportDatabase& db, const Batch& batch, TUnsettledBatch taken);
+    bool SendFlows(TDaten& daten, TExportDatabase& db, const std::vector<FlowRecord>& flows,
+                   bool load);
     static void Apply(TDaten& daten, const TUnsettledBatch& taken);
 
     QByteArray m_session;

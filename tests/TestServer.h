@@ -55,6 +55,25 @@ inline bool Script(const QString& command)
     return script.waitForFinished(60000) && script.exitCode() == 0;
 }
 
+// Runs a statement as the server's root, through its socket.
+inline bool AsRoot(const QString& sql)
+{
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QStringLiteral("mariadb"),
+                 {QStringLiteral("--no-defaults"),
+                  QStringLiteral("--socket=") + Folder() + QStringLiteral("/mariadbd.sock"),
+                  QStringLiteral("--user=root"), QStringLiteral("-e"), sql});
+    return client.waitForFinished(60000) && client.exitCode() == 0;
+}
+
+// Whether the server takes LOAD DATA LOCAL INFILE from new statements (MariaDB does by
+// default, MySQL does not).
+inline bool AllowBulkLoads(bool allowed)
+{
+    return AsRoot(QStringLiteral("set global local_infile = %1").arg(allowed ? 1 : 0));
+}
+
 inline qint64 Pid()
 {
     QFile file(Folder() + QStringLiteral("/mariadbd.pid"));

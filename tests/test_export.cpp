@@ -91,10 +91,56 @@ qint64 Sum(const char* column)
         .toLongLong();
 }
 
-// A proxy between the export and the server that cuts the connection once at a COMMIT:
-// either after the server has committed (its answer never reaches the export) or before
-// the COMMIT reaches the server. Otherwise it passes everything through.
-class CommitCutter : public QObject {
+// A proxy between the export and the server: it passes everything through but what a
+// derived class changes on the way, and cuts a connection where it says so.
+class Proxy : public QObject {
+public:
+    Proxy()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, &Proxy::Accept);
+    }
+    quint16 Port() const { return m_server.serverPort(); }
+
+protected:
+    // What goes on to the server, or to the client; nothing cuts the connection.
+    virtual std::optional<QByteArray> ToServer(const QByteArray& data) { return data; }
+    virtual std::optional<QByteArray> ToClient(const QByteArray& data) { return data; }
+    virtual bool LetThrough() const { return true; }
+
+private:
+    void Accept()
+    {
+        QTcpSocket* client = m_server.nextPendingConnection();
+        if (!LetThrough()) {
+            client->abort();
+            client->deleteLater();
+            return;
+        }
+        auto* server = new QTcpSocket(client);
+        server->connectToHost(QHostAddress::LocalHost, quint16(TestServer::Port()));
+        const auto pass = [=](QTcpSocket* to, const std::optional<QByteArray>& data) {
+            if (data) {
+                to->write(*data);
+                return;
+            }
+            client->abort();
+            server->abort();
+        };
+        connect(client, &QTcpSocket::readyRead, this,
+                [=, this] { pass(server, ToServer(client->readAll())); });
+        connect(server, &QTcpSocket::readyRead, this,
+                [=, this] { pass(client, ToClient(server->readAll())); });
+        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+    }
+
+    QTcpServer m_server;
+};
+
+// Cuts the connection once at a COMMIT: either after the server has committed (its answer
+// never reaches the export) or before the COMMIT reaches the server.
+class CommitCutter : public Proxy {
 public:
     enum Cut { AnswerLost, CommitLost };
 
@@ -104,54 +150,73 @@ public:
         : m_cut(cut)
         , m_refuseAfter(refuseAfter)
     {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, &CommitCutter::Accept);
     }
-    quint16 Port() const { return m_server.serverPort(); }
     int Cuts() const { return m_cuts; }
 
 private:
-    void Accept()
+    std::optional<QByteArray> ToServer(const QByteArray& data) override
     {
-        QTcpSocket* client = m_server.nextPendingConnection();
-        if (m_refuseAfter && m_cuts > 0) {
-            client->abort();
-            client->deleteLater();
-            return;
-        }
-        auto* server = new QTcpSocket(client);
-        server->connectToHost(QHostAddress::LocalHost, quint16(TestServer::Port()));
-        const auto cut = [=, this] {
-            ++m_cuts;
-            client->abort();
-            server->abort();
-        };
-        connect(client, &QTcpSocket::readyRead, this, [=, this] {
-            const QByteArray data = client->readAll();
-            const bool commit = m_cuts == 0 && data.contains("\x03"
-                                                             "COMMIT");
-            if (commit && m_cut == CommitLost)
-                return cut();
-            m_awaitingAnswer = commit;
-            server->write(data);
-        });
-        connect(server, &QTcpSocket::readyRead, this, [=, this] {
-            const QByteArray data = server->readAll();
-            if (m_awaitingAnswer) { // the server has committed; its answer goes nowhere
-                m_awaitingAnswer = false;
-                return cut();
-            }
-            client->write(data);
-        });
-        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
-        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        const bool commit = m_cuts == 0 && data.contains("\x03"
+                                                         "COMMIT");
+        if (commit && m_cut == CommitLost)
+            return Cutting();
+        m_awaitingAnswer = commit;
+        return data;
+    }
+    std::optional<QByteArray> ToClient(const QByteArray& data) override
+    {
+        if (!m_awaitingAnswer)
+            return data;
+        m_awaitingAnswer = false; // the server has committed; its answer goes nowhere
+        return Cutting();
+    }
+    bool LetThrough() const override { return !m_refuseAfter || m_cuts == 0; }
+    std::nullopt_t Cutting()
+    {
+        ++m_cuts;
+        return std::nullopt;
     }
 
-    QTcpServer m_server;
     Cut m_cut;
     bool m_refuseAfter;
     int m_cuts = 0;
     bool m_awaitingAnswer = false;
+};
+
+// Answers the export's first bulk load as a hostile server would: it asks for another file
+// than the one the statement named. Keeps what the export sent.
+class FileAsker : public Proxy {
+public:
+    explicit FileAsker(QByteArray file)
+        : m_file(std::move(file))
+    {
+    }
+    bool Asked() const { return m_asked; }
+    const QByteArray& Sent() const { return m_sent; }
+
+private:
+    std::optional<QByteArray> ToServer(const QByteArray& data) override
+    {
+        m_sent += data;
+        return data;
+    }
+    // The server's request for a file: a packet of 0xFB and the file's name.
+    std::optional<QByteArray> ToClient(const QByteArray& data) override
+    {
+        const QByteArray request = QByteArray("\xFB") + Sql::LoadedFile;
+        if (m_asked || data.size() != 4 + request.size() || !data.endsWith(request))
+            return data;
+        m_asked = true;
+        const QByteArray other = "\xFB" + m_file;
+        const qsizetype size = other.size();
+        const char header[] = {char(size & 0xFF), char(size >> 8 & 0xFF), char(size >> 16),
+                               data[3]};
+        return QByteArray(header, sizeof header) + other;
+    }
+
+    QByteArray m_file;
+    bool m_asked = false;
+    QByteArray m_sent;
 };
 
 THostRow& AddHost(TTables& tables, const QByteArray& ip, const QByteArray& mac,
@@ -170,7 +235,9 @@ class TestExport : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void detailedRowsLandOnceEach_data();
     void detailedRowsLandOnceEach();
+    void serverAskingForAnotherFileGetsNothing();
     void manyQueuedFlowsStartTheNextRunEarly();
     void compressedRowsTakeTheCountersOff();
     void stateTablesMirrorTheCollector();
@@ -196,16 +263,28 @@ void TestExport::init()
 {
     for (const char* table : {"traffic", "akteth", "aktrouter", "wlanclients", "globals"})
         QVERIFY(TestServer::Exec(QStringLiteral("delete from %1").arg(QLatin1String(table))));
+    QVERIFY(TestServer::AllowBulkLoads(true));
+}
+
+void TestExport::detailedRowsLandOnceEach_data()
+{
+    QTest::addColumn<bool>("bulkLoads");
+    QTest::addColumn<int>("flows");
+    QTest::newRow("bulk loads") << true << kLoadRows + 5000;                   // more than one load
+    QTest::newRow("the server refusing bulk loads: inserts") << false << 5000; // > two inserts
 }
 
 void TestExport::detailedRowsLandOnceEach()
 {
+    QFETCH(bool, bulkLoads);
+    QFETCH(int, flows);
+    QVERIFY(TestServer::AllowBulkLoads(bulkLoads));
     TDaten daten;
     WithSettings(daten, true);
     qint64 bytes = 0;
-    Queue(daten, 5000, bytes); // more than two batches
+    Queue(daten, flows, bytes);
     Running traffic(TExportJob::Traffic, daten);
-    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 5000, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), flows, 60000);
     QCOMPARE(Sum("oktets"), bytes);
     QCOMPARE(daten.ExportQueueSize(), 0);
     QCOMPARE(TestServer::Texts(QStringLiteral(
@@ -214,6 +293,34 @@ void TestExport::detailedRowsLandOnceEach()
              (QList<QByteArrayList>{{"1", "10.0.0.1", "192.0.2.1", "1000", "80", "1", "1", "1"}}));
     QTRY_VERIFY_WITH_TIMEOUT(traffic.Status.count() >= 1, 60000);
     QCOMPARE(traffic.Status.last().at(1).toString(), QString()); // the cycle went well
+}
+
+void TestExport::serverAskingForAnotherFileGetsNothing()
+{
+    QTemporaryDir folder;
+    const QString secret = folder.filePath(QStringLiteral("secret"));
+    QFile file(secret);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("a secret of the collector's machine");
+    file.close();
+    FileAsker proxy(secret.toUtf8());
+    TDaten daten;
+    TSettings settings = TestServer::Settings();
+    settings.DbPort = QByteArray::number(proxy.Port());
+    settings.ExportDetailed = true;
+    daten.ReplaceSettings(settings);
+    qint64 bytes = 0;
+    Queue(daten, 100, bytes);
+    Running traffic(TExportJob::Traffic, daten);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        traffic.Showed(QStringLiteral("mySQL Error while updating tables (Data-Export)!")), 60000);
+    QVERIFY(proxy.Asked());
+    // The next run, asked for its own rows, sends them once.
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 100, 60000);
+    QVERIFY(traffic.MoreCycles(1));
+    QCOMPARE(Count("traffic"), 100);
+    QCOMPARE(Sum("oktets"), bytes);
+    QVERIFY(!proxy.Sent().contains("secret of"));
 }
 
 void TestExport::manyQueuedFlowsStartTheNextRunEarly()
@@ -387,18 +494,25 @@ void TestExport::commitCutOffIsSettledByTheMark_data()
 {
     QTest::addColumn<int>("cut");
     QTest::addColumn<bool>("detailed");
-    QTest::newRow("detailed, committed but the answer lost")
-        << int(CommitCutter::AnswerLost) << true;
-    QTest::newRow("detailed, the commit lost") << int(CommitCutter::CommitLost) << true;
+    QTest::addColumn<bool>("bulkLoads");
+    for (const bool bulkLoads : {true, false}) {
+        const char* how = bulkLoads ? "bulk load" : "inserts";
+        QTest::addRow("detailed, %s, committed but the answer lost", how)
+            << int(CommitCutter::AnswerLost) << true << bulkLoads;
+        QTest::addRow("detailed, %s, the commit lost", how)
+            << int(CommitCutter::CommitLost) << true << bulkLoads;
+    }
     QTest::newRow("compressed, committed but the answer lost")
-        << int(CommitCutter::AnswerLost) << false;
-    QTest::newRow("compressed, the commit lost") << int(CommitCutter::CommitLost) << false;
+        << int(CommitCutter::AnswerLost) << false << true;
+    QTest::newRow("compressed, the commit lost") << int(CommitCutter::CommitLost) << false << true;
 }
 
 void TestExport::commitCutOffIsSettledByTheMark()
 {
     QFETCH(int, cut);
     QFETCH(bool, detailed);
+    QFETCH(bool, bulkLoads);
+    QVERIFY(TestServer::AllowBulkLoads(bulkLoads));
     CommitCutter proxy{CommitCutter::Cut(cut)};
     TDaten daten;
     TSettings settings = TestServer::Settings();

@@ -37,6 +37,7 @@ private slots:
     void statementsWithPlainValues();
     void valuesAreBoundNotWrittenIn();
     void severalRowsFollowTheFirst();
+    void bulkLoadHasTheInsertsValues();
     void compressedExportTakesUpHosts_data();
     void compressedExportTakesUpHosts();
     void clientStatusFollowsTheAge_data();
@@ -107,6 +108,21 @@ void TestStatements::severalRowsFollowTheFirst()
              QByteArray("insert into aktrouter (ip,flowsequenz,lastflow,ploss)\n"
                         "values('r1','1','t',0),('r2','2','t',-3)"));
     QCOMPARE(insert.BoundValues().size(), 8);
+}
+
+void TestStatements::bulkLoadHasTheInsertsValues()
+{
+    const std::vector<FlowRecord> flows{{0x0A000001, 0xC0000201, 1000, 80, 1536},
+                                        {0, 0xFFFFFFFF, 0, 65535, 0},
+                                        {0xFFFFFFFF, 0, 65535, 0, 4294967295}};
+    const TSqlLoad load = Sql::DetailedTrafficLoad(flows);
+    QCOMPARE(load.Statement, QByteArray("load data local infile 'tarvik-rows' into table traffic "
+                                        "(oktets,srcip,dstip,srcport,dstport) "
+                                        "set zeit = curtime(), datum = curdate()"));
+    QCOMPARE(load.Lines, QByteArray("1536\t10.0.0.1\t192.0.2.1\t1000\t80\n"
+                                    "0\t0.0.0.0\t255.255.255.255\t0\t65535\n"
+                                    "4294967295\t255.255.255.255\t0.0.0.0\t65535\t0\n"));
+    QCOMPARE(Sql::DetailedTrafficLoad({}).Lines, QByteArray());
 }
 
 void TestStatements::compressedExportTakesUpHosts_data()
