@@ -19,6 +19,16 @@ private slots:
     void longDatagramHasNoPayload();
 };
 
+namespace {
+// A listener's handler that keeps every payload, in the order they arrive.
+auto KeepPayloadsIn(QList<QByteArray>& payloads)
+{
+    return [&payloads](QByteArrayView payload, QByteArrayView, quint16) {
+        payloads.append(payload.toByteArray());
+    };
+}
+} // namespace
+
 void TestUdpListener::burstArrivesWholeAndInOrder()
 {
     QList<QByteArray> payloads;
@@ -48,10 +58,7 @@ void TestUdpListener::datagramsBeforeTheEventLoopAreTakenIn()
 {
     // Open, and sent to before the event loop turns once (as while start-up goes on).
     QList<QByteArray> payloads;
-    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
-                          [&](QByteArrayView payload, QByteArrayView, quint16) {
-                              payloads.append(payload.toByteArray());
-                          });
+    TUdpListener listener(TUdpListener::kMaxFlowDatagram, KeepPayloadsIn(payloads));
     QString error;
     QVERIFY(listener.Open(0, error));
     QUdpSocket router;
@@ -76,10 +83,7 @@ void TestUdpListener::whatWaitsIsTakenInAtTheEnd()
     QFETCH(int, sent);
     QFETCH(int, limit);
     QList<QByteArray> payloads;
-    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
-                          [&](QByteArrayView payload, QByteArrayView, quint16) {
-                              payloads.append(payload.toByteArray());
-                          });
+    TUdpListener listener(TUdpListener::kMaxFlowDatagram, KeepPayloadsIn(payloads));
     QString error;
     QVERIFY(listener.Open(0, error));
     QUdpSocket router;

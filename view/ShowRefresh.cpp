@@ -41,15 +41,15 @@ GridRow HostRow(const HostView& host)
     const QColor background = Palette::Of(host.Background);
     GridRow row;
     row.Key = host.Key;
-    for (size_t column = 0; column < columns.size(); ++column) {
-        const THostColumn& spec = columns[column];
-        GridCell cell = Cell(spec.Look, host.Cells[column]);
+    for (size_t index = 0; index < columns.size(); ++index) {
+        const THostColumn& column = columns[index];
+        GridCell cell = Cell(column.Look, host.Cells[index]);
         cell.Background = background;
-        if (spec.Sort)
-            cell.SortValue = host.SortValues[column];
-        if (spec.OnlineIcon)
+        if (column.Sort)
+            cell.SortValue = host.SortValues[index];
+        if (column.OnlineIcon)
             cell.Icon = host.Online ? Icons::Online() : Icons::Offline();
-        if (spec.TrafficColour)
+        if (column.TrafficColour)
             cell.Foreground = Palette::Of(host.TrafficColour);
         row.Cells.push_back(std::move(cell));
     }
@@ -60,13 +60,13 @@ GridRow ClientRow(const ClientView& client)
 {
     GridRow row;
     row.Key = client.Key;
-    for (const TClientColumn& spec : ClientColumns()) {
-        GridCell cell = Cell(spec.Look, spec.Text(client));
-        if (spec.OnlineIcon)
+    for (const TClientColumn& column : ClientColumns()) {
+        GridCell cell = Cell(column.Look, column.Text(client));
+        if (column.OnlineIcon)
             cell.Icon = client.Online ? Icons::Online() : Icons::Offline();
-        if (spec.WdsIcon && client.Wds)
+        if (column.WdsIcon && client.Wds)
             cell.Icon = Icons::Wds();
-        if (spec.RssiColour && client.RssiColour) {
+        if (column.RssiColour && client.RssiColour) {
             cell.Foreground = Palette::Of(*client.RssiColour);
             cell.KeepForegroundWhenSelected = true;
         }
