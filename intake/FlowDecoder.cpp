@@ -41,3 +41,22 @@ bool DecodeFlowRecord(QByteArrayView datagram, int index, FlowRecord& record)
     record.DstPort = Read16(p + 34);
     return true;
 }
+
+bool DecodeFlowDatagram(QByteArrayView bytes, TDecodedDatagram& datagram)
+{
+    datagram.Reset();
+    datagram.Version = 5;
+    FlowHeader header;
+    if (!DecodeFlowHeader(bytes, header))
+        return false;
+    datagram.HeaderRead = true;
+    datagram.Sequence = header.Sequence;
+    datagram.SequenceAdvance = header.Count;
+    FlowRecord record;
+    for (int i = 0; i < header.Count; ++i) {
+        if (!DecodeFlowRecord(bytes, i, record))
+            return false;
+        datagram.Records.push_back(record);
+    }
+    return true;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/FlowRecord.h"
+#include "intake/DecodedDatagram.h"
 
 #include <QByteArrayView>
 
@@ -22,3 +23,7 @@ bool DecodeFlowHeader(QByteArrayView datagram, FlowHeader& header);
 // Reads record index. Returns false, leaving record unchanged, when the first 36 bytes
 // of that record are not all inside the datagram.
 bool DecodeFlowRecord(QByteArrayView datagram, int index, FlowRecord& record);
+
+// Decodes a whole v5 datagram: its header and the records it announces. Returns false when
+// the header or a record is cut short; what was decoded before that is in datagram.
+bool DecodeFlowDatagram(QByteArrayView bytes, TDecodedDatagram& datagram);

@@ -25,10 +25,11 @@ public:
     std::optional<FlowStatus> HandleDatagram(QByteArrayView datagram, QByteArrayView fromIp);
 
 private:
-    std::optional<FlowStatus> HandleV5(QByteArrayView datagram, QByteArrayView fromIp);
-    std::optional<FlowStatus> HandleTemplated(QByteArrayView datagram, QByteArrayView fromIp);
+    // Counts the decoded datagram's records under the data module's lock.
+    std::optional<FlowStatus> Account(QByteArrayView fromIp, bool whole);
 
     TDaten& m_daten;
     TAddressFacts m_facts;
     TTemplateStore m_templates;
+    TDecodedDatagram m_decoded; // the datagram in hand; its memory serves the next one
 };

@@ -59,7 +59,7 @@ struct Context {
     quint32 Exporter = 0;
     quint32 Domain = 0;
     TTemplateStore& Templates;
-    TTemplatedDatagram& Out;
+    TDecodedDatagram& Out;
 };
 
 void Keep(Context& c, quint16 id, TTemplate tmpl)
@@ -150,7 +150,7 @@ bool FieldLength(Cursor& set, const TTemplateField& field, qsizetype& length)
 }
 
 // One record of the template; false when the set holds no whole record any more.
-bool ReadRecord(Cursor& set, const TTemplate& tmpl, TTemplatedDatagram& out)
+bool ReadRecord(Cursor& set, const TTemplate& tmpl, TDecodedDatagram& out)
 {
     const qsizetype start = set.At();
     FlowRecord flow;
@@ -295,9 +295,9 @@ int FlowVersion(QByteArrayView datagram)
 }
 
 bool DecodeTemplated(QByteArrayView bytes, quint32 exporter, TTemplateStore& templates,
-                     TTemplatedDatagram& datagram)
+                     TDecodedDatagram& datagram)
 {
-    datagram = TTemplatedDatagram{};
+    datagram.Reset();
     datagram.Version = FlowVersion(bytes);
     Cursor header(bytes, 0, bytes.size());
     if (datagram.Version == 9) {

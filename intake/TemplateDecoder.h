@@ -5,7 +5,7 @@
 // the same FlowRecords as NetFlow v5's. Knows no table.
 #pragma once
 
-#include "core/FlowRecord.h"
+#include "intake/DecodedDatagram.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -44,20 +44,6 @@ private:
     int m_count = 0;
 };
 
-// What one datagram holds.
-struct TTemplatedDatagram {
-    int Version = 0;
-    bool HeaderRead = false; // false: the datagram changes nothing
-    quint32 Sequence = 0;
-    // How far the exporter's sequence moves on with this datagram: one per export packet for
-    // v9, one per data record for IPFIX.
-    int SequenceAdvance = 0;
-    std::vector<FlowRecord> Records; // the IPv4 flows, in the datagram's order
-    int Ipv6Records = 0;             // flows of IPv6 addresses: not counted
-    int UnknownTemplateSets = 0;     // data sets of templates not seen (yet)
-    int TemplatesRefused = 0;        // templates a bound refused
-};
-
 // The NetFlow version a datagram says it is (its first two bytes); 0 when too short.
 int FlowVersion(QByteArrayView datagram);
 
@@ -65,4 +51,4 @@ int FlowVersion(QByteArrayView datagram);
 // Returns false when its header is cut short or a set's length leaves the datagram; what
 // was decoded before that is in datagram.
 bool DecodeTemplated(QByteArrayView bytes, quint32 exporter, TTemplateStore& templates,
-                     TTemplatedDatagram& datagram);
+                     TDecodedDatagram& datagram);

@@ -77,7 +77,7 @@ void TestFlowIntake::decodesFixtures_data()
         << QByteArray("v5-last-record-36-bytes.bin") << true << 2 << 3000u << 2;
     QTest::newRow("last record 35 bytes")
         << QByteArray("v5-last-record-35-bytes.bin") << true << 2 << 3000u << 1;
-    QTest::newRow("version 9 header")
+    QTest::newRow("version 7 header")
         << QByteArray("v5-version-7-header.bin") << true << 1 << 4000u << 1;
     QTest::newRow("sequence 4294967295")
         << QByteArray("v5-sequence-4294967295.bin") << true << 1 << 4294967295u << 1;
@@ -94,8 +94,15 @@ void TestFlowIntake::decodesFixtures()
     QVERIFY(!datagram.isEmpty());
     FlowHeader h;
     QCOMPARE(DecodeFlowHeader(datagram, h), header);
+    // The whole datagram at once: the same records, and whole only with all it announces.
+    TDecodedDatagram all;
+    QCOMPARE(DecodeFlowDatagram(datagram, all), header && records == count);
+    QCOMPARE(all.HeaderRead, header);
+    QCOMPARE(int(all.Records.size()), records);
     if (!header)
         return;
+    QCOMPARE(all.Sequence, sequence);
+    QCOMPARE(all.SequenceAdvance, count);
     QCOMPARE(int(h.Count), count);
     QCOMPARE(h.Sequence, sequence);
     int decoded = 0;

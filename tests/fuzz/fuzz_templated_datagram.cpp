@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             datagram[0] = 0;
             datagram[1] = version;
         }
-        TTemplatedDatagram decoded;
+        TDecodedDatagram decoded;
         DecodeTemplated(datagram, quint32(size % 3), templates, decoded);
     }
     return 0;

@@ -1,0 +1,28 @@
+// What one flow datagram holds, whichever NetFlow version it speaks.
+#pragma once
+
+#include "core/FlowRecord.h"
+
+#include <vector>
+
+struct TDecodedDatagram {
+    int Version = 0;         // 9 or 10 as the datagram says; 5 for every other
+    bool HeaderRead = false; // false: the datagram changes nothing
+    quint32 Sequence = 0;
+    // How far the exporter's sequence moves on with this datagram: one per flow record for
+    // v5, one per export packet for v9, one per data record for IPFIX.
+    int SequenceAdvance = 0;
+    std::vector<FlowRecord> Records; // the IPv4 flows, in the datagram's order
+    int Ipv6Records = 0;             // flows of IPv6 addresses: not counted
+    int UnknownTemplateSets = 0;     // data sets of templates not seen (yet)
+    int TemplatesRefused = 0;        // templates a bound refused
+
+    // Empties it for the next datagram; the records' memory is kept for reuse.
+    void Reset()
+    {
+        std::vector<FlowRecord> records = std::move(Records);
+        records.clear();
+        *this = TDecodedDatagram{};
+        Records = std::move(records);
+    }
+};
