@@ -3,6 +3,7 @@
 
 #include "core/Counter.h"
 
+#include <QDateTime>
 #include <charconv>
 
 double DayFraction(QTime time)
@@ -36,7 +37,24 @@ QByteArray ClockText(QTime time)
     return text;
 }
 
+QTime TLocalClock::At(qint64 utcMsecs)
+{
+    constexpr qint64 kMinute = 60 * 1000;
+    constexpr qint64 kDay = 24 * 60 * kMinute;
+    const qint64 minute = utcMsecs / kMinute - (utcMsecs % kMinute < 0);
+    if (minute != m_minute) {
+        m_offsetMsecs = QDateTime::fromMSecsSinceEpoch(minute * kMinute).offsetFromUtc() * 1000LL;
+        m_minute = minute;
+    }
+    const qint64 local = (utcMsecs + m_offsetMsecs) % kDay;
+    return QTime::fromMSecsSinceStartOfDay(int(local < 0 ? local + kDay : local));
+}
+
 TimeSource SystemTimeSource()
 {
-    return [] { return QTime::currentTime(); };
+    // Every flow datagram asks for the time; each thread keeps its own offset.
+    return [] {
+        thread_local TLocalClock clock;
+        return clock.At(QDateTime::currentMSecsSinceEpoch());
+    };
 }

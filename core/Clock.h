@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QTime>
 #include <functional>
+#include <limits>
 #include <optional>
 
 // A time of day as a fraction of a day (0 <= t < 1, no date).
@@ -27,6 +28,18 @@ inline double AgeOf(double now, double stored)
 
 // The clock text of a time of day ("14:05:09"), for display only.
 QByteArray ClockText(QTime time);
+
+// The local time of day at an instant (milliseconds since the epoch, UTC). Asking the system
+// for the zone's offset costs a look at the zone file each time; the offset changes only at
+// whole minutes, so it is asked once per minute of the instants given.
+class TLocalClock {
+public:
+    QTime At(qint64 utcMsecs);
+
+private:
+    qint64 m_minute = std::numeric_limits<qint64>::min(); // the minute whose offset is known
+    qint64 m_offsetMsecs = 0;
+};
 
 // Source of the current time of day. Tests set a fixed time; the program uses the system clock.
 using TimeSource = std::function<QTime()>;
