@@ -1,17 +1,16 @@
 // The main window's commands: the context menus of the three grids, "special functions",
 // "Option", "Protokol", "Network", "B/W Mode", "HTTP Load", and a double click on a host.
-// What they do to the tables is in present/Commands.cpp; the grids show it at the next
-// refresh. What follows from changed settings is the collector's to decide.
+// What they do to the tables is the data module's (core/Tables.h); the grids show it at the
+// next refresh. What follows from changed settings is the collector's to decide.
 #include "app/Mainfile.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
-#include "present/Commands.h"
+#include "dialogs/Protokoll.h"
 #include "service/Collector.h"
 #include "view/Grid.h"
 #include "view/Icons.h"
 #include "view/Palette.h"
 #include "view/PlainText.h"
-#include "view/Protokoll.h"
 #include "view/StatusPanel.h"
 
 #include <QAction>
@@ -21,6 +20,17 @@
 #include <QToolButton>
 
 namespace {
+// The addresses of the selected rows of the host grid.
+std::vector<TAddress> SelectedAddresses(const TProfGrid& hosts)
+{
+    std::vector<TAddress> addresses;
+    for (const QString& text : hosts.SelectedTexts(HostColumn::Ip)) {
+        if (const std::optional<TAddress> address = TAddress::Parse(text.toLatin1()))
+            addresses.push_back(*address);
+    }
+    return addresses;
+}
+
 // A command in a grid's context menu.
 void AddContextCommand(TProfGrid* grid, const QString& caption, const char* name, const QIcon& icon,
                        QObject* receiver, std::function<void()> handler)
@@ -79,38 +89,25 @@ void TMainForm::DieseIPentfernen1Click()
     if (!Ask(QStringLiteral("You want to delete this ip?\n") + addresses.first()))
         return;
     const auto tables = Daten.Lock();
-    for (const QString& address : addresses)
-        RemoveHostsWithAddress(*tables, address.toLatin1());
+    for (const TAddress& address : SelectedAddresses(*Shown.ProfGrid2))
+        tables->RemoveHostsWithAddress(address);
 }
 
 void TMainForm::IPsentfernenmit100kB1Click()
 {
-    std::optional<QString> failure;
-    {
-        const auto tables = Daten.Lock();
-        failure = RemoveHostsBelow100Kb(*tables);
-    }
-    if (failure)
-        PlainMessage(this, QMessageBox::Critical, Caption, *failure);
-    else
-        Tell(QStringLiteral("all ip adresses with traffic<100 kb are deleted!"));
+    Daten.Lock()->RemoveHostsBelow100Kb();
+    Tell(QStringLiteral("all ip adresses with traffic<100 kb are deleted!"));
 }
 
 void TMainForm::IPTrafficCounterauf0setzen1Click()
 {
-    {
-        const auto tables = Daten.Lock();
-        RestartCounting(*tables);
-    }
+    Daten.Lock()->RestartCounting();
     Tell(QStringLiteral("Traffic counter starts at 0!"));
 }
 
 void TMainForm::AlleClientsentfernen1Click()
 {
-    {
-        const auto tables = Daten.Lock();
-        RemoveAllHosts(*tables);
-    }
+    Daten.Lock()->ReplaceHostTable({});
     Tell(QStringLiteral("All Clients are deleted!"));
 }
 
@@ -130,8 +127,6 @@ void TMainForm::CoolBtn2Click()
 {
     if (m_windows.Options)
         m_windows.Options->exec();
-    // Whichever way the dialog closed, the import and the export follow the settings.
-    m_collector.FollowSettings();
 }
 
 void TMainForm::CoolBtn3Click()
@@ -172,7 +167,7 @@ void TMainForm::ShowPalette()
 
 void TMainForm::ProfGrid2DblClick()
 {
-    const QStringList addresses = Shown.ProfGrid2->SelectedTexts(HostColumn::Ip);
-    if (!addresses.isEmpty() && m_windows.FlowLog)
-        m_windows.FlowLog->ShowFlowsOf(addresses.first());
+    const std::vector<TAddress> addresses = SelectedAddresses(*Shown.ProfGrid2);
+    if (!addresses.empty() && m_windows.FlowLog)
+        m_windows.FlowLog->ShowFlowsOf(addresses.front());
 }

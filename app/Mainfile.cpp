@@ -4,6 +4,7 @@
 #include "core/DisplayText.h"
 #include "core/Intervals.h"
 #include "dialogs/Einstellungen.h"
+#include "naming/VendorList.h"
 #include "service/Collector.h"
 #include "view/Icons.h"
 #include "view/StatusPanel.h"
@@ -45,16 +46,18 @@ void TMainForm::ShowCollector()
 {
     TCollector& c = m_collector;
     connect(&c, &TCollector::FlowDatagramHandled, CoolPanel2,
-            [panel = CoolPanel2](QByteArrayView from, const std::optional<FlowStatus>& status) {
+            [panel = CoolPanel2](const TAddress& from, const std::optional<FlowStatus>& status) {
                 panel->ShowFlowArrival();
                 if (status)
                     panel->ShowFlowStatus(from, *status);
             });
     connect(&c, &TCollector::StationDatagramHandled, CoolPanel2,
-            [panel = CoolPanel2](const QStringList& lines) {
+            [panel = CoolPanel2](const TStationStatus& status) {
                 panel->ShowStationArrival();
-                panel->ShowStationStatus(lines);
+                panel->ShowStationStatus(status);
             });
+    connect(&c, &TCollector::KernelDropsCounted, CoolPanel2, &TStatusPanel::ShowKernelDrops);
+    connect(&c, &TCollector::ImportScheduled, CoolPanel2, &TStatusPanel::ShowImportSchedule);
     connect(&c, &TCollector::ExportCycleStarted, CoolPanel2, &TStatusPanel::ShowExportCycleStart);
     connect(&c, &TCollector::ExportCycleEnded, CoolPanel2, &TStatusPanel::ShowExportCycleEnd);
     connect(&c, &TCollector::ExportScheduled, CoolPanel2, &TStatusPanel::ShowExportSchedule);
@@ -83,7 +86,7 @@ void TMainForm::SetWindows(const Windows& windows)
     m_windows = windows;
     if (m_windows.Options)
         connect(m_windows.Options, &TFormEinstellungen::Saved, &m_collector,
-                &TCollector::SaveConfiguration);
+                &TCollector::ApplySettings);
     ShowPalette();
 }
 
@@ -133,16 +136,11 @@ ViewOptions TMainForm::CurrentViewOptions() const
 
 void TMainForm::TimerShowingTimer()
 {
-    const RefreshView view = ComputeRefresh(Daten, CurrentViewOptions(), Daten.NowFraction());
-    CoolPanel2->AdvanceCountdowns(view.MacNameEnabled, view.ExportEnabled);
-    StoreOnlineFlags(Daten, view.Hosts.OnlineFlags);
+    const RefreshView view =
+        ComputeRefresh(Daten, TVendorList::Registry(), CurrentViewOptions(), Daten.NowFraction());
+    CoolPanel2->AdvanceCountdowns();
     ShowRefresh(view, Shown);
-    TErrorLine& errors = m_collector.ErrorLine();
     if (!view.Error.isEmpty())
-        errors.Show(view.Error);
-    errors.SetCondition(TCondition::TableLimits, view.Limits);
-    errors.SetCondition(TCondition::NoLocalNetwork, view.LocalNetworkHint);
+        m_collector.ErrorLine().Show(view.Error);
     CoolPanel2->ShowExportDrops(view.ExportQueueDropped);
-    const TKernelDrops dropped = m_collector.KernelDrops();
-    CoolPanel2->ShowKernelDrops(dropped.Flows, dropped.Stations);
 }

@@ -7,9 +7,9 @@
 #include "core/Data.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
+#include "dialogs/Protokoll.h"
 #include "dialogs/Start.h"
 #include "service/Collector.h"
-#include "view/Protokoll.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 // Program entry: one instance at a time, then the program and its event loop.
+#include "app/GuardedApplication.h"
 #include "app/PlatformNotices.h"
 #include "app/Program.h"
-#include "service/GuardedApplication.h"
-#include "service/SignalCloser.h"
-#include "service/SingleInstance.h"
+#include "app/SignalCloser.h"
+#include "app/SingleInstance.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -14,15 +14,14 @@ int main()
 {
     TDaten daten;
     for (int i = 0; i < 10'000; ++i) {
-        const QByteArray ip = "10." + QByteArray::number(i / 65536) + "." +
-                              QByteArray::number(i / 256 % 256) + "." + QByteArray::number(i % 256);
+        const TAddress ip = TAddress::V4(10u << 24 | quint32(i));
         daten.Lock()->AddHostRow(ip, "00:11:22:33:" + QByteArray::number(i % 100), "wlan0");
-        daten.Lock()->HostRowAt(i).HostDownBytes = QByteArray::number(qint64(i) * 123456789);
+        daten.Lock()->HostRowAt(i).HostDownBytes = qint64(i) * 123456789;
         daten.Lock()->HostRowAt(i).HostName = "user " + QByteArray::number(i);
     }
     for (int i = 0; i < 1'000; ++i)
         daten.Lock()->AddOrUpdateClientRow("AA:BB:CC:DD:" + QByteArray::number(i), "-67",
-                                           "10.0.0.1", "hall");
+                                           TAddress::V4(0x0A000001), "hall");
     daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
 
     QTemporaryDir dir;

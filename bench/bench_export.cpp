@@ -29,8 +29,9 @@ std::vector<FlowRecord> Flows(int count)
 {
     std::vector<FlowRecord> flows;
     for (int i = 0; i < count; ++i)
-        flows.push_back(FlowRecord{0x0A000001u + quint32(i % 250), 0xC6336401u,
-                                   quint16(40000 + i % 20000), 443, 40 + i % 1460});
+        flows.push_back(FlowRecord{TAddress::V4(0x0A000001u + quint32(i % 250)),
+                                   TAddress::V4(0xC6336401u), quint16(40000 + i % 20000), 443,
+                                   40 + i % 1460});
     return flows;
 }
 

@@ -2,8 +2,8 @@
 // remote ports, with and without a host filter): the values alone, and the whole refresh of
 // the shown window (grid, chart, painting). Run: build/bench/bench_flow_log
 // (QT_QPA_PLATFORM=offscreen without a screen).
+#include "dialogs/Protokoll.h"
 #include "view/PortChart.h"
-#include "view/Protokoll.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,8 +19,8 @@ void FillLog(TDaten& daten)
     daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
     const auto tables = daten.Lock();
     for (int i = 0; i < TTables::kFlowLogRows; ++i) {
-        const quint32 local = 0xc0a80100 + quint32(1 + i % 40);
-        const quint32 remote = 0x5db8d800 + quint32(i % 200);
+        const TAddress local = TAddress::V4(0xc0a80100 + quint32(1 + i % 40));
+        const TAddress remote = TAddress::V4(0x5db8d800 + quint32(i % 200));
         const quint16 remotePort = quint16(1 + (i * 7919) % 300 * 200);
         const qint64 bytes = 4000 + qint64(i) * 9973 % 3000000;
         if (i % 2)
@@ -53,16 +53,16 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     TDaten daten;
     FillLog(daten);
-    for (const QByteArray& filter : {QByteArray(), QByteArray("192.168.1.7")}) {
+    for (const TAddress& filter : {TAddress(), TAddress::V4(0xc0a80107)}) {
         const FlowLogOptions options{filter, FlowLogOptions::Both, 10};
         FlowLogView view;
         {
             const auto tables = daten.Lock();
             view = ComputeFlowLog(*tables, options);
         }
-        std::printf("%s: %zu rows, %zu bars\n", filter.isEmpty() ? "unfiltered" : "one host",
+        std::printf("%s: %zu rows, %zu bars\n", filter.IsNone() ? "unfiltered" : "one host",
                     view.Rows.size(), view.Bars.size());
-        Measure(filter.isEmpty() ? "values, unfiltered" : "values, one host", 200, [&] {
+        Measure(filter.IsNone() ? "values, unfiltered" : "values, one host", 200, [&] {
             const auto tables = daten.Lock();
             (void)ComputeFlowLog(*tables, options);
         });

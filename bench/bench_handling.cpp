@@ -44,7 +44,8 @@ int main()
     daten.ReplaceNetworkLists(
         {.LocalSubnets = {"10.20", "172.16.5", "192.168.1"}, .LocalAddresses = {"198.51.100.7"}});
     for (int i = 1; i <= 50; ++i)
-        daten.Lock()->AddHostRow("192.168.1." + QByteArray::number(i), "00:11:22:33:44:55", "eth0");
+        daten.Lock()->AddHostRow(TAddress::V4(0xC0A80100u + quint32(i)), "00:11:22:33:44:55",
+                                 "eth0");
     QList<QByteArray> datagrams;
     for (int d = 0; d < 1000; ++d)
         datagrams.append(Datagram(quint32(d * 30), d * 30));
@@ -55,7 +56,7 @@ int main()
     long long handled = 0;
     for (int round = 0; round < 200; ++round) {
         for (const QByteArray& datagram : datagrams) {
-            intake.HandleDatagram(datagram, "127.0.0.1");
+            intake.HandleDatagram(datagram, TAddress::V4(0x7F000001));
             ++handled;
         }
     }

@@ -37,7 +37,8 @@ int main(int argc, char* argv[])
                                .LocalSubnets = {"10.20", "172.16.5", "192.168.1"},
                                .LocalAddresses = {"198.51.100.7"}});
     for (int i = 1; i <= 50; ++i)
-        daten.Lock()->AddHostRow("192.168.1." + QByteArray::number(i), "00:11:22:33:44:55", "eth0");
+        daten.Lock()->AddHostRow(TAddress::V4(0xC0A80100u + quint32(i)), "00:11:22:33:44:55",
+                                 "eth0");
 
     TFlowIntake intake(daten);
     quint64 datagrams = 0;
@@ -45,7 +46,7 @@ int main(int argc, char* argv[])
     QElapsedTimer sinceLast;
     QElapsedTimer sinceFirst;
     TUdpListener listener(TUdpListener::kMaxFlowDatagram,
-                          [&](QByteArrayView payload, QByteArrayView from, quint16) {
+                          [&](QByteArrayView payload, const TAddress& from, quint16) {
                               if (datagrams++ == 0)
                                   sinceFirst.start();
                               sinceLast.start();

@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace {
+const TAddress kReporter = TAddress::V4(0x0AFF0001); // 10.255.0.1
+
 QByteArray Address(int n)
 {
     return "10." + QByteArray::number(n / 65536 % 256) + "." + QByteArray::number(n / 256 % 256) +
@@ -72,48 +74,48 @@ int main(int argc, char* argv[])
 
     Grow(
         "routers (flow datagrams of 30 records)", TTables::kRouterLimit,
-        [&](int i) { intake.HandleDatagram(flows, "172.16." + Address(i).mid(5)); },
+        [&](int i) { intake.HandleDatagram(flows, TAddress::V4(0xAC100000u + quint32(i))); },
         [&](int i) {
-            const QByteArray ip = daten.Lock()->Routers()[i].RouterIp; // a router in the table
+            const TAddress ip = daten.Lock()->Routers()[i].RouterIp; // a router in the table
             intake.HandleDatagram(WithSequence(flows, ++sequence), ip);
         });
     Grow(
         "hosts (address reports)", TTables::kHostLimit,
         [&](int i) {
             HandleStationDatagram(daten, "r " + Address(i) + " - - 00:00:00:00:00:01 - eth0",
-                                  "10.255.0.1", count);
+                                  kReporter, count);
         },
         [&](int i) {
-            const QByteArray ip = daten.Lock()->Hosts()[i].HostIp; // a host in the table
-            HandleStationDatagram(daten, "r " + ip + " - - 00:00:00:00:00:01 - eth0", "10.255.0.1",
+            const QByteArray ip = daten.Lock()->Hosts()[i].HostIp.Text(); // a host in the table
+            HandleStationDatagram(daten, "r " + ip + " - - 00:00:00:00:00:01 - eth0", kReporter,
                                   count);
         });
     const double handsChange = Cost(0, 2000, [&](int i) {
         HandleStationDatagram(daten,
                               "r " + Address(i * 7 % 19000) + " - - 00:00:00:00:00:0" +
                                   QByteArray::number(i % 2 + 2) + " - eth0",
-                              "10.255.0.1", count);
+                              kReporter, count);
     });
     std::printf("  an address changing hands at the bound: %.2f us\n", handsChange);
     Grow(
         "clients (signal reports)", TTables::kClientLimit,
         [&](int i) {
             HandleStationDatagram(daten, "r rssi - - M" + QByteArray::number(i) + " -50 hall",
-                                  "10.255.0.1", count);
+                                  kReporter, count);
         },
         [&](int i) {
             const QByteArray mac = daten.Lock()->Clients()[i].ClientMac; // a client in the table
-            HandleStationDatagram(daten, "r rssi - - " + mac + " -50 hall", "10.255.0.1", count);
+            HandleStationDatagram(daten, "r rssi - - " + mac + " -50 hall", kReporter, count);
         });
     const double flow = Cost(0, 20000, [&](int) {
-        intake.HandleDatagram(WithSequence(flows, ++sequence), "172.16.0.1");
+        intake.HandleDatagram(WithSequence(flows, ++sequence), TAddress::V4(0xAC100001u));
     });
     std::printf("flow datagram (30 records) with every table at its bound: %.2f us\n", flow);
 
     // The refresh tick with every table at its bound, all hosts and clients shown.
     {
         const auto tables = daten.Lock();
-        const QByteArray now = DayFractionText(tables->NowFraction());
+        const double now = tables->NowFraction();
         for (int row = 0; row < tables->HostCount(); ++row)
             tables->HostRowAt(row).HostLastSeen = now;
     }

@@ -25,11 +25,9 @@ void Fill(TDaten& daten, int hosts, int clients)
 {
     const auto tables = daten.Lock();
     for (int i = 0; i < hosts; ++i)
-        tables->AddHostRow("10.0." + QByteArray::number(i / 256) + "." +
-                               QByteArray::number(i % 256),
-                           Mac(i), "eth0");
+        tables->AddHostRow(TAddress::V4(0x0A000000u + quint32(i)), Mac(i), "eth0");
     for (int i = 0; i < clients; ++i)
-        tables->AddOrUpdateClientRow(Mac(hosts + i), "-50", "10.0.0.254", "hall");
+        tables->AddOrUpdateClientRow(Mac(hosts + i), "-50", TAddress::V4(0x0A0000FE), "hall");
 }
 
 QList<QByteArray> List(int lines, int nameLength = 8)
@@ -104,7 +102,8 @@ int main()
         {
             const auto tables = daten.Lock();
             for (int length = 1; length <= 255; ++length)
-                tables->AddOrUpdateClientRow(QByteArray(length, 'A'), "-50", "10.0.0.254", "x");
+                tables->AddOrUpdateClientRow(QByteArray(length, 'A'), "-50",
+                                             TAddress::V4(0x0A0000FE), "x");
         }
         const QList<QByteArray> list = List(5000);
         Times times;

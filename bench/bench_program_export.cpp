@@ -147,6 +147,7 @@ int main(int argc, char* argv[])
                 "table %lld rows (%lld bytes): %s\n",
                 rate, seconds, flows, bytes, sentIn, rows, summed,
                 allOnce ? "all, once" : "DIFFERENT");
+    program.Collector.CheckConditions();
     const TKernelDrops drops = program.Collector.KernelDrops();
     std::printf("datagrams the system dropped on the flow port: %lld\n",
                 drops.Flows ? static_cast<long long>(*drops.Flows) : -1LL);

@@ -3,7 +3,7 @@
 // both "Device" boxes ticked. The tick shares the thread with datagram intake.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_refresh
 #include "app/Mainfile.h"
-#include "naming/VendorRegistry.h"
+#include "naming/VendorList.h"
 #include "service/Collector.h"
 
 #include <QApplication>
@@ -16,32 +16,30 @@
 namespace {
 void Fill(TDaten& daten, int hosts, int shown, int clients)
 {
-    daten.FillVendorList(RegistryVendorLines());
     daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
-    const QByteArray now = DayFractionText(daten.NowFraction());
-    const QList<QByteArray>& vendors = daten.VendorList();
+    const double now = daten.NowFraction();
+    const QList<QByteArray>& vendors = TVendorList::Registry().Lines();
     for (int i = 0; i < 20; ++i)
-        daten.Lock()->AddRouterRow(TRouterRow{"192.168.0." + QByteArray::number(i + 1), "123456",
-                                              "12:00:00", QByteArray::number(qint64(i) << 30),
-                                              QByteArray::number(qint64(i) << 28), "123400", "56"});
+        daten.Lock()->AddRouterRow(TRouterRow{TAddress::V4(0xC0A80001u + quint32(i)), 123456,
+                                              QTime(12, 0), qint64(i) << 30, qint64(i) << 28,
+                                              123400, 56});
     const auto tables = daten.Lock();
     for (int i = 0; i < hosts; ++i) {
-        const QByteArray ip = "10." + QByteArray::number(i / 65536) + "." +
-                              QByteArray::number(i / 256 % 256) + "." + QByteArray::number(i % 256);
+        const TAddress ip = TAddress::V4(10u << 24 | quint32(i));
         tables->AddHostRow(ip, vendors[(i * 7) % vendors.size()].left(8) + ":12:34:56", "wlan0");
         THostRow& h = tables->HostRowAt(i);
-        h.HostLastSeen = i < shown ? now : QByteArray("0.0001"); // the rest are offline
+        h.HostLastSeen = i < shown ? now : 0.0001; // the rest are offline
         h.HostLastTraffic = now;
-        h.HostDownBytes = QByteArray::number(qint64(i) * 1234567);
-        h.HostUpBytes = QByteArray::number(qint64(i) * 76543);
-        h.HostCurrentDownBytes = QByteArray::number(i * 1024);
+        h.HostDownBytes = qint64(i) * 1234567;
+        h.HostUpBytes = qint64(i) * 76543;
+        h.HostCurrentDownBytes = i * 1024;
         h.HostName = "user " + QByteArray::number(i);
     }
     QList<TClientRow> table;
     for (int i = 0; i < clients; ++i)
         table.append(TClientRow{QByteArray::number(-30 - i % 60),
                                 vendors[(i * 13) % vendors.size()].left(8) + ":AA:BB:CC", now,
-                                "192.168.0.1", "", i % 10 ? "hall" : "wds"});
+                                TAddress::V4(0xC0A80001u), "", i % 10 ? "hall" : "wds"});
     tables->ReplaceClientTable(table);
 }
 

@@ -1,7 +1,7 @@
 // Manufacturer lookups: lookups per second, and the cost of looking up 10,000 MACs once
 // (a refresh with "Device" ticked on a large network).
 //   build/bench/bench_vendors
-#include "core/Data.h"
+#include "naming/VendorList.h"
 #include "naming/VendorRegistry.h"
 
 #include <QElapsedTimer>
@@ -12,15 +12,14 @@
 
 int main()
 {
-    TDaten daten;
     QElapsedTimer timer;
     timer.start();
-    daten.FillVendorList(RegistryVendorLines());
+    const TVendorList vendors(RegistryVendorLines());
     const double fillMs = double(timer.nsecsElapsed()) / 1e6;
 
     // Half the MACs carry a registered OUI, half a random one (mostly unknown).
     QRandomGenerator random(42);
-    const QList<QByteArray>& list = daten.VendorList();
+    const QList<QByteArray>& list = vendors.Lines();
     std::vector<QByteArray> macs;
     for (int i = 0; i < 10'000; ++i) {
         const QByteArray oui =
@@ -34,7 +33,7 @@ int main()
     for (int round = 0; round < 50; ++round) {
         timer.restart();
         for (const QByteArray& mac : macs)
-            found += daten.LookupVendor(mac) != "unknown";
+            found += vendors.Lookup(mac) != "unknown";
         rounds.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(rounds.begin(), rounds.end());

@@ -14,8 +14,8 @@ int main(int argc, char* argv[])
     qint64 up = 0;
     qint64 down = 0;
     for (const THostRow& host : daten.Lock()->Hosts()) {
-        up += host.HostUpBytes.toLongLong();
-        down += host.HostDownBytes.toLongLong();
+        up += host.HostUpBytes;
+        down += host.HostDownBytes;
     }
     std::printf("hosts=%d bytes_out=%lld bytes_in=%lld\n", daten.Lock()->HostCount(),
                 static_cast<long long>(up), static_cast<long long>(down));

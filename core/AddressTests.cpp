@@ -1,76 +1,52 @@
-// Address classification: purely textual tests over the network lists.
+// Address classification over the network lists.
 #include "core/AddressTests.h"
 
-#include "core/Tables.h"
+#include <algorithm>
 
-#include <cstring>
-
-namespace {
-// True when address begins with subnet followed by ".".
-bool InSubnet(QByteArrayView address, QByteArrayView subnet)
+std::optional<TSubnet> ParseSubnet(QByteArrayView entry)
 {
-    return address.size() > subnet.size() && address[subnet.size()] == '.' &&
-           std::memcmp(address.data(), subnet.data(), size_t(subnet.size())) == 0;
+    // "192.168.1" is the address "192.168.1.0" cut to its first three parts.
+    const qsizetype parts = entry.count('.') + 1;
+    if (parts > 3)
+        return std::nullopt;
+    QByteArray padded = entry.toByteArray();
+    for (qsizetype part = parts; part < 4; ++part)
+        padded += ".0";
+    const std::optional<TAddress> base = TAddress::Parse(padded);
+    if (!base || !base->IsV4())
+        return std::nullopt;
+    return TSubnet{*base, 96 + 8 * int(parts)};
 }
 
-bool IsListed(const QList<QByteArray>& subnets, const QList<QByteArray>& addresses,
-              QByteArrayView address)
+TAddressSet::TAddressSet(const QList<QByteArray>& subnets, const QList<QByteArray>& addresses)
 {
-    for (const QByteArray& subnet : subnets) {
-        if (InSubnet(address, subnet))
-            return true;
+    for (const QByteArray& entry : subnets) {
+        if (const std::optional<TSubnet> subnet = ParseSubnet(entry))
+            m_subnets.push_back(*subnet);
     }
     for (const QByteArray& entry : addresses) {
-        if (entry == address)
+        if (const std::optional<TAddress> address = TAddress::Parse(entry))
+            m_addresses.push_back(*address);
+    }
+    std::sort(m_addresses.begin(), m_addresses.end());
+}
+
+bool TAddressSet::Contains(const TAddress& address) const
+{
+    for (const TSubnet& subnet : m_subnets) {
+        if (subnet.Contains(address))
             return true;
     }
-    return false;
-}
-} // namespace
-
-bool IsDottedAddress(QByteArrayView address)
-{
-    int parts = 0;
-    qsizetype at = 0;
-    while (at <= address.size() && parts < 4) {
-        qsizetype end = at;
-        int value = 0;
-        while (end < address.size() && end - at < 4 && address[end] >= '0' && address[end] <= '9')
-            value = value * 10 + (address[end++] - '0');
-        const qsizetype digits = end - at;
-        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && address[at] == '0'))
-            return false;
-        ++parts;
-        if (end == address.size())
-            return parts == 4;
-        if (address[end] != '.')
-            return false;
-        at = end + 1;
-    }
-    return false;
+    return std::binary_search(m_addresses.cbegin(), m_addresses.cend(), address);
 }
 
-bool IsLocalAddress(const TNetworkLists& lists, QByteArrayView address)
+TNetworkMatch::TNetworkMatch(const TNetworkLists& lists)
+    : m_local(lists.LocalSubnets, lists.LocalAddresses)
+    , m_ignored(lists.IgnoredSubnets, lists.IgnoredAddresses)
 {
-    return IsListed(lists.LocalSubnets, lists.LocalAddresses, address);
 }
 
-bool IsIgnoredAddress(const TNetworkLists& lists, QByteArrayView address)
+bool DefinesNoLocalNetwork(const TNetworkLists& lists)
 {
-    return IsListed(lists.IgnoredSubnets, lists.IgnoredAddresses, address);
-}
-
-bool IsUserAddress(const TNetworkLists& lists, QByteArrayView address)
-{
-    return IsLocalAddress(lists, address) && !IsIgnoredAddress(lists, address);
-}
-
-bool TTables::IsLocalAddress(QByteArrayView address) const
-{
-    return ::IsLocalAddress(m_lists, address);
-}
-
-bool TTables::IsIgnoredAddress(QByteArrayView address) const
-{
-    return ::IsIgnoredAddress(m_lists, address);
+    return lists.LocalSubnets.isEmpty() && lists.LocalAddresses.isEmpty();
 }

@@ -1,17 +1,51 @@
-// Address classification: purely textual tests over the network lists. A subnet entry
-// matches the addresses that begin with it followed by "."; an address entry matches
-// itself exactly.
+// Address classification over the network lists. The lists keep what the user wrote; they
+// are read once, when they change, into prefixes and addresses, so that a test is a few
+// comparisons of numbers. A subnet entry of one to three parts of a dotted address
+// ("192.168.1", "10") names the addresses that begin with it and a "."; an address entry
+// names that address. An entry that is neither names nothing.
 #pragma once
 
 #include "core/Rows.h"
 
-#include <QByteArrayView>
+#include <optional>
+#include <vector>
 
-// Four decimal numbers from 0 to 255, without leading zeros, joined by ".": the form flow
-// datagrams' addresses are written in, and so the only one the tests can match.
-bool IsDottedAddress(QByteArrayView address);
+// A subnet entry as an address prefix: the prefix's address and its length in bits of the
+// 128; nothing for an entry that names no subnet.
+struct TSubnet {
+    TAddress Base;
+    int Bits = 0;
+    bool Contains(const TAddress& address) const { return address.Prefix(Bits) == Base; }
+};
+std::optional<TSubnet> ParseSubnet(QByteArrayView entry);
 
-bool IsLocalAddress(const TNetworkLists& lists, QByteArrayView address);
-bool IsIgnoredAddress(const TNetworkLists& lists, QByteArrayView address);
-// Local and not ignored: a host the host view shows and the export sends, a "user".
-bool IsUserAddress(const TNetworkLists& lists, QByteArrayView address);
+// The addresses one subnet list and one address list name together.
+class TAddressSet {
+public:
+    TAddressSet() = default;
+    TAddressSet(const QList<QByteArray>& subnets, const QList<QByteArray>& addresses);
+    bool Contains(const TAddress& address) const;
+
+private:
+    std::vector<TSubnet> m_subnets;
+    std::vector<TAddress> m_addresses; // ascending
+};
+
+// The local network and the ignored addresses of one set of network lists.
+class TNetworkMatch {
+public:
+    TNetworkMatch() = default;
+    explicit TNetworkMatch(const TNetworkLists& lists);
+
+    bool IsLocal(const TAddress& address) const { return m_local.Contains(address); }
+    bool IsIgnored(const TAddress& address) const { return m_ignored.Contains(address); }
+    // Local and not ignored: a host the host view shows and the export sends, a "user".
+    bool IsUser(const TAddress& address) const { return IsLocal(address) && !IsIgnored(address); }
+
+private:
+    TAddressSet m_local;
+    TAddressSet m_ignored;
+};
+
+// No local network is defined: then no host is counted.
+bool DefinesNoLocalNetwork(const TNetworkLists& lists);

@@ -1,8 +1,6 @@
 // Times of day as the tables keep them: day fractions, clock texts, and ages.
 #include "core/Clock.h"
 
-#include "core/Counter.h"
-
 #include <QDateTime>
 #include <charconv>
 
@@ -19,22 +17,19 @@ QByteArray DayFractionText(double fraction)
     return QByteArray(buffer, end - buffer);
 }
 
-std::optional<double> ParseDayFraction(QByteArrayView text)
-{
-    return ParseNumber(text);
-}
-
 QByteArray ClockText(QTime time)
 {
-    // Made once a second at most: every flow datagram stamps its router with it.
-    thread_local int second = -1;
-    thread_local QByteArray text;
-    const int now = time.msecsSinceStartOfDay() / 1000;
-    if (now != second) {
-        text = time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
-        second = now;
-    }
-    return text;
+    if (!time.isValid())
+        return {};
+    const auto two = [](int value, char* out) {
+        out[0] = char('0' + value / 10);
+        out[1] = char('0' + value % 10);
+    };
+    char text[8] = {0, 0, ':', 0, 0, ':', 0, 0};
+    two(time.hour(), text);
+    two(time.minute(), text + 3);
+    two(time.second(), text + 6);
+    return QByteArray(text, sizeof text);
 }
 
 QTime TLocalClock::At(qint64 utcMsecs)

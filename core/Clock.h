@@ -16,9 +16,6 @@ double DayFraction(QTime time);
 // the locale. Reading back exactly keeps a time just stored from looking later than now.
 QByteArray DayFractionText(double fraction);
 
-// Reads a stored day fraction; nothing when the text is not a number.
-std::optional<double> ParseDayFraction(QByteArrayView text);
-
 // Age of a stored day fraction in age units of 1.152 s: (now - stored) x 75,000.
 // A value stored before the last midnight gives a negative age.
 inline double AgeOf(double now, double stored)
@@ -26,7 +23,7 @@ inline double AgeOf(double now, double stored)
     return (now - stored) * 75000.0;
 }
 
-// The clock text of a time of day ("14:05:09"), for display only.
+// The clock text of a time of day ("14:05:09"); empty for no time.
 QByteArray ClockText(QTime time);
 
 // The local time of day at an instant (milliseconds since the epoch, UTC). Asking the system

@@ -1,14 +1,16 @@
 // The configuration file "tarvik.cfg": settings, hosts, network lists and clients.
 #include "core/Config.h"
 
-#include "core/Counter.h"
 #include "core/Data.h"
 #include "core/KeepAside.h"
+#include "core/Numbers.h"
 #include "core/WholeFile.h"
 
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 QByteArray ScrambleText(QByteArray text)
 {
@@ -122,11 +124,45 @@ QByteArray BooleanLine(bool value)
     return value ? QByteArray("-1") : QByteArray("0");
 }
 
+QByteArray AddressLine(const TAddress& address)
+{
+    return address.Text();
+}
+
 void AppendList(QList<QByteArray>& lines, const QList<QByteArray>& list)
 {
     lines.append(QByteArray::number(list.size()));
     for (const QByteArray& entry : list)
         lines.append(ConfigValue(entry));
+}
+
+// The line of a setting, whatever its type.
+QByteArray SettingLine(const TSettings& s, const TSettingField& field)
+{
+    return std::visit(
+        [&s](auto member) {
+            const auto& value = s.*member;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>)
+                return BooleanLine(value);
+            else if constexpr (std::is_same_v<T, qint32>)
+                return QByteArray::number(value);
+            else
+                return ConfigValue(value);
+        },
+        field.Member);
+}
+
+void AppendSettings(QList<QByteArray>& lines, const TSettings& s, TSettingField::Place place)
+{
+    for (const TSettingField& field : SettingFields()) {
+        if (field.InFile != place)
+            continue;
+        QByteArray line = SettingLine(s, field);
+        if (place == TSettingField::AfterTheEnd)
+            line.prepend(QByteArray(field.Name) + '=');
+        lines.append(std::move(line));
+    }
 }
 
 // Reading stops at the first line that is missing or malformed.
@@ -158,9 +194,10 @@ public:
     }
 
     // A number, zero being off ("0.0" too, "2.5" on), or True / False in any letter case.
-    bool Boolean()
+    bool Boolean() { return ReadBoolean(Text()); }
+
+    static bool ReadBoolean(const QByteArray& word)
     {
-        const QByteArray word = Text();
         if (word.compare("true", Qt::CaseInsensitive) == 0)
             return true;
         if (word.compare("false", Qt::CaseInsensitive) == 0)
@@ -171,58 +208,85 @@ public:
         return *value != 0;
     }
 
-    // count rows of width lines each; a row cut off by the end of the file is dropped
-    // whole and ends the reading.
+    // A counter of the row being read; one that cannot be read is 0, and noted.
+    qint64 Counter(const char* field)
+    {
+        const QByteArray text = Text();
+        if (const std::optional<qint64> value = ParseCounter(text))
+            return *value;
+        Unread(field, text);
+        return 0;
+    }
+
+    // An address of the row being read; an empty line is none, other text that is no
+    // address too, noted.
+    TAddress Address(const char* field)
+    {
+        const QByteArray text = Text();
+        if (text.isEmpty())
+            return {};
+        if (const std::optional<TAddress> address = TAddress::Parse(text))
+            return *address;
+        Unread(field, text);
+        return {};
+    }
+
+    // count rows of width lines each, each called kind and its number; a row cut off by
+    // the end of the file is dropped whole and ends the reading.
     template <typename Row, typename MakeRow>
-    void Rows(qint32 count, int width, QList<Row>& table, MakeRow makeRow)
+    void Rows(qint32 count, int width, const char* kind, QList<Row>& table, MakeRow makeRow)
     {
         table.clear();
-        for (qint32 i = 0; i < count; ++i) {
+        m_kind = kind;
+        for (m_row = 1; m_row <= count; ++m_row) {
             if (!Has(width))
                 throw StopReading{};
             table.append(makeRow(*this));
         }
     }
 
+    std::vector<TUnreadValue> TakeUnread() { return std::move(m_unread); }
+
 private:
+    void Unread(const char* field, const QByteArray& text)
+    {
+        m_unread.push_back({QByteArray(m_kind) + ' ' + QByteArray::number(m_row), field, text});
+    }
+
     TLineCursor m_lines;
+    const char* m_kind = "";
+    qint32 m_row = 0;
+    std::vector<TUnreadValue> m_unread;
 };
 
 QList<QByteArray> PlainLines(const TTables& tables)
 {
     const TSettings& s = tables.Settings();
     QList<QByteArray> lines;
-    for (const QByteArray* value : {&s.MacNameUrl, &s.MacNameHttpUser, &s.MacNameHttpPassword,
-                                    &s.DbHost, &s.DbUser, &s.DbPassword, &s.DbName, &s.DbPort})
-        lines.append(ConfigValue(*value));
+    AppendSettings(lines, s, TSettingField::BeforeHosts);
     const QList<THostRow>& hosts = tables.Hosts();
     lines.append(QByteArray::number(hosts.size()));
     for (const THostRow& h : hosts) {
-        for (const QByteArray* value : {&h.HostMac, &h.HostIp, &h.HostLastTraffic, &h.HostName,
-                                        &h.HostDownBytes, &h.HostUpBytes, &h.HostDevice})
-            lines.append(ConfigValue(*value));
+        lines << ConfigValue(h.HostMac) << AddressLine(h.HostIp)
+              << DayFractionText(h.HostLastTraffic) << ConfigValue(h.HostName)
+              << QByteArray::number(h.HostDownBytes) << QByteArray::number(h.HostUpBytes)
+              << ConfigValue(h.HostDevice);
     }
     const TNetworkLists& n = tables.NetworkLists();
     for (const QList<QByteArray>* list :
          {&n.IgnoredSubnets, &n.IgnoredAddresses, &n.LocalSubnets, &n.LocalAddresses})
         AppendList(lines, *list);
-    lines.append(QByteArray::number(s.ExportIntervalSec));
-    lines.append(ConfigValue(s.FlowPort));
-    lines.append(ConfigValue(s.StationPort));
-    lines.append(BooleanLine(s.ExportEnabled));
-    lines.append(BooleanLine(s.ExportDetailed));
+    AppendSettings(lines, s, TSettingField::AfterLists);
     lines.append(QByteArray::number(tables.Clients().size()));
     for (const TClientRow& c : tables.Clients()) {
-        for (const QByteArray* value : {&c.ClientRssi, &c.ClientApIp, &c.ClientMac, &c.ClientName,
-                                        &c.ClientLastSeen, &c.ClientLocation})
-            lines.append(ConfigValue(*value));
+        lines << ConfigValue(c.ClientRssi) << AddressLine(c.ClientApIp) << ConfigValue(c.ClientMac)
+              << ConfigValue(c.ClientName) << DayFractionText(c.ClientLastSeen)
+              << ConfigValue(c.ClientLocation);
     }
-    lines.append(BooleanLine(s.MacNameEnabled));
-    lines.append(BooleanLine(s.MacNameViaHttp));
-    lines.append(BooleanLine(s.MacNameViaFile));
-    lines.append(ConfigValue(s.MacNameFile));
+    AppendSettings(lines, s, TSettingField::AfterClients);
     lines.append("Ende Config File");
     // After the end line, which readers of the original layout stop at: "name=value" lines.
+    AppendSettings(lines, s, TSettingField::AfterTheEnd);
     const TTables::TLimitCounts& limits = tables.LimitCounts();
     if (limits.HostsReplaced > 0) {
         lines.append("ReplacedHosts=" + QByteArray::number(limits.HostsReplaced));
@@ -236,41 +300,36 @@ THostRow ReadHost(ConfigReader& r)
 {
     THostRow h;
     h.HostMac = r.Text();
-    h.HostIp = r.Text();
-    r.Text(); // the stored last-traffic time is not restored
-    h.HostLastTraffic = "0";
+    h.HostIp = r.Address("HostIp");
+    r.Text(); // the stored last-traffic time is not restored: 0
     h.HostName = r.Text();
-    h.HostDownBytes = r.Text();
-    h.HostUpBytes = r.Text();
+    h.HostDownBytes = r.Counter("HostDownBytes");
+    h.HostUpBytes = r.Counter("HostUpBytes");
     h.HostDevice = r.Text();
-    h.HostOnline = "0";
-    h.HostLastSeen = "0";
-    return h;
+    return h; // last seen 0: offline but just after midnight
 }
 
 TClientRow ReadClient(ConfigReader& r)
 {
     TClientRow c;
     c.ClientRssi = r.Text();
-    c.ClientApIp = r.Text();
+    c.ClientApIp = r.Address("ClientApIp");
     c.ClientMac = r.Text();
     c.ClientName = r.Text();
-    r.Text(); // the stored last-seen time is not restored
-    c.ClientLastSeen = "0";
+    r.Text(); // the stored last-seen time is not restored: 0
     c.ClientLocation = r.Text();
     return c;
 }
 
-// Rows read so far replace the table, also when the file ends inside it.
 // A count line, then its rows. The table is emptied and filled row by row: the rows read
 // before the file ends stay.
 template <typename Row, typename MakeRow, typename Replace>
-void ReadTable(ConfigReader& r, int width, MakeRow makeRow, Replace replace)
+void ReadTable(ConfigReader& r, int width, const char* kind, MakeRow makeRow, Replace replace)
 {
     const qint32 count = r.Number();
     QList<Row> rows;
     try {
-        r.Rows(count, width, rows, makeRow);
+        r.Rows(count, width, kind, rows, makeRow);
     } catch (const StopReading&) {
         replace(std::move(rows));
         throw;
@@ -278,23 +337,64 @@ void ReadTable(ConfigReader& r, int width, MakeRow makeRow, Replace replace)
     replace(std::move(rows));
 }
 
+void ReadSetting(TSettings& s, const TSettingField& field, const QByteArray& line)
+{
+    std::visit(
+        [&](auto member) {
+            auto& value = s.*member;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                value = ConfigReader::ReadBoolean(line);
+            } else if constexpr (std::is_same_v<T, qint32>) {
+                const std::optional<qint32> number = ParseInt32(line);
+                if (!number)
+                    throw StopReading{};
+                value = *number;
+            } else {
+                value = line;
+            }
+        },
+        field.Member);
+}
+
+// Assigns the settings of one place as it reads them, so that everything before a
+// failure stays.
+void ReadSettings(TSettings& s, ConfigReader& r, TSettingField::Place place)
+{
+    for (const TSettingField& field : SettingFields()) {
+        if (field.InFile == place)
+            ReadSetting(s, field, r.Text());
+    }
+}
+
 // The "name=value" lines after the end line; a file without them (or with lines this
-// version does not know) reads as before.
+// version does not know, or values it cannot read) reads as before.
 void ReadAfterTheEnd(TTables& tables, ConfigReader& r)
 {
     if (!r.Has(1))
         return;
     r.Text(); // the end line, not examined
-    QHash<QByteArray, qint64> values;
+    QHash<QByteArray, QByteArray> values;
     while (r.Has(1)) {
         const QByteArray line = r.Text();
         const qsizetype equals = line.indexOf('=');
-        if (equals <= 0)
-            continue;
-        if (const std::optional<qint64> value = ParseCounter(line.mid(equals + 1)))
-            values.insert(line.left(equals), *value);
+        if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1));
     }
-    const auto positive = [&](const char* name) { return std::max<qint64>(0, values.value(name)); };
+    for (const TSettingField& field : SettingFields()) {
+        const auto value = values.constFind(field.Name);
+        if (field.InFile != TSettingField::AfterTheEnd || value == values.constEnd())
+            continue;
+        TSettings s = tables.Settings();
+        try {
+            ReadSetting(s, field, *value);
+            tables.Settings() = s;
+        } catch (const StopReading&) {
+        }
+    }
+    const auto positive = [&](const char* name) {
+        return std::max<qint64>(0, ParseCounter(values.value(name)).value_or(0));
+    };
     tables.RestoreReplacedHosts(quint64(positive("ReplacedHosts")), positive("ReplacedUpBytes"),
                                 positive("ReplacedDownBytes"));
 }
@@ -303,33 +403,24 @@ void ReadAfterTheEnd(TTables& tables, ConfigReader& r)
 void ReadInto(TTables& tables, ConfigReader& r)
 {
     TSettings& s = tables.Settings();
-    for (QByteArray* value : {&s.MacNameUrl, &s.MacNameHttpUser, &s.MacNameHttpPassword, &s.DbHost,
-                              &s.DbUser, &s.DbPassword, &s.DbName, &s.DbPort})
-        *value = r.Text();
-    ReadTable<THostRow>(r, 7, ReadHost,
+    ReadSettings(s, r, TSettingField::BeforeHosts);
+    ReadTable<THostRow>(r, 7, "host", ReadHost,
                         [&](QList<THostRow> rows) { tables.ReplaceHostTable(std::move(rows)); });
     TNetworkLists lists = tables.NetworkLists();
     for (QList<QByteArray>* list : {&lists.IgnoredSubnets, &lists.IgnoredAddresses,
                                     &lists.LocalSubnets, &lists.LocalAddresses}) {
         ReadTable<QByteArray>(
-            r, 1, [](ConfigReader& line) { return line.Text(); },
+            r, 1, "entry", [](ConfigReader& line) { return line.Text(); },
             [&](QList<QByteArray> entries) {
                 *list = std::move(entries);
                 tables.ReplaceNetworkLists(lists);
             });
     }
-    s.ExportIntervalSec = r.Number();
-    s.FlowPort = r.Text();
-    s.StationPort = r.Text();
-    s.ExportEnabled = r.Boolean();
-    s.ExportDetailed = r.Boolean();
-    ReadTable<TClientRow>(r, 6, ReadClient, [&](QList<TClientRow> rows) {
+    ReadSettings(s, r, TSettingField::AfterLists);
+    ReadTable<TClientRow>(r, 6, "client", ReadClient, [&](QList<TClientRow> rows) {
         tables.ReplaceClientTable(std::move(rows));
     });
-    s.MacNameEnabled = r.Boolean();
-    s.MacNameViaHttp = r.Boolean();
-    s.MacNameViaFile = r.Boolean();
-    s.MacNameFile = r.Text();
+    ReadSettings(s, r, TSettingField::AfterClients);
     ReadAfterTheEnd(tables, r);
 }
 
@@ -352,25 +443,29 @@ bool TDaten::SaveConfig(const QString& path, QString* whyNot) const
 TConfigRead TDaten::LoadConfig(const QString& path)
 {
     if (!QFile::exists(path))
-        return {TConfigRead::Missing, {}};
+        return {};
     QFile in(path);
-    bool whole = false;
+    TConfigRead read;
+    read.Outcome = TConfigRead::Damaged;
     // A file far larger than the tables can make is not a configuration file: it is not
     // read, so that it cannot take the memory, and is kept aside like a damaged one.
     if (in.size() <= kConfigLimit && in.open(QIODevice::ReadOnly)) {
         const QByteArray plain = PlainConfigText(in.readAll());
         ConfigReader reader(plain);
-        const auto tables = Lock();
-        try {
-            ReadInto(*tables, reader);
-            whole = true;
-        } catch (const StopReading&) {
+        {
+            const auto tables = Lock();
+            try {
+                ReadInto(*tables, reader);
+                read.Outcome = TConfigRead::Whole;
+            } catch (const StopReading&) {
+            }
         }
+        read.Unread = reader.TakeUnread();
     }
-    if (whole)
-        return {TConfigRead::Whole, {}};
     // What was read stays in use; the next save would replace the file, so its original
     // bytes are kept first.
     in.close();
-    return {TConfigRead::Damaged, KeepAside(path)};
+    if (read.KeptAside())
+        read.KeptAs = KeepAside(path);
+    return read;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // Key of the byte at 1-based position p: (p x kScrambleMultiplier) mod kScrambleModulus.
 // Every key is below 32 and neither 7 nor 10, so printable bytes stay printable, bytes
@@ -50,15 +51,29 @@ QByteArray ConfigFileBytes(const QByteArray& plain);
 // the line structure and are written as spaces.
 QByteArray ConfigValue(const QByteArray& value);
 
+// A stored value that could not be read as what its field holds (a hand-edited file): the
+// row keeps 0 (or no address) in its place.
+struct TUnreadValue {
+    QByteArray Row;   // "host 3" (counting from 1)
+    QByteArray Field; // "HostDownBytes"
+    QByteArray Text;  // what the file held
+
+    bool operator==(const TUnreadValue&) const = default;
+};
+
 // How reading the configuration file went.
 struct TConfigRead {
     enum Result {
         Missing, // no file: everything keeps its default
-        Whole,   // every value was read
+        Whole,   // every line was read
         Damaged, // reading stopped early: what was read is in use
     };
     Result Outcome = Missing;
-    // For a damaged file, where its original bytes are kept (never over an earlier copy);
-    // empty when they could not be kept.
+    // Values that could not be read, in the file's order; the file was read on past them.
+    std::vector<TUnreadValue> Unread;
+    // For a damaged file or one with unread values, where its original bytes are kept (never
+    // over an earlier copy); empty when they could not be kept.
     QString KeptAs;
+
+    bool KeptAside() const { return Outcome == Damaged || !Unread.empty(); }
 };

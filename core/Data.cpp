@@ -1,8 +1,6 @@
 // The data module: the lock, and the operations other threads and the dialogs call.
 #include "core/Data.h"
 
-#include "core/Counter.h"
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,14 +45,11 @@ std::optional<THostEntry> TDaten::ReadHostRow(int row) const
 }
 
 namespace {
-// counter -= sent; a counter that cannot be read (or would not fit) starts again from 0.
-void Subtract(QByteArray& counter, qint64 sent)
+// counter -= sent; a difference that would not fit starts again from 0.
+void Subtract(qint64& counter, qint64 sent)
 {
-    const std::optional<qint64> now = ParseCounter(counter);
     qint64 rest = 0;
-    if (!now || __builtin_sub_overflow(*now, sent, &rest))
-        rest = 0;
-    WriteCounter(counter, rest);
+    counter = __builtin_sub_overflow(counter, sent, &rest) ? 0 : rest;
 }
 } // namespace
 
@@ -85,7 +80,12 @@ TStateSnapshot TDaten::StateSnapshot() const
 {
     const auto tables = Lock();
     return TStateSnapshot{Owned(tables->Routers()), Owned(tables->Hosts()),
-                          Owned(tables->Clients()), Owned(tables->NetworkLists())};
+                          Owned(tables->Clients()), tables->Network()};
+}
+
+TNetworkMatch TDaten::Network() const
+{
+    return Lock()->Network();
 }
 
 std::vector<FlowRecord> TDaten::QueuedFlows(int count) const

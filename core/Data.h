@@ -8,10 +8,9 @@
 // thread holds a handle stops the program with a message instead of deadlocking. Handles
 // are held briefly: never across a database call or a network wait.
 //
-// Where the operations live: row operations, flow log and export queue in
-// core/Tables.cpp; address tests in core/AddressTests.cpp; the configuration file in
-// core/Config.cpp; the manufacturer list in core/VendorList.cpp (its lines come from the
-// registry in naming/VendorRegistry.h).
+// Where the operations live: row operations, the commands' work on the tables, the flow log
+// and the export queue in core/Tables.cpp; address tests in core/AddressTests.cpp; who is
+// online in core/Presence.h; the configuration file in core/Config.cpp.
 #pragma once
 
 #include "core/Config.h"
@@ -31,7 +30,7 @@ struct TStateSnapshot {
     QList<TRouterRow> Routers;
     QList<THostRow> Hosts;
     QList<TClientRow> Clients;
-    TNetworkLists Lists;
+    TNetworkMatch Network;
 };
 
 class TDaten {
@@ -83,6 +82,7 @@ public:
     // hands out is owned by the caller.
     std::optional<THostEntry> ReadHostRow(int row) const;
     std::vector<THostEntry> HostEntries() const;
+    TNetworkMatch Network() const;
     TStateSnapshot StateSnapshot() const;
     // Takes what an export sent (or dropped) off the interval counters of the host with
     // the id, wherever it is now, and empties its port traffic: bytes counted since it
@@ -93,13 +93,6 @@ public:
     void DropQueuedFlows(int count);
     qsizetype ExportQueueSize() const;
     quint64 ExportQueueDropped() const;
-
-    // Manufacturer list: "XX:XX:XX|Name" lines in ascending order of the OUI. Filled once
-    // at start-up before any other thread runs, read-only afterwards, so it needs no lock.
-    void FillVendorList(const QList<QByteArray>& lines);
-    const QList<QByteArray>& VendorList() const { return m_vendors; }
-    // The name of the first line whose OUI begins mac (exact, case-sensitive), or "unknown".
-    QByteArray LookupVendor(QByteArrayView mac) const;
 
     // Configuration file "tarvik.cfg". Saving replaces the file in one step; on failure
     // whyNot, when given, takes the reason. A file that cannot be read whole is kept aside
@@ -112,7 +105,6 @@ private:
     mutable std::mutex m_lock;
     TimeSource m_now;
     TTables m_tables;
-    QList<QByteArray> m_vendors;
 };
 
 namespace DatenLock {

@@ -2,26 +2,12 @@
 #include "core/ErrorTexts.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace ErrorText {
-QString RouterTable()
-{
-    return QStringLiteral("Error Table Router");
-}
-
-QString HostTable()
-{
-    return QStringLiteral("Error Table 2");
-}
-
 QString RssiValue()
 {
     return QStringLiteral("Error rssi Value");
-}
-
-QString RssiTable()
-{
-    return QStringLiteral("Error rssi table");
 }
 
 QString NoAccess()
@@ -60,6 +46,25 @@ QString ConfigNotRead(const QString& keptAs)
         return QStringLiteral("tarvik.cfg could not be read completely, nor be kept aside");
     return QStringLiteral("tarvik.cfg could not be read completely; the original is kept as %1")
         .arg(keptAs);
+}
+
+QString ConfigValuesUnread(const std::vector<TUnreadValue>& unread, const QString& keptAs)
+{
+    // A hand-edited file may hold many; the first few are named, the rest counted.
+    constexpr size_t kNamed = 3;
+    QStringList named;
+    for (size_t i = 0; i < std::min(unread.size(), kNamed); ++i)
+        named << QStringLiteral("%1 %2 \"%3\"")
+                     .arg(QString::fromLatin1(unread[i].Row), QString::fromLatin1(unread[i].Field),
+                          QString::fromLatin1(unread[i].Text.left(40)));
+    if (unread.size() > kNamed)
+        named << QStringLiteral("%1 more").arg(unread.size() - kNamed);
+    const QString kept = keptAs.isEmpty()
+                             ? QStringLiteral("the original could not be kept aside")
+                             : QStringLiteral("the original is kept as %1").arg(keptAs);
+    return QStringLiteral("tarvik.cfg: values that are no number or address were read as 0: "
+                          "%1; %2")
+        .arg(named.join(QStringLiteral(", ")), kept);
 }
 
 QString ConfigNotSaved(const QString& reason)

@@ -3,6 +3,7 @@
 // holds (each names the part of the collector that sets and ends it).
 #pragma once
 
+#include "core/Config.h"
 #include "core/Tables.h"
 
 #include <QString>
@@ -17,16 +18,13 @@ enum class TCondition {
     StationDrops,   // the service: the system drops station datagrams
     TrafficExport,  // the traffic export thread's last cycle failed
     StateExport,    // the state export thread's last cycle failed
-    TableLimits,    // the refresh: what the tables' bounds cost so far
-    NoLocalNetwork, // the refresh: no local network is defined
+    TableLimits,    // the service, every second: what the tables' bounds cost so far
+    NoLocalNetwork, // the service, every second: no local network is defined
 };
 
 namespace ErrorText {
-// Passing texts of the refresh: a section stopped at a value it could not read.
-QString RouterTable();
-QString HostTable();
+// Passing text of the refresh: a client's signal strength is no number.
 QString RssiValue();
-QString RssiTable();
 
 // Passing texts of the MAC-name import.
 QString NoAccess();
@@ -40,6 +38,8 @@ QString StateExportFailed();
 
 // Texts of the service's conditions.
 QString ConfigNotRead(const QString& keptAs); // keptAs empty: it could not be kept aside
+// Values of rows that could not be read (the rows keep 0 there); keptAs as above.
+QString ConfigValuesUnread(const std::vector<TUnreadValue>& unread, const QString& keptAs);
 QString ConfigNotSaved(const QString& reason);
 QString UnexportedNotRead(const QString& keptAs); // keptAs empty: it could not be kept aside
 QString PortNotOpened(quint16 port, const QString& reason);

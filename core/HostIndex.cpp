@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-void THostIndex::Append(const QByteArray& ip)
+void THostIndex::Append(const TAddress& ip)
 {
     const quint64 id = m_nextId;
     m_nextId += kHolderMask + 1;
@@ -13,14 +13,14 @@ void THostIndex::Append(const QByteArray& ip)
         rows.FirstId = id;
 }
 
-void THostIndex::Remove(int row, const QByteArray& ip, const QList<THostRow>& hosts)
+void THostIndex::Remove(int row, const TAddress& ip, const QList<THostRow>& hosts)
 {
     const quint64 id = m_ids[size_t(row)];
     m_ids.erase(m_ids.begin() + row);
     Forget(row, id, ip, hosts);
 }
 
-void THostIndex::Reassign(int row, const QByteArray& oldIp, const QList<THostRow>& hosts)
+void THostIndex::Reassign(int row, const TAddress& oldIp, const QList<THostRow>& hosts)
 {
     const quint64 was = m_ids[size_t(row)];
     Forget(row + 1, was, oldIp, hosts); // the rows after it may hold the old address
@@ -31,7 +31,7 @@ void THostIndex::Reassign(int row, const QByteArray& oldIp, const QList<THostRow
         rows.FirstId = id;
 }
 
-void THostIndex::Forget(int row, quint64 id, const QByteArray& ip, const QList<THostRow>& hosts)
+void THostIndex::Forget(int row, quint64 id, const TAddress& ip, const QList<THostRow>& hosts)
 {
     const auto found = m_byIp.find(ip);
     if (found == m_byIp.end())
@@ -60,9 +60,9 @@ void THostIndex::Rebuild(const QList<THostRow>& hosts)
         Append(host.HostIp);
 }
 
-int THostIndex::Find(QByteArrayView ip) const
+int THostIndex::Find(const TAddress& ip) const
 {
-    const auto found = m_byIp.constFind(QByteArray::fromRawData(ip.data(), ip.size()));
+    const auto found = m_byIp.constFind(ip);
     return found == m_byIp.constEnd() ? -1 : RowOf(found->FirstId);
 }
 

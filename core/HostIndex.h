@@ -7,29 +7,28 @@
 
 #include "core/Rows.h"
 
-#include <QByteArrayView>
 #include <QHash>
 #include <vector>
 
 class THostIndex {
 public:
     // A row with this address was appended to the table.
-    void Append(const QByteArray& ip);
+    void Append(const TAddress& ip);
     // The row was removed; hosts is the table without it.
-    void Remove(int row, const QByteArray& ip, const QList<THostRow>& hosts);
+    void Remove(int row, const TAddress& ip, const QList<THostRow>& hosts);
     // The row holds another host now, under a new id; hosts is the table as it is now.
-    void Reassign(int row, const QByteArray& oldIp, const QList<THostRow>& hosts);
+    void Reassign(int row, const TAddress& oldIp, const QList<THostRow>& hosts);
     void Rebuild(const QList<THostRow>& hosts);
 
     // The first row whose address is ip, or -1.
-    int Find(QByteArrayView ip) const;
+    int Find(const TAddress& ip) const;
     quint64 IdAt(int row) const { return m_ids[size_t(row)]; }
     // The row that has the id now, or -1 when it is gone.
     int RowOf(quint64 id) const;
 
 private:
     // The entry of ip no longer counts row (its id); hosts is the table without it.
-    void Forget(int row, quint64 id, const QByteArray& ip, const QList<THostRow>& hosts);
+    void Forget(int row, quint64 id, const TAddress& ip, const QList<THostRow>& hosts);
 
     struct Rows {
         quint64 FirstId = 0; // the first row with the address
@@ -40,6 +39,6 @@ private:
     static constexpr quint64 kHolderMask = (quint64(1) << kHolderBits) - 1;
 
     std::vector<quint64> m_ids; // by row, ascending
-    QHash<QByteArray, Rows> m_byIp;
+    QHash<TAddress, Rows> m_byIp;
     quint64 m_nextId = quint64(1) << kHolderBits;
 };

@@ -8,4 +8,5 @@ constexpr int GetName = 31000;    // TimerGetName: the MAC-name import
 constexpr int Save = 57254;       // TimerSave: the configuration file
 constexpr int ClearError = 10000; // TimerClearErrorMSG: the error line
 constexpr int Indicator = 100;    // how long an arrival indicator stays lit
+constexpr int Conditions = 1000;  // TimerConditions: the error line's lasting conditions
 } // namespace Intervals

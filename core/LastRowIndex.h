@@ -1,21 +1,20 @@
 // Finds the last row with a key without a scan: routers by address, clients by MAC.
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QHash>
+#include <algorithm>
 
-class TLastRowIndex {
+template <typename Key> class TLastRowIndex {
 public:
     // The last row whose key is key, or -1.
-    int Find(QByteArrayView key) const
+    int Find(const Key& key) const
     {
-        const auto found = m_rows.constFind(QByteArray::fromRawData(key.constData(), key.size()));
+        const auto found = m_rows.constFind(key);
         return found == m_rows.constEnd() ? -1 : found->Last;
     }
 
     // A row with the key was appended as row.
-    void Append(const QByteArray& key, int row)
+    void Append(const Key& key, int row)
     {
         Rows& rows = m_rows[key];
         rows.Last = row;
@@ -24,7 +23,7 @@ public:
 
     // Row holds newKey now instead of oldKey; keyAt(i) gives the key that row i holds.
     template <typename KeyAt>
-    void Replace(int row, const QByteArray& oldKey, const QByteArray& newKey, KeyAt keyAt)
+    void Replace(int row, const Key& oldKey, const Key& newKey, KeyAt keyAt)
     {
         const auto old = m_rows.find(oldKey);
         if (old != m_rows.end() && --old->Count == 0) {
@@ -55,5 +54,5 @@ private:
         int Last = -1;
         int Count = 0;
     };
-    QHash<QByteArray, Rows> m_rows;
+    QHash<Key, Rows> m_rows;
 };

@@ -1,8 +1,6 @@
 // The collector's tables: row operations, the flow log ring and the export queue.
 #include "core/Tables.h"
 
-#include "core/Counter.h"
-
 #include <limits>
 
 TTables::TTables(TimeSource now)
@@ -13,6 +11,7 @@ TTables::TTables(TimeSource now)
 void TTables::ReplaceNetworkLists(TNetworkLists lists)
 {
     m_lists = std::move(lists);
+    m_network = TNetworkMatch(m_lists);
     AddressesChanged();
 }
 
@@ -25,7 +24,7 @@ int TTables::AddRouterRow(TRouterRow row)
         return int(m_routers.size() - 1);
     }
     const int place = m_routerRecency.Oldest();
-    const QByteArray old = m_routers[place].RouterIp;
+    const TAddress old = m_routers[place].RouterIp;
     m_routers[place] = std::move(row);
     m_routerIndex.Replace(place, old, m_routers[place].RouterIp,
                           [this](int i) { return m_routers[i].RouterIp; });
@@ -41,28 +40,21 @@ void TTables::ClearRouterTable()
     m_routerRecency.Reset(0);
 }
 
-int TTables::FindHost(QByteArrayView ip) const
-{
-    return m_hostIndex.Find(ip);
-}
-
-namespace {
-// a + b, standing still at the largest value instead of wrapping.
 qint64 SaturatingSum(qint64 a, qint64 b)
 {
     qint64 sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<qint64>::max() : sum;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
-} // namespace
 
 void TTables::TallyReplacedHost(const THostRow& host)
 {
     ++m_limits.HostsReplaced;
-    m_limits.ReplacedUpBytes = SaturatingSum(
-        m_limits.ReplacedUpBytes, std::max<qint64>(0, ParseCounter(host.HostUpBytes).value_or(0)));
+    m_limits.ReplacedUpBytes =
+        SaturatingSum(m_limits.ReplacedUpBytes, std::max<qint64>(0, host.HostUpBytes));
     m_limits.ReplacedDownBytes =
-        SaturatingSum(m_limits.ReplacedDownBytes,
-                      std::max<qint64>(0, ParseCounter(host.HostDownBytes).value_or(0)));
+        SaturatingSum(m_limits.ReplacedDownBytes, std::max<qint64>(0, host.HostDownBytes));
 }
 
 void TTables::RestoreReplacedHosts(quint64 hosts, qint64 up, qint64 down)
@@ -72,19 +64,13 @@ void TTables::RestoreReplacedHosts(quint64 hosts, qint64 up, qint64 down)
     m_limits.ReplacedDownBytes = down;
 }
 
-void TTables::RestartReplacedTally()
-{
-    m_limits.ReplacedUpBytes = 0;
-    m_limits.ReplacedDownBytes = 0;
-}
-
-void TTables::AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device)
+void TTables::AddHostRow(const TAddress& ip, const QByteArray& mac, const QByteArray& device)
 {
     THostRow row;
     row.HostIp = ip;
     row.HostMac = mac;
     row.HostDevice = device;
-    row.HostLastSeen = DayFractionText(NowFraction());
+    row.HostLastSeen = NowFraction();
     if (m_hosts.size() < kHostLimit) {
         const bool known = m_hostIndex.Find(ip) >= 0; // an earlier row stays the one found
         m_hosts.append(std::move(row));
@@ -98,7 +84,7 @@ void TTables::AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByt
     // export thread read of the old host is never taken off the new one's counters.
     const int place = m_hostRecency.Oldest();
     TallyReplacedHost(m_hosts[place]);
-    const QByteArray old = m_hosts[place].HostIp;
+    const TAddress old = m_hosts[place].HostIp;
     m_hosts[place] = std::move(row);
     m_hostIndex.Reassign(place, old, m_hosts);
     m_hostRecency.Touch(place);
@@ -108,7 +94,7 @@ void TTables::AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByt
 void TTables::ConfirmHost(int row, const QByteArray& device)
 {
     THostRow& host = m_hosts[row];
-    host.HostLastSeen = DayFractionText(NowFraction());
+    host.HostLastSeen = NowFraction();
     host.HostDevice = device;
     m_hostRecency.Touch(row);
 }
@@ -117,7 +103,7 @@ void TTables::DeleteHostRow(int row)
 {
     if (row < 0 || row >= m_hosts.size())
         return;
-    const QByteArray ip = m_hosts[row].HostIp;
+    const TAddress ip = m_hosts[row].HostIp;
     m_hosts.removeAt(row);
     m_hostIndex.Remove(row, ip, m_hosts);
     m_hostRecency.Remove(row);
@@ -132,10 +118,39 @@ void TTables::ReplaceHostTable(QList<THostRow> rows)
     AddressesChanged();
 }
 
-void TTables::AddOrUpdateClientRow(const QByteArray& mac, const QByteArray& rssi,
-                                   const QByteArray& routerIp, const QByteArray& location)
+void TTables::RemoveHostsWithAddress(const TAddress& ip)
 {
-    const QByteArray now = DayFractionText(NowFraction());
+    for (int row = FindHost(ip); row >= 0; row = FindHost(ip))
+        DeleteHostRow(row);
+}
+
+void TTables::RemoveHostsBelow100Kb()
+{
+    constexpr qint64 k100Kb = 100 * 1024;
+    int row = 0;
+    while (row < HostCount()) {
+        const THostRow& host = m_hosts[row];
+        if (SaturatingSum(host.HostDownBytes, host.HostUpBytes) < k100Kb)
+            DeleteHostRow(row); // the row that moves up is looked at next
+        else
+            ++row;
+    }
+}
+
+void TTables::RestartCounting()
+{
+    m_limits.ReplacedUpBytes = 0;
+    m_limits.ReplacedDownBytes = 0;
+    for (THostRow& host : m_hosts) {
+        host.HostDownBytes = 0;
+        host.HostUpBytes = 0;
+    }
+}
+
+void TTables::AddOrUpdateClientRow(const QByteArray& mac, const QByteArray& rssi,
+                                   const TAddress& routerIp, const QByteArray& location)
+{
+    const double now = NowFraction();
     int row = m_clientIndex.Find(mac);
     if (row >= 0) {
         TClientRow& client = m_clients[row];
@@ -189,12 +204,6 @@ std::optional<FlowRecord> TTables::FlowLogRecord(int row) const
     return m_flowLog[(oldest + row - empty) % kFlowLogRows];
 }
 
-TFlowTextRow TTables::FlowLogRow(int row) const
-{
-    const std::optional<FlowRecord> record = FlowLogRecord(row);
-    return record ? FlowTextRow(*record) : TFlowTextRow{};
-}
-
 void TTables::QueueForExport(const FlowRecord& record)
 {
     if (qsizetype(m_exportQueue.size()) >= kExportQueueLimit) {
@@ -224,11 +233,4 @@ void TTables::DropQueuedFlows(int count)
 {
     const size_t dropped = std::min(m_exportQueue.size(), size_t(std::max(count, 0)));
     m_exportQueue.erase(m_exportQueue.begin(), m_exportQueue.begin() + std::ptrdiff_t(dropped));
-}
-
-TFlowTextRow FlowTextRow(const FlowRecord& record)
-{
-    return TFlowTextRow{DottedText(record.SrcAddr), DottedText(record.DstAddr),
-                        QByteArray::number(record.SrcPort), QByteArray::number(record.DstPort),
-                        QByteArray::number(record.Bytes)};
 }

@@ -11,9 +11,8 @@
 #include "core/LastRowIndex.h"
 #include "core/Recency.h"
 #include "core/Rows.h"
+#include "core/Settings.h"
 
-#include <QByteArrayView>
-#include <QHash>
 #include <array>
 #include <deque>
 #include <optional>
@@ -62,11 +61,12 @@ public:
     TSettings& Settings() { return m_settings; }
     const TSettings& Settings() const { return m_settings; }
 
-    // Network lists and the address tests over them (core/AddressTests.cpp).
+    // Network lists and the address tests over them (core/AddressTests.h).
     const TNetworkLists& NetworkLists() const { return m_lists; }
     void ReplaceNetworkLists(TNetworkLists lists);
-    bool IsLocalAddress(QByteArrayView address) const;
-    bool IsIgnoredAddress(QByteArrayView address) const;
+    const TNetworkMatch& Network() const { return m_network; }
+    bool IsLocalAddress(const TAddress& address) const { return m_network.IsLocal(address); }
+    bool IsUserAddress(const TAddress& address) const { return m_network.IsUser(address); }
     // Changes whenever what IsLocalAddress or FindHost answers may have changed: the local
     // lists or the host addresses. Flow intake keeps its answers until it moves on.
     quint64 AddressGeneration() const { return m_addressGeneration; }
@@ -74,8 +74,8 @@ public:
     // Routers. The key RouterIp changes only through the operations.
     const QList<TRouterRow>& Routers() const { return m_routers; }
     TRouterRow& RouterRowAt(int row) { return m_routers[row]; }
-    // The last row whose RouterIp equals ip exactly, or -1.
-    int FindRouter(QByteArrayView ip) const { return m_routerIndex.Find(ip); }
+    // The last row whose RouterIp is ip, or -1.
+    int FindRouter(const TAddress& ip) const { return m_routerIndex.Find(ip); }
     // Appends the row, or at the bound puts it in the place of the router silent longest;
     // returns its index.
     int AddRouterRow(TRouterRow row);
@@ -88,11 +88,11 @@ public:
     const QList<THostRow>& Hosts() const { return m_hosts; }
     int HostCount() const { return int(m_hosts.size()); }
     THostRow& HostRowAt(int row) { return m_hosts[row]; }
-    // The first row whose HostIp equals ip exactly, or -1.
-    int FindHost(QByteArrayView ip) const;
-    // Appends a host row; at the bound it takes the place of the host active longest ago,
-    // whose totals go to the tally of replaced hosts (LimitCounts()).
-    void AddHostRow(const QByteArray& ip, const QByteArray& mac, const QByteArray& device);
+    // The first row whose HostIp is ip, or -1.
+    int FindHost(const TAddress& ip) const { return m_hostIndex.Find(ip); }
+    // Appends a host row seen now; at the bound it takes the place of the host active
+    // longest ago, whose totals go to the tally of replaced hosts (LimitCounts()).
+    void AddHostRow(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
     // A station report confirmed the host's address and MAC.
     void ConfirmHost(int row, const QByteArray& device);
     // Traffic was counted for the host.
@@ -100,6 +100,14 @@ public:
     // Removes the row; an index outside the table changes nothing.
     void DeleteHostRow(int row);
     void ReplaceHostTable(QList<THostRow> rows);
+    // "Diese IP entfernen": removes every host row with the address.
+    void RemoveHostsWithAddress(const TAddress& ip);
+    // "delete IPs with <100 kB": removes every host whose download and upload together are
+    // below 102,400 bytes.
+    void RemoveHostsBelow100Kb();
+    // "restart counting ( 0 )": every host's totals start again from 0, and so do the
+    // totals kept for hosts that gave up their rows; nothing else does.
+    void RestartCounting();
     // Every row has an id that stays with it while rows before it are removed, so that an
     // export thread finds the host it read again.
     quint64 HostIdAt(int row) const { return m_hostIndex.IdAt(row); }
@@ -111,7 +119,7 @@ public:
     // Updates the last row with the MAC, or appends one (at the bound, in the place of
     // the client silent longest).
     void AddOrUpdateClientRow(const QByteArray& mac, const QByteArray& rssi,
-                              const QByteArray& routerIp, const QByteArray& location);
+                              const TAddress& routerIp, const QByteArray& location);
     void ClearClientTable();
     void ReplaceClientTable(QList<TClientRow> rows);
 
@@ -119,7 +127,6 @@ public:
     void AppendToFlowLog(const FlowRecord& record);
     // The record in the row, or nothing for a row no flow has filled yet.
     std::optional<FlowRecord> FlowLogRecord(int row) const;
-    TFlowTextRow FlowLogRow(int row) const;
 
     // Export queue of the detailed export, oldest first.
     void QueueForExport(const FlowRecord& record);
@@ -143,8 +150,6 @@ public:
     }
     // The tally of replaced hosts, as the configuration file keeps it.
     void RestoreReplacedHosts(quint64 hosts, qint64 up, qint64 down);
-    // "restart counting": the replaced hosts' totals start again from 0 with everyone's.
-    void RestartReplacedTally();
 
 private:
     // Only the data module makes tables, and hands them out under its lock.
@@ -157,15 +162,16 @@ private:
     TimeSource m_now;
     TSettings m_settings;
     TNetworkLists m_lists;
+    TNetworkMatch m_network; // what m_lists name
     // Each table keeps, beside its rows, the order in which they were last active.
     QList<TRouterRow> m_routers;
-    TLastRowIndex m_routerIndex;
+    TLastRowIndex<TAddress> m_routerIndex;
     TRecency m_routerRecency;
     QList<THostRow> m_hosts;
     THostIndex m_hostIndex;
     TRecency m_hostRecency;
     QList<TClientRow> m_clients;
-    TLastRowIndex m_clientIndex;
+    TLastRowIndex<QByteArray> m_clientIndex;
     TRecency m_clientRecency;
     TLimitCounts m_limits;
     quint64 m_addressGeneration = 0;
@@ -176,4 +182,5 @@ private:
     quint64 m_exportDropped = 0;
 };
 
-TFlowTextRow FlowTextRow(const FlowRecord& record);
+// a + b, standing still at the largest value instead of wrapping.
+qint64 SaturatingSum(qint64 a, qint64 b);

@@ -1,7 +1,7 @@
 // The options dialog.
 #include "dialogs/Einstellungen.h"
 
-#include "core/Counter.h"
+#include "core/Numbers.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/Drawings.h"
 #include "dialogs/TextFields.h"
@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <type_traits>
 
 namespace {
 QLineEdit* Field(QGridLayout* grid, int row, const QString& label, QWidget* parent)
@@ -40,6 +41,56 @@ QLabel* Lines(const QStringList& lines, QWidget* parent)
 {
     return new QLabel(lines.join(QLatin1Char('\n')), parent);
 }
+
+QWidget* Control(const QWidget* dialog, const TSettingField& field)
+{
+    return dialog->findChild<QWidget*>(QString::fromLatin1(field.Control));
+}
+
+// Fills the control with the setting: a text or number into a field, a switch into a check
+// box or radio button. Radio buttons that exclude each other are set from two settings, so
+// both off is shown as it is stored.
+void ShowSetting(QWidget* control, const TSettings& settings, const TSettingField& field)
+{
+    std::visit(
+        [&](auto member) {
+            const auto& value = settings.*member;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                auto* button = qobject_cast<QAbstractButton*>(control);
+                const bool exclusive = button->autoExclusive();
+                button->setAutoExclusive(false);
+                button->setChecked(value);
+                button->setAutoExclusive(exclusive);
+            } else if constexpr (std::is_same_v<T, qint32>) {
+                qobject_cast<QLineEdit*>(control)->setText(QString::number(value));
+            } else {
+                qobject_cast<QLineEdit*>(control)->setText(DisplayText(value));
+            }
+        },
+        field.Member);
+}
+
+// Takes the setting from the control; a text left as shown keeps the bytes it came from,
+// an integer field holding no integer gives the field's stand-in (no range is checked).
+void StoreSetting(const QWidget* control, TSettings& settings, const TSettingField& field,
+                  const TSettings& shown)
+{
+    std::visit(
+        [&](auto member) {
+            auto& value = settings.*member;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                value = qobject_cast<const QAbstractButton*>(control)->isChecked();
+            } else if constexpr (std::is_same_v<T, qint32>) {
+                const QString text = qobject_cast<const QLineEdit*>(control)->text();
+                value = ParseInt32(text.toLatin1()).value_or(field.NotANumber);
+            } else {
+                value = BytesOf(qobject_cast<const QLineEdit*>(control)->text(), shown.*member);
+            }
+        },
+        field.Member);
+}
 } // namespace
 
 TFormEinstellungen::TFormEinstellungen(TDaten& daten, QWidget* parent)
@@ -54,13 +105,13 @@ TFormEinstellungen::TFormEinstellungen(TDaten& daten, QWidget* parent)
     layout->addWidget(BuildMySqlGroup(), 1, 1);
     layout->addWidget(BuildPortsGroup(), 2, 0);
     layout->addWidget(BuildExampleGroup(), 2, 1);
-    layout->addLayout(CloseAndSave(CoolBtn1, CoolBtn2, this), 3, 0, 1, 2);
-    connect(CoolBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CoolBtn2, &QPushButton::clicked, this, &TFormEinstellungen::CoolBtn2Click);
-    connect(CoolBtn3, &QPushButton::clicked, this, &TFormEinstellungen::CoolBtn3Click);
-    connect(CoolCheckRadioBox1, &QCheckBox::clicked, this, &TFormEinstellungen::ApplyExportRule);
-    for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
-             CoolCheckRadioBox4, CoolCheckRadioBox5, CoolCheckRadioBox6})
+    layout->addLayout(CloseAndSave(m_close, m_save, this), 3, 0, 1, 2);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &TFormEinstellungen::Save);
+    connect(m_openFile, &QPushButton::clicked, this, &TFormEinstellungen::OpenListFile);
+    connect(m_export, &QCheckBox::clicked, this, &TFormEinstellungen::ApplyExportRule);
+    for (QAbstractButton* box :
+         std::initializer_list<QAbstractButton*>{m_macNames, m_viaHttp, m_viaFile})
         connect(box, &QAbstractButton::clicked, this, &TFormEinstellungen::ApplyMacNameRule);
     NameControls();
     setFixedSize(sizeHint());
@@ -75,35 +126,35 @@ QWidget* TFormEinstellungen::BuildMacNameGroup()
                            QStringLiteral("if you want to show usernames for macadresse")},
                           group),
                     0, 0, 1, 3);
-    CoolCheckRadioBox4 = new QCheckBox(QStringLiteral("Enable MAC-name support"), group);
-    grid->addWidget(CoolCheckRadioBox4, 1, 0, 1, 3);
-    CoolCheckRadioBox5 = new QRadioButton(QStringLiteral("import using http"), group);
-    grid->addWidget(CoolCheckRadioBox5, 2, 0, 1, 3);
+    m_macNames = new QCheckBox(QStringLiteral("Enable MAC-name support"), group);
+    grid->addWidget(m_macNames, 1, 0, 1, 3);
+    m_viaHttp = new QRadioButton(QStringLiteral("import using http"), group);
+    grid->addWidget(m_viaHttp, 2, 0, 1, 3);
     auto* fields = new QGridLayout;
-    CoolEdit1 = Field(fields, 0, QStringLiteral("URL:"), group);
-    CoolEdit2 = Field(fields, 1, QStringLiteral("HTTP User:"), group);
-    CoolEdit3 = Field(fields, 2, QStringLiteral("HTTP Pwd:"), group);
-    CoolEdit3->setEchoMode(QLineEdit::Password);
+    m_url = Field(fields, 0, QStringLiteral("URL:"), group);
+    m_httpUser = Field(fields, 1, QStringLiteral("HTTP User:"), group);
+    m_httpPassword = Field(fields, 2, QStringLiteral("HTTP Pwd:"), group);
+    m_httpPassword->setEchoMode(QLineEdit::Password);
     grid->addLayout(fields, 3, 0, 1, 3);
-    CoolCheckRadioBox6 = new QRadioButton(QStringLiteral("import using local .txt file"), group);
-    grid->addWidget(CoolCheckRadioBox6, 4, 0, 1, 3);
+    m_viaFile = new QRadioButton(QStringLiteral("import using local .txt file"), group);
+    grid->addWidget(m_viaFile, 4, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Filename:"), group), 5, 0);
-    CoolEdit8 = new QLineEdit(group);
-    CoolEdit8->setReadOnly(true);
-    grid->addWidget(CoolEdit8, 5, 1);
-    CoolBtn3 = new QPushButton(QStringLiteral("Open File"), group);
-    grid->addWidget(CoolBtn3, 5, 2);
+    m_listFile = new QLineEdit(group);
+    m_listFile->setReadOnly(true);
+    grid->addWidget(m_listFile, 5, 1);
+    m_openFile = new QPushButton(QStringLiteral("Open File"), group);
+    grid->addWidget(m_openFile, 5, 2);
     grid->addWidget(new QLabel(QStringLiteral("the importet file should have this format"), group),
                     6, 0, 1, 3);
-    CoolMemo1 = new QPlainTextEdit(group);
-    CoolMemo1->setReadOnly(true);
-    CoolMemo1->setPlainText(QStringLiteral("00:34:32:33:A2:F4||Name User_1\n"
-                                           "00:54:32:12:32:C3||Name User_2"));
-    CoolMemo1->setMaximumHeight(CoolMemo1->fontMetrics().height() * 3 + 12);
-    QPalette grey = CoolMemo1->palette();
+    m_listFormat = new QPlainTextEdit(group);
+    m_listFormat->setReadOnly(true);
+    m_listFormat->setPlainText(QStringLiteral("00:34:32:33:A2:F4||Name User_1\n"
+                                              "00:54:32:12:32:C3||Name User_2"));
+    m_listFormat->setMaximumHeight(m_listFormat->fontMetrics().height() * 3 + 12);
+    QPalette grey = m_listFormat->palette();
     grey.setColor(QPalette::Base, grey.color(QPalette::Window));
-    CoolMemo1->setPalette(grey);
-    grid->addWidget(CoolMemo1, 7, 0, 1, 3);
+    m_listFormat->setPalette(grey);
+    grid->addWidget(m_listFormat, 7, 0, 1, 3);
     return group;
 }
 
@@ -116,23 +167,23 @@ QWidget* TFormEinstellungen::BuildMySqlGroup()
         Lines({QStringLiteral("Be sure about fast database "), QStringLiteral("connection.")},
               group),
         0, 0, 1, 3);
-    CoolCheckRadioBox1 = new QCheckBox(QStringLiteral("mySQL Export support"), group);
-    grid->addWidget(CoolCheckRadioBox1, 1, 0, 1, 3);
+    m_export = new QCheckBox(QStringLiteral("mySQL Export support"), group);
+    grid->addWidget(m_export, 1, 0, 1, 3);
     auto* fields = new QGridLayout;
-    CoolEdit4 = Field(fields, 0, QStringLiteral("Server Host or IP:"), group);
-    CoolEdit5 = Field(fields, 1, QStringLiteral("mySQL User:"), group);
-    CoolEdit6 = Field(fields, 2, QStringLiteral("mySQL Pwd:"), group);
-    CoolEdit6->setEchoMode(QLineEdit::Password);
-    CoolEdit9 = Field(fields, 3, QStringLiteral("mySQL Database:"), group);
-    CoolEdit10 = Field(fields, 4, QStringLiteral("mySQL Port:"), group);
-    ShownOnly(CoolEdit10);
-    CoolEdit7 = Field(fields, 5, QStringLiteral("export interval:"), group);
+    m_dbHost = Field(fields, 0, QStringLiteral("Server Host or IP:"), group);
+    m_dbUser = Field(fields, 1, QStringLiteral("mySQL User:"), group);
+    m_dbPassword = Field(fields, 2, QStringLiteral("mySQL Pwd:"), group);
+    m_dbPassword->setEchoMode(QLineEdit::Password);
+    m_dbName = Field(fields, 3, QStringLiteral("mySQL Database:"), group);
+    m_dbPort = Field(fields, 4, QStringLiteral("mySQL Port:"), group);
+    ShownOnly(m_dbPort);
+    m_interval = Field(fields, 5, QStringLiteral("export interval:"), group);
     fields->addWidget(new QLabel(QStringLiteral("Seconds"), group), 5, 2);
     grid->addLayout(fields, 2, 0, 1, 3);
-    CoolCheckRadioBox2 = new QRadioButton(QStringLiteral("compressed Export"), group);
-    CoolCheckRadioBox3 = new QRadioButton(QStringLiteral("detailed Export"), group);
-    grid->addWidget(CoolCheckRadioBox2, 3, 0);
-    grid->addWidget(CoolCheckRadioBox3, 4, 0);
+    m_compressed = new QRadioButton(QStringLiteral("compressed Export"), group);
+    m_detailed = new QRadioButton(QStringLiteral("detailed Export"), group);
+    grid->addWidget(m_compressed, 3, 0);
+    grid->addWidget(m_detailed, 4, 0);
     auto* warning = new QLabel(group);
     warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(24, 24));
     grid->addWidget(warning, 4, 1);
@@ -159,8 +210,8 @@ QWidget* TFormEinstellungen::BuildPortsGroup()
         grid->addWidget(new QLabel(fixed, group), row, 3);
         return field;
     };
-    CoolEdit11 = port(1, QStringLiteral("Port for Tarvik:"), QStringLiteral("(2055)"));
-    CoolEdit12 = port(2, QStringLiteral("Port for Pemlo:"), QStringLiteral("(2056)"));
+    m_flowPort = port(1, QStringLiteral("Port for Tarvik:"), QStringLiteral("(2055)"));
+    m_stationPort = port(2, QStringLiteral("Port for Pemlo:"), QStringLiteral("(2056)"));
     return group;
 }
 
@@ -177,28 +228,28 @@ QWidget* TFormEinstellungen::BuildExampleGroup()
 void TFormEinstellungen::NameControls()
 {
     NameEach({
-        {CoolCheckRadioBox4, "CoolCheckRadioBox4"},
-        {CoolCheckRadioBox5, "CoolCheckRadioBox5"},
-        {CoolEdit1, "CoolEdit1"},
-        {CoolEdit2, "CoolEdit2"},
-        {CoolEdit3, "CoolEdit3"},
-        {CoolCheckRadioBox6, "CoolCheckRadioBox6"},
-        {CoolEdit8, "CoolEdit8"},
-        {CoolBtn3, "CoolBtn3"},
-        {CoolMemo1, "CoolMemo1"},
-        {CoolCheckRadioBox1, "CoolCheckRadioBox1"},
-        {CoolEdit4, "CoolEdit4"},
-        {CoolEdit5, "CoolEdit5"},
-        {CoolEdit6, "CoolEdit6"},
-        {CoolEdit7, "CoolEdit7"},
-        {CoolEdit9, "CoolEdit9"},
-        {CoolEdit10, "CoolEdit10"},
-        {CoolCheckRadioBox2, "CoolCheckRadioBox2"},
-        {CoolCheckRadioBox3, "CoolCheckRadioBox3"},
-        {CoolEdit11, "CoolEdit11"},
-        {CoolEdit12, "CoolEdit12"},
-        {CoolBtn1, "CoolBtn1"},
-        {CoolBtn2, "CoolBtn2"},
+        {m_macNames, "CoolCheckRadioBox4"},
+        {m_viaHttp, "CoolCheckRadioBox5"},
+        {m_url, "CoolEdit1"},
+        {m_httpUser, "CoolEdit2"},
+        {m_httpPassword, "CoolEdit3"},
+        {m_viaFile, "CoolCheckRadioBox6"},
+        {m_listFile, "CoolEdit8"},
+        {m_openFile, "CoolBtn3"},
+        {m_listFormat, "CoolMemo1"},
+        {m_export, "CoolCheckRadioBox1"},
+        {m_dbHost, "CoolEdit4"},
+        {m_dbUser, "CoolEdit5"},
+        {m_dbPassword, "CoolEdit6"},
+        {m_interval, "CoolEdit7"},
+        {m_dbName, "CoolEdit9"},
+        {m_dbPort, "CoolEdit10"},
+        {m_compressed, "CoolCheckRadioBox2"},
+        {m_detailed, "CoolCheckRadioBox3"},
+        {m_flowPort, "CoolEdit11"},
+        {m_stationPort, "CoolEdit12"},
+        {m_close, "CoolBtn1"},
+        {m_save, "CoolBtn2"},
     });
 }
 
@@ -211,86 +262,49 @@ void TFormEinstellungen::showEvent(QShowEvent* event)
 void TFormEinstellungen::FormShow()
 {
     m_shown = Daten.Settings();
-    const TSettings& s = m_shown;
-    const std::pair<QLineEdit*, const QByteArray*> texts[] = {{CoolEdit1, &s.MacNameUrl},
-                                                              {CoolEdit2, &s.MacNameHttpUser},
-                                                              {CoolEdit3, &s.MacNameHttpPassword},
-                                                              {CoolEdit4, &s.DbHost},
-                                                              {CoolEdit5, &s.DbUser},
-                                                              {CoolEdit6, &s.DbPassword},
-                                                              {CoolEdit9, &s.DbName},
-                                                              {CoolEdit10, &s.DbPort},
-                                                              {CoolEdit11, &s.FlowPort},
-                                                              {CoolEdit12, &s.StationPort},
-                                                              {CoolEdit8, &s.MacNameFile}};
-    for (const auto& [field, value] : texts)
-        field->setText(DisplayText(*value));
-    CoolEdit7->setText(QString::number(s.ExportIntervalSec));
-    CoolCheckRadioBox1->setChecked(s.ExportEnabled);
-    CoolCheckRadioBox3->setChecked(s.ExportDetailed);
-    CoolCheckRadioBox2->setChecked(!s.ExportDetailed);
-    CoolCheckRadioBox4->setChecked(s.MacNameEnabled);
-    // Two radio buttons that exclude each other, set from two settings: both off is shown
-    // as it is stored.
-    CoolCheckRadioBox5->setAutoExclusive(false);
-    CoolCheckRadioBox6->setAutoExclusive(false);
-    CoolCheckRadioBox5->setChecked(s.MacNameViaHttp);
-    CoolCheckRadioBox6->setChecked(s.MacNameViaFile);
-    CoolCheckRadioBox5->setAutoExclusive(true);
-    CoolCheckRadioBox6->setAutoExclusive(true);
+    for (const TSettingField& field : SettingFields()) {
+        if (field.Control)
+            ShowSetting(Control(this, field), m_shown, field);
+    }
+    m_compressed->setChecked(!m_shown.ExportDetailed);
     ApplyExportRule();
     ApplyMacNameRule();
 }
 
 void TFormEinstellungen::ApplyExportRule()
 {
-    const bool on = CoolCheckRadioBox1->isChecked();
+    const bool on = m_export->isChecked();
     for (QWidget* control :
-         std::initializer_list<QWidget*>{CoolEdit4, CoolEdit5, CoolEdit6, CoolEdit9, CoolEdit10,
-                                         CoolEdit7, CoolCheckRadioBox2, CoolCheckRadioBox3})
+         std::initializer_list<QWidget*>{m_dbHost, m_dbUser, m_dbPassword, m_dbName, m_dbPort,
+                                         m_interval, m_compressed, m_detailed})
         control->setEnabled(on);
 }
 
 void TFormEinstellungen::ApplyMacNameRule()
 {
-    const bool on = CoolCheckRadioBox4->isChecked();
-    CoolCheckRadioBox5->setEnabled(on);
-    CoolCheckRadioBox6->setEnabled(on);
-    for (QLineEdit* field : {CoolEdit1, CoolEdit2, CoolEdit3})
-        field->setEnabled(on && CoolCheckRadioBox5->isChecked());
-    CoolEdit8->setEnabled(on && CoolCheckRadioBox6->isChecked());
+    const bool on = m_macNames->isChecked();
+    m_viaHttp->setEnabled(on);
+    m_viaFile->setEnabled(on);
+    for (QLineEdit* field : {m_url, m_httpUser, m_httpPassword})
+        field->setEnabled(on && m_viaHttp->isChecked());
+    m_listFile->setEnabled(on && m_viaFile->isChecked());
 }
 
-void TFormEinstellungen::CoolBtn3Click()
+void TFormEinstellungen::OpenListFile()
 {
     const QString file =
         QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("text (*.txt)"));
     if (!file.isEmpty())
-        CoolEdit8->setText(file);
+        m_listFile->setText(file);
 }
 
-void TFormEinstellungen::CoolBtn2Click()
+void TFormEinstellungen::Save()
 {
-    TSettings s = Daten.Settings();
-    s.MacNameUrl = BytesOf(CoolEdit1->text(), m_shown.MacNameUrl);
-    s.MacNameHttpUser = BytesOf(CoolEdit2->text(), m_shown.MacNameHttpUser);
-    s.MacNameHttpPassword = BytesOf(CoolEdit3->text(), m_shown.MacNameHttpPassword);
-    s.DbHost = BytesOf(CoolEdit4->text(), m_shown.DbHost);
-    s.DbUser = BytesOf(CoolEdit5->text(), m_shown.DbUser);
-    s.DbPassword = BytesOf(CoolEdit6->text(), m_shown.DbPassword);
-    s.ExportDetailed = CoolCheckRadioBox3->isChecked();
-    s.MacNameEnabled = CoolCheckRadioBox4->isChecked();
-    s.MacNameViaHttp = CoolCheckRadioBox5->isChecked();
-    s.MacNameViaFile = CoolCheckRadioBox6->isChecked();
-    s.MacNameFile = BytesOf(CoolEdit8->text(), m_shown.MacNameFile);
-    // Not an integer (empty, letters, a fraction): 60 seconds. No range is checked.
-    s.ExportIntervalSec = ParseInt32(CoolEdit7->text().toLatin1()).value_or(60);
-    s.DbName = BytesOf(CoolEdit9->text(), m_shown.DbName);
-    s.DbPort = BytesOf(CoolEdit10->text(), m_shown.DbPort);
-    s.FlowPort = BytesOf(CoolEdit11->text(), m_shown.FlowPort);
-    s.StationPort = BytesOf(CoolEdit12->text(), m_shown.StationPort);
-    s.ExportEnabled = CoolCheckRadioBox1->isChecked();
-    Daten.ReplaceSettings(s);
-    emit Saved();
+    TSettings settings = Daten.Settings();
+    for (const TSettingField& field : SettingFields()) {
+        if (field.Control)
+            StoreSetting(Control(this, field), settings, field, m_shown);
+    }
+    emit Saved(settings);
     accept();
 }

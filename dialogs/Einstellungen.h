@@ -1,6 +1,8 @@
 // The options dialog: the MAC-name import, the database export and, shown only, the ports.
-// Each showing fills the fields from the settings; "Save" stores them all and writes the
-// configuration file, "Close" leaves the settings as they were.
+// Each showing fills the fields from the settings; "Save" hands them all on, to be applied
+// and written to the configuration file; "Close" leaves the settings as they were. Which
+// field shows which setting is said by the list of settings (core/Settings.h), by the
+// fields' object names.
 #pragma once
 
 #include "core/Data.h"
@@ -19,8 +21,8 @@ public:
     explicit TFormEinstellungen(TDaten& daten, QWidget* parent = nullptr);
 
 signals:
-    // The settings were stored; the configuration file is to be written now.
-    void Saved();
+    // "Save": the settings as the fields give them, to be applied.
+    void Saved(const TSettings& settings);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -34,32 +36,32 @@ private:
     void FormShow();
     void ApplyExportRule();
     void ApplyMacNameRule();
-    void CoolBtn3Click(); // "Open File"
-    void CoolBtn2Click(); // "Save"
+    void OpenListFile(); // "Open File"
+    void Save();
 
     TDaten& Daten;
     TSettings m_shown; // the settings the fields were filled from
 
-    QCheckBox* CoolCheckRadioBox4 = nullptr;    // "Enable MAC-name support"
-    QRadioButton* CoolCheckRadioBox5 = nullptr; // "import using http"
-    QLineEdit* CoolEdit1 = nullptr;             // URL
-    QLineEdit* CoolEdit2 = nullptr;             // HTTP user
-    QLineEdit* CoolEdit3 = nullptr;             // HTTP password
-    QRadioButton* CoolCheckRadioBox6 = nullptr; // "import using local .txt file"
-    QLineEdit* CoolEdit8 = nullptr;             // file name
-    QPushButton* CoolBtn3 = nullptr;            // "Open File"
-    QPlainTextEdit* CoolMemo1 = nullptr;        // the list's format
-    QCheckBox* CoolCheckRadioBox1 = nullptr;    // "mySQL Export support"
-    QLineEdit* CoolEdit4 = nullptr;             // server
-    QLineEdit* CoolEdit5 = nullptr;             // user
-    QLineEdit* CoolEdit6 = nullptr;             // password
-    QLineEdit* CoolEdit7 = nullptr;             // export interval
-    QLineEdit* CoolEdit9 = nullptr;             // database
-    QLineEdit* CoolEdit10 = nullptr;            // port, shown only
-    QRadioButton* CoolCheckRadioBox2 = nullptr; // "compressed Export"
-    QRadioButton* CoolCheckRadioBox3 = nullptr; // "detailed Export"
-    QLineEdit* CoolEdit11 = nullptr;            // flow port, shown only
-    QLineEdit* CoolEdit12 = nullptr;            // station port, shown only
-    QPushButton* CoolBtn1 = nullptr;            // "Close"
-    QPushButton* CoolBtn2 = nullptr;            // "Save"
+    QCheckBox* m_macNames = nullptr;   // "Enable MAC-name support"
+    QRadioButton* m_viaHttp = nullptr; // "import using http"
+    QLineEdit* m_url = nullptr;
+    QLineEdit* m_httpUser = nullptr;
+    QLineEdit* m_httpPassword = nullptr;
+    QRadioButton* m_viaFile = nullptr; // "import using local .txt file"
+    QLineEdit* m_listFile = nullptr;
+    QPushButton* m_openFile = nullptr; // "Open File"
+    QPlainTextEdit* m_listFormat = nullptr;
+    QCheckBox* m_export = nullptr; // "mySQL Export support"
+    QLineEdit* m_dbHost = nullptr;
+    QLineEdit* m_dbUser = nullptr;
+    QLineEdit* m_dbPassword = nullptr;
+    QLineEdit* m_interval = nullptr;
+    QLineEdit* m_dbName = nullptr;
+    QLineEdit* m_dbPort = nullptr;        // shown only
+    QRadioButton* m_compressed = nullptr; // "compressed Export"
+    QRadioButton* m_detailed = nullptr;   // "detailed Export"
+    QLineEdit* m_flowPort = nullptr;      // shown only
+    QLineEdit* m_stationPort = nullptr;   // shown only
+    QPushButton* m_close = nullptr;
+    QPushButton* m_save = nullptr;
 };

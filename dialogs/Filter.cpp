@@ -67,16 +67,16 @@ TFormFilter::TFormFilter(TDaten& daten, QWidget* parent)
     workflowColumn->addWidget(new TWorkflowDiagram(workflow));
     layout->addWidget(workflow, 2, 1);
 
-    layout->addLayout(CloseAndSave(CoolBtn1, CoolBtn2, this), 3, 0, 1, 2);
-    connect(CoolBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CoolBtn2, &QPushButton::clicked, this, &TFormFilter::CoolBtn2Click);
+    layout->addLayout(CloseAndSave(m_close, m_save, this), 3, 0, 1, 2);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &TFormFilter::Save);
 
-    NameEach({{CoolMemo1, "CoolMemo1"},
-              {CoolMemo2, "CoolMemo2"},
-              {CoolMemo3, "CoolMemo3"},
-              {CoolMemo4, "CoolMemo4"},
-              {CoolBtn1, "CoolBtn1"},
-              {CoolBtn2, "CoolBtn2"}});
+    NameEach({{m_ignoredSubnets, "CoolMemo1"},
+              {m_ignoredAddresses, "CoolMemo2"},
+              {m_localSubnets, "CoolMemo3"},
+              {m_localAddresses, "CoolMemo4"},
+              {m_close, "CoolBtn1"},
+              {m_save, "CoolBtn2"}});
     setFixedSize(sizeHint());
 }
 
@@ -95,8 +95,8 @@ QWidget* TFormFilter::BuildLocalGroup()
 {
     auto* local = new QGroupBox(QStringLiteral("Definition of your lokal network"), this);
     auto* grid = new QGridLayout(local);
-    CoolMemo3 = Memo(grid, 0, QStringLiteral("lokal subnet"), local);
-    CoolMemo4 = Memo(grid, 1, QStringLiteral("simply IP"), local);
+    m_localSubnets = Memo(grid, 0, QStringLiteral("lokal subnet"), local);
+    m_localAddresses = Memo(grid, 1, QStringLiteral("simply IP"), local);
     return local;
 }
 
@@ -104,8 +104,8 @@ QWidget* TFormFilter::BuildIgnoredGroup()
 {
     auto* ignored = new QGroupBox(QStringLiteral("Filter: wich IPs schould not count?"), this);
     auto* grid = new QGridLayout(ignored);
-    CoolMemo1 = Memo(grid, 0, QStringLiteral("subnet"), ignored);
-    CoolMemo2 = Memo(grid, 1, QStringLiteral("simply IP"), ignored);
+    m_ignoredSubnets = Memo(grid, 0, QStringLiteral("subnet"), ignored);
+    m_ignoredAddresses = Memo(grid, 1, QStringLiteral("simply IP"), ignored);
     return ignored;
 }
 
@@ -151,18 +151,18 @@ void TFormFilter::showEvent(QShowEvent* event)
 void TFormFilter::FormShow()
 {
     m_shown = Daten.NetworkLists();
-    CoolMemo1->setPlainText(Text(m_shown.IgnoredSubnets));
-    CoolMemo2->setPlainText(Text(m_shown.IgnoredAddresses));
-    CoolMemo3->setPlainText(Text(m_shown.LocalSubnets));
-    CoolMemo4->setPlainText(Text(m_shown.LocalAddresses));
+    m_ignoredSubnets->setPlainText(Text(m_shown.IgnoredSubnets));
+    m_ignoredAddresses->setPlainText(Text(m_shown.IgnoredAddresses));
+    m_localSubnets->setPlainText(Text(m_shown.LocalSubnets));
+    m_localAddresses->setPlainText(Text(m_shown.LocalAddresses));
 }
 
-void TFormFilter::CoolBtn2Click()
+void TFormFilter::Save()
 {
     Daten.ReplaceNetworkLists(
-        TNetworkLists{Entries(CoolMemo1->toPlainText(), m_shown.IgnoredSubnets),
-                      Entries(CoolMemo2->toPlainText(), m_shown.IgnoredAddresses),
-                      Entries(CoolMemo3->toPlainText(), m_shown.LocalSubnets),
-                      Entries(CoolMemo4->toPlainText(), m_shown.LocalAddresses)});
+        TNetworkLists{Entries(m_ignoredSubnets->toPlainText(), m_shown.IgnoredSubnets),
+                      Entries(m_ignoredAddresses->toPlainText(), m_shown.IgnoredAddresses),
+                      Entries(m_localSubnets->toPlainText(), m_shown.LocalSubnets),
+                      Entries(m_localAddresses->toPlainText(), m_shown.LocalAddresses)});
     accept();
 }

@@ -29,14 +29,14 @@ private:
     QWidget* BuildIgnoredGroup();
     QLayout* BuildHelp();
     void FormShow();
-    void CoolBtn2Click(); // "Save"
+    void Save(); // "Save"
 
     TDaten& Daten;
     TNetworkLists m_shown;
-    QPlainTextEdit* CoolMemo1 = nullptr; // ignored subnets
-    QPlainTextEdit* CoolMemo2 = nullptr; // ignored addresses
-    QPlainTextEdit* CoolMemo3 = nullptr; // local subnets
-    QPlainTextEdit* CoolMemo4 = nullptr; // local addresses
-    QPushButton* CoolBtn1 = nullptr;     // "Close"
-    QPushButton* CoolBtn2 = nullptr;     // "Save"
+    QPlainTextEdit* m_ignoredSubnets = nullptr;   // ignored subnets
+    QPlainTextEdit* m_ignoredAddresses = nullptr; // ignored addresses
+    QPlainTextEdit* m_localSubnets = nullptr;     // local subnets
+    QPlainTextEdit* m_localAddresses = nullptr;   // local addresses
+    QPushButton* m_close = nullptr;               // "Close"
+    QPushButton* m_save = nullptr;                // "Save"
 };

@@ -64,26 +64,26 @@ TFormStart::TFormStart(const QString& version, TTickers& tickers, QWidget* paren
     column->addLayout(icons);
     auto* CoolLabel5 = Text(QStringLiteral("Tarvik Collector "), 12, true, true, panel);
     auto* CoolLabel6 = Text(QStringLiteral("for Win2000 and WinXP "), 1, false, false, panel);
-    CoolLabel3 = Text(version, 0, false, false, panel);
+    m_version = Text(version, 0, false, false, panel);
     column->addWidget(CoolLabel5);
     column->addWidget(CoolLabel6);
-    column->addWidget(CoolLabel3);
-    CoolBtn1 = new QPushButton(QStringLiteral("OK"), panel);
-    CoolBtn1->setVisible(false);
-    CoolBtn1->setEnabled(false);
-    column->addWidget(CoolBtn1, 0, Qt::AlignCenter);
+    column->addWidget(m_version);
+    m_ok = new QPushButton(QStringLiteral("OK"), panel);
+    m_ok->setVisible(false);
+    m_ok->setEnabled(false);
+    column->addWidget(m_ok, 0, Qt::AlignCenter);
     CoolLabel5->setObjectName(QStringLiteral("CoolLabel5"));
     CoolLabel6->setObjectName(QStringLiteral("CoolLabel6"));
-    CoolLabel3->setObjectName(QStringLiteral("CoolLabel3"));
-    CoolBtn1->setObjectName(QStringLiteral("CoolBtn1"));
+    m_version->setObjectName(QStringLiteral("CoolLabel3"));
+    m_ok->setObjectName(QStringLiteral("CoolBtn1"));
 
-    Timer1 = tickers.Make(QStringLiteral("Timer1"), kStepMs, this);
-    Timer2 = tickers.Make(QStringLiteral("Timer2"), kShownMs, this);
-    Timer3 = tickers.Make(QStringLiteral("Timer3"), kStepMs, this);
-    connect(Timer1, &TTicker::Ticked, this, &TFormStart::Timer1Timer);
-    connect(Timer2, &TTicker::Ticked, this, &TFormStart::Timer2Timer);
-    connect(Timer3, &TTicker::Ticked, this, &TFormStart::Timer3Timer);
-    connect(CoolBtn1, &QPushButton::clicked, this, &TFormStart::OkAction);
+    m_fadeIn = tickers.Make(QStringLiteral("Timer1"), kStepMs, this);
+    m_shownFor = tickers.Make(QStringLiteral("Timer2"), kShownMs, this);
+    m_fadeOut = tickers.Make(QStringLiteral("Timer3"), kStepMs, this);
+    connect(m_fadeIn, &TTicker::Ticked, this, &TFormStart::FadeInStep);
+    connect(m_shownFor, &TTicker::Ticked, this, &TFormStart::ShownLongEnough);
+    connect(m_fadeOut, &TTicker::Ticked, this, &TFormStart::FadeOutStep);
+    connect(m_ok, &QPushButton::clicked, this, &TFormStart::OkAction);
     setWindowOpacity(0);
     resize(sizeHint().expandedTo(QSize(420, 240)));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -105,32 +105,32 @@ void TFormStart::SetAlpha(int alpha)
         return;
     m_alpha = alpha;
     setWindowOpacity(alpha / 255.0);
-    emit AlphaChanged(alpha, CoolBtn1->isVisibleTo(this) || CoolBtn1->isEnabled());
+    emit AlphaChanged(alpha, m_ok->isVisibleTo(this) || m_ok->isEnabled());
 }
 
 void TFormStart::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    Timer1->Start();
-    Timer2->Start();
+    m_fadeIn->Start();
+    m_shownFor->Start();
 }
 
-void TFormStart::Timer1Timer()
+void TFormStart::FadeInStep()
 {
     const int next = m_alpha + 15;
     if (next <= 250) {
         SetAlpha(next);
         return;
     }
-    Timer1->Stop();
-    CoolBtn1->setVisible(true);
-    CoolBtn1->setEnabled(true);
+    m_fadeIn->Stop();
+    m_ok->setVisible(true);
+    m_ok->setEnabled(true);
     SetAlpha(255); // opaque, "OK" offered
 }
 
-void TFormStart::Timer2Timer()
+void TFormStart::ShownLongEnough()
 {
-    Timer2->Stop();
+    m_shownFor->Stop();
     OkAction();
 }
 
@@ -138,20 +138,20 @@ void TFormStart::OkAction()
 {
     // Pressed once the fade-in is done, or five seconds after showing: only the first
     // of the two starts the fade-out.
-    Timer2->Stop();
-    if (Timer3->IsActive())
+    m_shownFor->Stop();
+    if (m_fadeOut->IsActive())
         return;
-    CoolBtn1->setVisible(false);
-    CoolBtn1->setEnabled(false);
+    m_ok->setVisible(false);
+    m_ok->setEnabled(false);
     SetAlpha(250);
-    Timer3->Start();
+    m_fadeOut->Start();
 }
 
-void TFormStart::Timer3Timer()
+void TFormStart::FadeOutStep()
 {
     SetAlpha(m_alpha - 15);
     if (m_alpha <= 14) {
-        Timer3->Stop();
+        m_fadeOut->Stop();
         accept();
     }
 }

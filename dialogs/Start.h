@@ -31,16 +31,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Timer1Timer(); // a step of the fade-in
-    void Timer2Timer(); // five seconds are over
-    void Timer3Timer(); // a step of the fade-out
+    void FadeInStep();      // a step of the fade-in
+    void ShownLongEnough(); // five seconds are over
+    void FadeOutStep();     // a step of the fade-out
     void OkAction();
     void SetAlpha(int alpha);
 
     int m_alpha = 0;
-    QLabel* CoolLabel3 = nullptr;    // the version
-    QPushButton* CoolBtn1 = nullptr; // "OK"
-    TTicker* Timer1 = nullptr;
-    TTicker* Timer2 = nullptr;
-    TTicker* Timer3 = nullptr;
+    QLabel* m_version = nullptr; // the version
+    QPushButton* m_ok = nullptr; // "OK"
+    TTicker* m_fadeIn = nullptr;
+    TTicker* m_shownFor = nullptr;
+    TTicker* m_fadeOut = nullptr;
 };

@@ -2,7 +2,7 @@
 // driver. Everything but Cancel() is called on the thread that owns the connection.
 #pragma once
 
-#include "core/Rows.h"
+#include "core/Settings.h"
 #include "export/Statements.h"
 
 #include <QHash>

@@ -2,6 +2,7 @@
 #include "export/Msgthread.h"
 
 #include "core/ErrorTexts.h"
+#include "core/ThreadCheck.h"
 #include "export/StateExport.h"
 
 #include <QUuid>
@@ -15,8 +16,6 @@ constexpr auto kStatePause = 500ms;
 constexpr auto kStateInterval = 20000ms;
 // A server that cannot be reached is tried again after this pause, not at once.
 constexpr auto kRetryPause = 5000ms;
-// With the export switched off but the thread not yet paused, it looks again after this.
-constexpr auto kIdlePause = 1000ms;
 // So many queued flows start the next traffic export before its interval is over.
 constexpr qsizetype kEarlyRunQueued = TTables::kExportQueueLimit / 4;
 
@@ -47,16 +46,19 @@ msgthread::~msgthread()
 
 void msgthread::Suspend()
 {
+    ExpectOwnThread(*this, "msgthread::Suspend");
     m_gate.Pause();
 }
 
 void msgthread::Resume()
 {
+    ExpectOwnThread(*this, "msgthread::Resume");
     m_gate.Resume();
 }
 
 void msgthread::RequestFinish(std::chrono::milliseconds lastRun)
 {
+    ExpectOwnThread(*this, "msgthread::RequestFinish");
     m_lastRunEnd = SteadyNow() + std::chrono::nanoseconds(lastRun).count();
     m_lastRunWanted = Job == TExportJob::Traffic && lastRun > 0ms;
     m_gate.Stop();
@@ -64,6 +66,7 @@ void msgthread::RequestFinish(std::chrono::milliseconds lastRun)
 
 bool msgthread::WaitFinished(QDeadlineTimer deadline)
 {
+    ExpectOwnThread(*this, "msgthread::WaitFinished");
     std::unique_lock done(m_doneLock);
     const auto finished = [this] { return m_done; };
     if (!m_doneChanged.wait_until(done, deadline.deadline<std::chrono::steady_clock>(), finished)) {
@@ -122,11 +125,6 @@ void msgthread::Cycle(TExportDatabase& db)
         m_gate.Sleep(kRetryPause);
         return;
     }
-    if (!settings.ExportEnabled) {
-        ShowStatusText();
-        m_gate.Sleep(kIdlePause);
-        return;
-    }
     if (!RunExport(db))
         StatusText = Job == TExportJob::Traffic ? ErrorText::TrafficExportFailed()
                                                 : ErrorText::StateExportFailed();
@@ -164,11 +162,8 @@ bool msgthread::RunExport(TExportDatabase& db)
 // as far as the time allows.
 void msgthread::LastRun(TExportDatabase& db)
 {
-    const TSettings settings = m_daten.Settings();
-    if (!settings.ExportEnabled)
-        return;
     if (!db.IsOpen())
-        db.Open(settings);
+        db.Open(m_daten.Settings());
     if (db.IsOpen())
         m_traffic.Run(m_daten, db, [this] { return SteadyNow() < m_lastRunEnd; });
 }

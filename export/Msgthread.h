@@ -1,10 +1,12 @@
 // The export threads. The traffic thread writes rows of the table traffic once per export
 // interval; the state thread mirrors hosts, routers and clients into their tables about
 // every 20 seconds. Both run beside the user-interface thread, one step below normal
-// priority, each with a connection of its own.
+// priority, each with a connection of its own. They run while resumed; whoever owns them
+// (the collector) resumes them while the export is on and suspends them while it is off.
 //
 // Threading: the constructor, Suspend(), Resume(), RequestFinish(), WaitFinished() and the
-// signals belong to the user-interface thread; Execute() runs on the thread itself and
+// signals belong to the user-interface thread (checked: a call from another thread stops the
+// program); Execute() runs on the thread itself and
 // reaches the window only through the notifications, which the user-interface thread
 // delivers as signals. The thread never touches a widget and never holds the data
 // module's lock while it waits for the server.
@@ -42,7 +44,7 @@ public:
     // Whether it is suspended: then no cycle begins until it is resumed.
     bool Suspended() const { return m_gate.Paused(); }
     // Asks the thread to end. The traffic thread first sends what has accumulated since
-    // its last cycle, for at most lastRun.
+    // its last cycle, for at most lastRun (0: nothing is sent).
     void RequestFinish(std::chrono::milliseconds lastRun);
     // Waits until the thread has ended or the deadline has passed; then a call that still
     // waits for the server is cancelled and the thread ends at once. True when it ended.

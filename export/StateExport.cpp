@@ -1,14 +1,8 @@
 // The state export of the state thread.
 #include "export/StateExport.h"
 
-#include "core/Clock.h"
+#include "core/Presence.h"
 #include "export/TrafficExport.h"
-
-bool ClientOnline(double now, double lastSeen)
-{
-    const double age = AgeOf(now, lastSeen);
-    return age >= 0 && age < 60;
-}
 
 namespace {
 // Appends the rows as inserts of at most kBatchRows rows each.
@@ -25,32 +19,19 @@ void AppendInserts(std::vector<TSqlStatement>& statements, const char* firstLine
 }
 } // namespace
 
-std::optional<std::vector<TSqlStatement>> StateStatements(const TStateSnapshot& state, double now)
+std::vector<TSqlStatement> StateStatements(const TStateSnapshot& state, double now)
 {
-    const TNetworkLists& lists = state.Lists;
     std::vector<TSqlRow> hosts;
     for (const THostRow& host : state.Hosts) {
-        if (!IsUserAddress(lists, host.HostIp))
-            continue;
-        std::optional<TSqlRow> row = Sql::CurrentHostRow(host);
-        if (!row)
-            return std::nullopt;
-        hosts.push_back(std::move(*row));
+        if (state.Network.IsUser(host.HostIp))
+            hosts.push_back(Sql::CurrentHostRow(host, HostOnline(host, now)));
     }
     std::vector<TSqlRow> routers;
-    for (const TRouterRow& router : state.Routers) {
-        std::optional<TSqlRow> row = Sql::RouterRow(router);
-        if (!row)
-            return std::nullopt;
-        routers.push_back(std::move(*row));
-    }
+    for (const TRouterRow& router : state.Routers)
+        routers.push_back(Sql::RouterRow(router));
     std::vector<TSqlRow> clients;
-    for (const TClientRow& client : state.Clients) {
-        const std::optional<double> lastSeen = ParseDayFraction(client.ClientLastSeen);
-        if (!lastSeen)
-            return std::nullopt;
-        clients.push_back(Sql::WirelessClientRow(client, ClientOnline(now, *lastSeen)));
-    }
+    for (const TClientRow& client : state.Clients)
+        clients.push_back(Sql::WirelessClientRow(client, ClientOnline(client, now)));
 
     std::vector<TSqlStatement> statements{Sql::Delete("akteth")};
     AppendInserts(statements, Sql::CurrentHost, std::move(hosts));
@@ -65,7 +46,6 @@ std::optional<std::vector<TSqlStatement>> StateStatements(const TStateSnapshot& 
 
 bool RunStateExport(TDaten& daten, TExportDatabase& db)
 {
-    const std::optional<std::vector<TSqlStatement>> statements =
-        StateStatements(daten.StateSnapshot(), daten.NowFraction());
-    return statements && db.Transaction(*statements) == TExportDatabase::Committed;
+    return db.Transaction(StateStatements(daten.StateSnapshot(), daten.NowFraction())) ==
+           TExportDatabase::Committed;
 }

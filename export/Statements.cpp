@@ -1,7 +1,8 @@
 // The statements the export sends, as values.
 #include "export/Statements.h"
 
-#include "core/Counter.h"
+#include "core/Clock.h"
+#include "core/Tables.h"
 
 #include <charconv>
 
@@ -93,7 +94,8 @@ TSqlLoad DetailedTrafficLoad(const std::vector<FlowRecord>& flows)
 {
     // "4294967295\t255.255.255.255\t255.255.255.255\t65535\t65535\n", with room for any
     // 64-bit count of bytes.
-    constexpr qsizetype kLongestLine = 20 + 1 + kDottedMax + 1 + kDottedMax + 1 + 5 + 1 + 5 + 1;
+    constexpr qsizetype kLongestLine =
+        20 + 1 + TAddress::kTextMax + 1 + TAddress::kTextMax + 1 + 5 + 1 + 5 + 1;
     TSqlLoad load{QByteArray("load data local infile '") + LoadedFile +
                       "' into table traffic (oktets,srcip,dstip,srcport,dstport)"
                       " set zeit = curtime(), datum = curdate()",
@@ -104,9 +106,9 @@ TSqlLoad DetailedTrafficLoad(const std::vector<FlowRecord>& flows)
     for (const FlowRecord& flow : flows) {
         number(flow.Bytes);
         *out++ = '\t';
-        out += FormatDotted(flow.SrcAddr, out);
+        out += flow.SrcAddr.Write(out);
         *out++ = '\t';
-        out += FormatDotted(flow.DstAddr, out);
+        out += flow.DstAddr.Write(out);
         *out++ = '\t';
         number(flow.SrcPort);
         *out++ = '\t';
@@ -122,49 +124,45 @@ TSqlRow DetailedTrafficRow(const FlowRecord& flow)
     return {TSqlValue::Expr("curtime()"),
             TSqlValue::Expr("curdate()"),
             TSqlValue::Num(flow.Bytes),
-            TSqlValue::Txt(DottedText(flow.SrcAddr)),
-            TSqlValue::Txt(DottedText(flow.DstAddr)),
+            TSqlValue::Txt(flow.SrcAddr.Text()),
+            TSqlValue::Txt(flow.DstAddr.Text()),
             TSqlValue::Txt(QByteArray::number(flow.SrcPort)),
             TSqlValue::Txt(QByteArray::number(flow.DstPort))};
 }
 
-std::optional<TSqlRow> CompressedTrafficRow(const THostRow& host)
+TSqlRow CompressedTrafficRow(const THostRow& host)
 {
-    const std::optional<qint64> up = ParseCounter(host.HostCurrentUpBytes);
-    const std::optional<qint64> down = ParseCounter(host.HostCurrentDownBytes);
-    if (!up || !down)
-        return std::nullopt;
-    return TSqlRow{TSqlValue::Expr("curtime()"),    TSqlValue::Expr("curdate()"),
-                   TSqlValue::Txt(host.HostDevice), TSqlValue::Num(*up),
-                   TSqlValue::Num(*down),           TSqlValue::Txt(host.HostPortTraffic),
-                   TSqlValue::Txt(host.HostMac),    TSqlValue::Txt(host.HostIp)};
+    return TSqlRow{TSqlValue::Expr("curtime()"),
+                   TSqlValue::Expr("curdate()"),
+                   TSqlValue::Txt(host.HostDevice),
+                   TSqlValue::Num(host.HostCurrentUpBytes),
+                   TSqlValue::Num(host.HostCurrentDownBytes),
+                   TSqlValue::Txt(host.HostPortTraffic),
+                   TSqlValue::Txt(host.HostMac),
+                   TSqlValue::Txt(host.HostIp.Text())};
 }
 
-std::optional<TSqlRow> CurrentHostRow(const THostRow& host)
+TSqlRow CurrentHostRow(const THostRow& host, bool online)
 {
-    const std::optional<qint64> up = ParseCounter(host.HostCurrentUpBytes);
-    const std::optional<qint64> down = ParseCounter(host.HostCurrentDownBytes);
-    qint64 sum = 0;
-    if (!up || !down || __builtin_add_overflow(*up, *down, &sum))
-        return std::nullopt;
-    return TSqlRow{TSqlValue::Txt(host.HostIp), TSqlValue::Txt(host.HostMac),
-                   TSqlValue::Txt(host.HostOnline), TSqlValue::Num(sum),
-                   TSqlValue::Txt(host.HostDevice)};
+    return TSqlRow{
+        TSqlValue::Txt(host.HostIp.Text()), TSqlValue::Txt(host.HostMac),
+        TSqlValue::Txt(online ? "1" : "0"),
+        TSqlValue::Num(SaturatingSum(host.HostCurrentUpBytes, host.HostCurrentDownBytes)),
+        TSqlValue::Txt(host.HostDevice)};
 }
 
-std::optional<TSqlRow> RouterRow(const TRouterRow& router)
+TSqlRow RouterRow(const TRouterRow& router)
 {
-    const std::optional<qint64> loss = ParseCounter(router.RouterLostFlows);
-    if (!loss)
-        return std::nullopt;
-    return TSqlRow{TSqlValue::Txt(router.RouterIp), TSqlValue::Txt(router.RouterSequence),
-                   TSqlValue::Txt(router.RouterLastFlowTime), TSqlValue::Num(*loss)};
+    return TSqlRow{TSqlValue::Txt(router.RouterIp.Text()),
+                   TSqlValue::Txt(QByteArray::number(router.RouterSequence)),
+                   TSqlValue::Txt(ClockText(router.RouterLastFlowTime)),
+                   TSqlValue::Num(router.RouterLostFlows)};
 }
 
 TSqlRow WirelessClientRow(const TClientRow& client, bool online)
 {
     return {TSqlValue::Txt(client.ClientRssi), TSqlValue::Txt(client.ClientMac),
-            TSqlValue::Txt(client.ClientApIp), TSqlValue::Txt(online ? "1" : "0"),
+            TSqlValue::Txt(client.ClientApIp.Text()), TSqlValue::Txt(online ? "1" : "0"),
             TSqlValue::Txt(client.ClientLocation)};
 }
 

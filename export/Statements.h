@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QVariantList>
-#include <optional>
 #include <vector>
 
 struct TSqlValue {
@@ -63,15 +62,15 @@ extern const char* const Router;
 extern const char* const WirelessClient;
 extern const char* const RefreshTime;
 
-// The rows of the inserts. A row whose bare value is not a decimal counter is nothing.
+// The rows of the inserts.
 TSqlRow DetailedTrafficRow(const FlowRecord& flow);
-// The same rows as one bulk load: the lines hold numbers and dotted addresses only.
+// The same rows as one bulk load: the lines hold numbers and addresses only.
 TSqlLoad DetailedTrafficLoad(const std::vector<FlowRecord>& flows);
 // The file name the bulk loads give.
 extern const char* const LoadedFile;
-std::optional<TSqlRow> CompressedTrafficRow(const THostRow& host);
-std::optional<TSqlRow> CurrentHostRow(const THostRow& host);
-std::optional<TSqlRow> RouterRow(const TRouterRow& router);
+TSqlRow CompressedTrafficRow(const THostRow& host);
+TSqlRow CurrentHostRow(const THostRow& host, bool online);
+TSqlRow RouterRow(const TRouterRow& router);
 TSqlRow WirelessClientRow(const TClientRow& client, bool online);
 TSqlRow RefreshTimeRow();
 } // namespace Sql

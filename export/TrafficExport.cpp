@@ -1,8 +1,6 @@
 // The traffic export of the traffic thread.
 #include "export/TrafficExport.h"
 
-#include "core/Counter.h"
-
 namespace {
 // A transaction of one statement, moved in rather than copied.
 std::vector<TSqlStatement> Alone(TSqlStatement statement)
@@ -15,8 +13,8 @@ std::vector<TSqlStatement> Alone(TSqlStatement statement)
 
 bool SelectedForCompressedExport(const THostRow& host)
 {
-    return host.HostCurrentDownBytes != "0" ||
-           (host.HostCurrentUpBytes != "0" && !host.HostMac.isEmpty());
+    return host.HostCurrentDownBytes != 0 ||
+           (host.HostCurrentUpBytes != 0 && !host.HostMac.isEmpty());
 }
 
 TTrafficExport::TTrafficExport(QByteArray session, std::optional<TUnsettledBatch> unsettled)
@@ -29,8 +27,9 @@ bool TTrafficExport::Run(TDaten& daten, TExportDatabase& db, const std::function
 {
     if (!Settle(daten, db))
         return false;
-    return daten.Settings().ExportDetailed ? RunDetailed(daten, db, goOn)
-                                           : RunCompressed(daten, db, goOn);
+    return ExportModeOf(daten.Settings()) == TExportMode::Compressed
+               ? RunCompressed(daten, db, goOn)
+               : RunDetailed(daten, db, goOn);
 }
 
 void TTrafficExport::Apply(TDaten& daten, const TUnsettledBatch& taken)
@@ -109,7 +108,7 @@ bool TTrafficExport::SendFlows(TDaten& daten, TExportDatabase& db,
 bool TTrafficExport::RunCompressed(TDaten& daten, TExportDatabase& db,
                                    const std::function<bool()>& goOn)
 {
-    const TNetworkLists lists = daten.NetworkLists();
+    const TNetworkMatch network = daten.Network();
     const std::vector<THostEntry> hosts = daten.HostEntries();
     TSqlStatement insert{Sql::CompressedTraffic, {}};
     TUnsettledBatch taken;
@@ -125,19 +124,14 @@ bool TTrafficExport::RunCompressed(TDaten& daten, TExportDatabase& db,
             break;
         if (!SelectedForCompressedExport(host.Row))
             continue;
-        const std::optional<qint64> up = ParseCounter(host.Row.HostCurrentUpBytes);
-        const std::optional<qint64> down = ParseCounter(host.Row.HostCurrentDownBytes);
-        const std::optional<TSqlRow> row = Sql::CompressedTrafficRow(host.Row);
-        if (!up || !down || !row) {
-            sendBatch(); // the rows before it go; it and the rows after it wait
-            return false;
-        }
-        if (!IsUserAddress(lists, host.Row.HostIp)) { // its counters start again, unsent
-            daten.SubtractHostIntervalCounters(host.Id, *up, *down);
+        const qint64 up = host.Row.HostCurrentUpBytes;
+        const qint64 down = host.Row.HostCurrentDownBytes;
+        if (!network.IsUser(host.Row.HostIp)) { // its counters start again, unsent
+            daten.SubtractHostIntervalCounters(host.Id, up, down);
             continue;
         }
-        insert.Rows.push_back(*row);
-        taken.Hosts.push_back({host.Id, host.Row.HostIp, host.Row.HostMac, *up, *down});
+        insert.Rows.push_back(Sql::CompressedTrafficRow(host.Row));
+        taken.Hosts.push_back({host.Id, host.Row.HostIp, host.Row.HostMac, up, down});
         if (int(insert.Rows.size()) >= kBatchRows || insert.WireSize() >= kBatchBytes) {
             if (!sendBatch())
                 return false;

@@ -1,7 +1,6 @@
 // What the export could not send before the program ended, kept until the next start.
 #include "export/Unexported.h"
 
-#include "core/Counter.h"
 #include "core/KeepAside.h"
 #include "core/WholeFile.h"
 #include "export/TrafficExport.h"
@@ -10,22 +9,18 @@
 #include <QFile>
 
 namespace {
-const QByteArray kMagic = "tarvik unexported 1";
+// Version 2 keeps flows' addresses in 128 bits; version 1 (IPv4 only) is still read.
+const QByteArray kMagic = "tarvik unexported 2";
+const QByteArray kMagicIpv4 = "tarvik unexported 1";
 const QByteArray kEnd = "end";
 constexpr QDataStream::Version kVersion = QDataStream::Qt_6_0;
 constexpr qsizetype kTextMax = 255; // every text a table keeps is shorter
 
 // The first row with the address that has the MAC too, or -1.
-int RowOf(const TTables& tables, const QByteArray& ip, const QByteArray& mac)
+int RowOf(const TTables& tables, const TAddress& ip, const QByteArray& mac)
 {
     const int row = tables.FindHost(ip);
     return row >= 0 && tables.Hosts()[row].HostMac == mac ? row : -1;
-}
-
-void AddTo(QByteArray& counter, qint64 amount)
-{
-    if (!AddToCounter(counter, amount))
-        WriteCounter(counter, amount); // a counter that cannot be read starts again
 }
 
 // Reading stops at the first value that is missing or out of bounds.
@@ -53,6 +48,22 @@ public:
             throw Damaged{};
         return text;
     }
+    // A flow's address, kept as 32 or 128 bits.
+    TAddress FlowAddress(bool ipv4Only)
+    {
+        if (ipv4Only)
+            return TAddress::V4(Number<quint32>());
+        const quint64 high = Number<quint64>();
+        return TAddress::OfBits(high, Number<quint64>());
+    }
+    // An address, kept as its text.
+    TAddress Address()
+    {
+        const std::optional<TAddress> address = TAddress::Parse(Text());
+        if (!address)
+            throw Damaged{};
+        return *address;
+    }
     // A count of at most max items.
     quint64 Count(quint64 max)
     {
@@ -75,36 +86,39 @@ void Write(QDataStream& out, const TUnexported& left)
 {
     out << kMagic << quint64(left.Flows.size());
     for (const FlowRecord& flow : left.Flows)
-        out << flow.SrcAddr << flow.DstAddr << flow.SrcPort << flow.DstPort << flow.Bytes;
+        out << flow.SrcAddr.High() << flow.SrcAddr.Low() << flow.DstAddr.High()
+            << flow.DstAddr.Low() << flow.SrcPort << flow.DstPort << flow.Bytes;
     out << quint64(left.Hosts.size());
     for (const TUnexported::Host& host : left.Hosts)
-        out << host.Ip << host.Mac << host.Up << host.Down << host.Ports;
+        out << host.Ip.Text() << host.Mac << host.Up << host.Down << host.Ports;
     out << bool(left.Unsettled);
     if (const auto& batch = left.Unsettled) {
         out << batch->Session << batch->Batch << qint32(batch->Flows)
             << quint64(batch->Hosts.size());
         for (const TUnsettledBatch::Host& host : batch->Hosts)
-            out << host.Ip << host.Mac << host.Up << host.Down;
+            out << host.Ip.Text() << host.Mac << host.Up << host.Down;
     }
     out << kEnd;
 }
 
 TUnexported Read(Reader& in)
 {
-    if (in.Text() != kMagic)
+    const QByteArray magic = in.Text();
+    if (magic != kMagic && magic != kMagicIpv4)
         throw Damaged{};
+    const bool ipv4Only = magic == kMagicIpv4;
     TUnexported kept;
     kept.Flows.resize(in.Count(quint64(TTables::kExportQueueLimit)));
     for (FlowRecord& flow : kept.Flows) {
-        flow.SrcAddr = in.Number<quint32>();
-        flow.DstAddr = in.Number<quint32>();
+        flow.SrcAddr = in.FlowAddress(ipv4Only);
+        flow.DstAddr = in.FlowAddress(ipv4Only);
         flow.SrcPort = in.Number<quint16>();
         flow.DstPort = in.Number<quint16>();
         flow.Bytes = in.Number<qint64>();
     }
     kept.Hosts.resize(in.Count(TTables::kHostLimit));
     for (TUnexported::Host& host : kept.Hosts) {
-        host.Ip = in.Text();
+        host.Ip = in.Address();
         host.Mac = in.Text();
         host.Up = in.Number<qint64>();
         host.Down = in.Number<qint64>();
@@ -119,7 +133,7 @@ TUnexported Read(Reader& in)
             throw Damaged{};
         batch.Hosts.resize(in.Count(TTables::kHostLimit));
         for (TUnsettledBatch::Host& host : batch.Hosts) {
-            host.Ip = in.Text();
+            host.Ip = in.Address();
             host.Mac = in.Text();
             host.Up = in.Number<qint64>();
             host.Down = in.Number<qint64>();
@@ -136,17 +150,14 @@ TUnexported Unexported(const TDaten& daten)
 {
     TUnexported left;
     left.Flows = daten.QueuedFlows(int(daten.ExportQueueSize()));
-    const TSettings settings = daten.Settings();
-    if (!settings.ExportEnabled || settings.ExportDetailed)
+    if (ExportModeOf(daten.Settings()) != TExportMode::Compressed)
         return left;
-    const TNetworkLists lists = daten.NetworkLists();
+    const TNetworkMatch network = daten.Network();
     for (const THostEntry& host : daten.HostEntries()) {
-        if (!SelectedForCompressedExport(host.Row) || !IsUserAddress(lists, host.Row.HostIp))
+        if (!SelectedForCompressedExport(host.Row) || !network.IsUser(host.Row.HostIp))
             continue;
-        left.Hosts.push_back({host.Row.HostIp, host.Row.HostMac,
-                              ParseCounter(host.Row.HostCurrentUpBytes).value_or(0),
-                              ParseCounter(host.Row.HostCurrentDownBytes).value_or(0),
-                              host.Row.HostPortTraffic});
+        left.Hosts.push_back({host.Row.HostIp, host.Row.HostMac, host.Row.HostCurrentUpBytes,
+                              host.Row.HostCurrentDownBytes, host.Row.HostPortTraffic});
     }
     return left;
 }
@@ -163,8 +174,8 @@ int GiveBack(TDaten& daten, TUnexported& kept)
             continue;
         }
         THostRow& now = tables->HostRowAt(row);
-        AddTo(now.HostCurrentUpBytes, host.Up);
-        AddTo(now.HostCurrentDownBytes, host.Down);
+        now.HostCurrentUpBytes = SaturatingSum(now.HostCurrentUpBytes, host.Up);
+        now.HostCurrentDownBytes = SaturatingSum(now.HostCurrentDownBytes, host.Down);
         if (now.HostPortTraffic.isEmpty())
             now.HostPortTraffic = host.Ports;
     }

@@ -15,7 +15,7 @@
 struct TUnexported {
     std::vector<FlowRecord> Flows;
     struct Host {
-        QByteArray Ip;
+        TAddress Ip;
         QByteArray Mac;
         qint64 Up = 0;
         qint64 Down = 0;

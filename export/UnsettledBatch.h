@@ -1,6 +1,8 @@
 // A batch of the traffic export whose commit may or may not have reached the server.
 #pragma once
 
+#include "core/Address.h"
+
 #include <QByteArray>
 #include <vector>
 
@@ -13,7 +15,7 @@ struct TUnsettledBatch {
     // within a run, by address and MAC across a restart.
     struct Host {
         quint64 Id = 0;
-        QByteArray Ip;
+        TAddress Ip;
         QByteArray Mac;
         qint64 Up = 0;
         qint64 Down = 0;

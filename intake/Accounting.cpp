@@ -1,75 +1,40 @@
 // Per-record accounting: flow log, export queue, router and host byte counters.
 #include "intake/Accounting.h"
 
-#include "core/Counter.h"
-
 TDatagramAccount::TDatagramAccount(TTables& tables, TAddressFacts& facts, int routerRow, QTime now)
     : m_tables(tables)
     , m_facts(facts)
-    , m_routerRow(routerRow)
-    , m_now(now)
+    , m_router(tables.RouterRowAt(routerRow))
+    , m_now(DayFraction(now))
+    , m_queueing(ExportModeOf(tables.Settings()) == TExportMode::Detailed)
 {
 }
 
-void TDatagramAccount::WriteRouterSums()
+// Upload (source side) or download (destination side) of one record. Counters stand still
+// at their largest value instead of wrapping.
+void TDatagramAccount::CreditLocalSide(const TAddress& address, qint64 bytes, bool upload)
 {
-    TRouterRow& router = m_tables.RouterRowAt(m_routerRow);
-    if (m_up)
-        WriteCounter(router.RouterUpBytes, *m_up);
-    if (m_down)
-        WriteCounter(router.RouterDownBytes, *m_down);
-}
-
-bool TDatagramAccount::AddToRouter(bool upload, qint64 bytes)
-{
-    std::optional<qint64>& sum = upload ? m_up : m_down;
-    if (!sum) {
-        const TRouterRow& router = m_tables.Routers()[m_routerRow];
-        sum = ParseCounter(upload ? router.RouterUpBytes : router.RouterDownBytes);
-        if (!sum)
-            return false;
-    }
-    qint64 added = 0;
-    if (__builtin_add_overflow(*sum, bytes, &added))
-        return false; // like a host counter: the datagram ends, the sum stays as it was
-    *sum = added;
-    return true;
-}
-
-const QByteArray& TDatagramAccount::MomentText()
-{
-    if (m_moment.isEmpty())
-        m_moment = DayFractionText(DayFraction(m_now));
-    return m_moment;
-}
-
-namespace {
-// Upload (source side) or download (destination side) of one record.
-bool CreditLocalSide(TDatagramAccount& account, quint32 address, qint64 bytes, bool upload)
-{
-    const TAddressFacts::Facts facts = account.FactsOf(address);
+    const TAddressFacts::Facts facts = m_facts.Lookup(m_tables, address);
     if (!facts.Local)
-        return true;
-    if (!account.AddToRouter(upload, bytes))
-        return false;
+        return;
+    qint64& routerSum = upload ? m_router.RouterUpBytes : m_router.RouterDownBytes;
+    routerSum = SaturatingSum(routerSum, bytes);
     if (facts.HostRow < 0)
-        return true;
-    THostRow& host = account.Tables().HostRowAt(facts.HostRow);
-    if (!AddToCounter(upload ? host.HostUpBytes : host.HostDownBytes, bytes) ||
-        !AddToCounter(upload ? host.HostCurrentUpBytes : host.HostCurrentDownBytes, bytes))
-        return false;
-    host.HostLastTraffic = account.MomentText();
-    account.Tables().HostActive(facts.HostRow);
-    return true;
+        return;
+    THostRow& host = m_tables.HostRowAt(facts.HostRow);
+    qint64& total = upload ? host.HostUpBytes : host.HostDownBytes;
+    qint64& interval = upload ? host.HostCurrentUpBytes : host.HostCurrentDownBytes;
+    total = SaturatingSum(total, bytes);
+    interval = SaturatingSum(interval, bytes);
+    host.HostLastTraffic = m_now;
+    m_tables.HostActive(facts.HostRow);
 }
-} // namespace
 
-bool AccountFlowRecord(const FlowRecord& record, TDatagramAccount& account)
+void TDatagramAccount::Record(const FlowRecord& record)
 {
-    TTables& tables = account.Tables();
-    tables.AppendToFlowLog(record);
-    if (tables.Settings().ExportEnabled && tables.Settings().ExportDetailed)
-        tables.QueueForExport(record);
-    return CreditLocalSide(account, record.SrcAddr, record.Bytes, true) &&
-           CreditLocalSide(account, record.DstAddr, record.Bytes, false);
+    m_tables.AppendToFlowLog(record);
+    if (m_queueing)
+        m_tables.QueueForExport(record);
+    CreditLocalSide(record.SrcAddr, record.Bytes, true);
+    CreditLocalSide(record.DstAddr, record.Bytes, false);
 }

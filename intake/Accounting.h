@@ -4,34 +4,22 @@
 #include "core/Tables.h"
 #include "intake/AddressFacts.h"
 
-#include <optional>
-
-// The accounting of one datagram's records. The router's two counters are read when first
-// needed and summed here; WriteRouterSums() stores them once, when the datagram is done or
-// abandoned. The day-fraction text of the moment is made once.
+// The accounting of one datagram's records from the router in routerRow, at the time of
+// day now.
 class TDatagramAccount {
 public:
-    // now: the time of day the datagram is accounted at.
     TDatagramAccount(TTables& tables, TAddressFacts& facts, int routerRow, QTime now);
 
-    TTables& Tables() { return m_tables; }
-    TAddressFacts::Facts FactsOf(quint32 address) { return m_facts.Lookup(m_tables, address); }
-    // Adds to the router's upload or download; false when its counter does not parse or
-    // the sum would not fit.
-    bool AddToRouter(bool upload, qint64 bytes);
-    const QByteArray& MomentText();
-    void WriteRouterSums();
+    // Accounts one record: the flow log, the export queue while the detailed export runs,
+    // the upload or download of its local side's router and host.
+    void Record(const FlowRecord& record);
 
 private:
+    void CreditLocalSide(const TAddress& address, qint64 bytes, bool upload);
+
     TTables& m_tables;
     TAddressFacts& m_facts;
-    int m_routerRow;
-    std::optional<qint64> m_up;
-    std::optional<qint64> m_down;
-    QTime m_now;
-    QByteArray m_moment;
+    TRouterRow& m_router;
+    double m_now;
+    bool m_queueing;
 };
-
-// Accounts one record of the datagram. Returns false when a counter text does not parse;
-// the entries written before stay, and the caller abandons the rest of the datagram.
-bool AccountFlowRecord(const FlowRecord& record, TDatagramAccount& account);

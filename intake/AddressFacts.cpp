@@ -1,18 +1,16 @@
-// What flow accounting needs to know of an address, remembered per numeric address.
+// What flow accounting needs to know of an address, remembered per address.
 #include "intake/AddressFacts.h"
 
-TAddressFacts::Facts TAddressFacts::Lookup(const TTables& tables, quint32 address)
+TAddressFacts::Facts TAddressFacts::Lookup(const TTables& tables, const TAddress& address)
 {
     if (m_slots.empty())
         m_slots.resize(size_t(1) << kBits);
-    Slot& slot = m_slots[(address * 2654435761u) >> (32 - kBits)];
+    Slot& slot = m_slots[qHash(address) & ((size_t(1) << kBits) - 1)];
     if (slot.Generation != tables.AddressGeneration() || slot.Address != address) {
-        char text[kDottedMax];
-        const QByteArrayView dotted(text, FormatDotted(address, text));
         slot.Address = address;
         slot.Generation = tables.AddressGeneration();
-        slot.Known.Local = tables.IsLocalAddress(dotted);
-        slot.Known.HostRow = slot.Known.Local ? tables.FindHost(dotted) : -1;
+        slot.Known.Local = tables.IsLocalAddress(address);
+        slot.Known.HostRow = slot.Known.Local ? tables.FindHost(address) : -1;
     }
     return slot.Known;
 }

@@ -1,6 +1,6 @@
-// What flow accounting needs to know of an address, remembered per numeric address: a
-// busy network sends the same few addresses over and over, and the textual tests and the
-// host look-up would otherwise run for every record.
+// What flow accounting needs to know of an address, remembered per address: a busy network
+// sends the same few addresses over and over, and the network test and the host look-up
+// would otherwise run for every record.
 #pragma once
 
 #include "core/Tables.h"
@@ -10,17 +10,17 @@
 class TAddressFacts {
 public:
     struct Facts {
-        bool Local = false; // IsLocalAddress of the dotted text
-        int HostRow = -1;   // FindHost of it, for a local address
+        bool Local = false; // IsLocalAddress
+        int HostRow = -1;   // FindHost, for a local address
     };
 
     // The facts of address in tables, as they stand now. Answers are kept until the
     // tables' AddressGeneration moves on.
-    Facts Lookup(const TTables& tables, quint32 address);
+    Facts Lookup(const TTables& tables, const TAddress& address);
 
 private:
     struct Slot {
-        quint32 Address = 0;
+        TAddress Address;
         quint64 Generation = ~quint64(0); // matches no generation: empty
         Facts Known;
     };

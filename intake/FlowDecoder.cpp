@@ -34,8 +34,8 @@ bool DecodeFlowRecord(QByteArrayView datagram, int index, FlowRecord& record)
     if (index < 0 || datagram.size() < offset + kFlowRecordUsedBytes)
         return false;
     const uchar* p = Bytes(datagram) + offset;
-    record.SrcAddr = Read32(p);
-    record.DstAddr = Read32(p + 4);
+    record.SrcAddr = TAddress::V4(Read32(p));
+    record.DstAddr = TAddress::V4(Read32(p + 4));
     record.Bytes = Read32(p + 20);
     record.SrcPort = Read16(p + 32);
     record.DstPort = Read16(p + 34);

@@ -18,15 +18,14 @@ public:
     {
     }
 
-    // Handles one datagram from the router at fromIp (dotted text). Returns its status
-    // when its records were counted, and nothing when the status box keeps what it shows
-    // (a repeated datagram, a datagram cut short, a counter that does not parse). Holds
-    // the data module's lock for the datagram.
-    std::optional<FlowStatus> HandleDatagram(QByteArrayView datagram, QByteArrayView fromIp);
+    // Handles one datagram from the router at from. Returns its status when its records
+    // were counted, and nothing when the status box keeps what it shows (a repeated
+    // datagram, a datagram cut short). Holds the data module's lock for the datagram.
+    std::optional<FlowStatus> HandleDatagram(QByteArrayView datagram, const TAddress& from);
 
 private:
     // Counts the decoded datagram's records under the data module's lock.
-    std::optional<FlowStatus> Account(QByteArrayView fromIp, bool whole);
+    std::optional<FlowStatus> Account(const TAddress& from, bool whole);
 
     TDaten& m_daten;
     TAddressFacts m_facts;

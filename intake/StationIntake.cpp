@@ -1,7 +1,6 @@
 // Handling of one station datagram: address reports to hosts, signal reports to clients.
 #include "intake/StationIntake.h"
 
-#include "core/DisplayText.h"
 #include "intake/StationFields.h"
 
 namespace {
@@ -21,36 +20,35 @@ bool FitsTables(TTables& tables, std::initializer_list<const QByteArray*> fields
     return true;
 }
 
-void UpdateHost(TTables& tables, const QByteArray& ip, const QByteArray& mac,
+void UpdateHost(TTables& tables, const QByteArray& ipText, const QByteArray& mac,
                 const QByteArray& device)
 {
-    if (!tables.IsLocalAddress(ip) || mac == "00:00:00:00:00:00")
-        return;
     // "10.334.156.9", "10.13.31." or "10.1.2.3.4" make no host, however local they look.
-    if (!IsDottedAddress(ip)) {
+    const std::optional<TAddress> ip = TAddress::Parse(ipText);
+    if (!ip || !ip->IsV4()) {
         tables.CountBadAddress();
         return;
     }
+    if (!tables.IsLocalAddress(*ip) || mac == "00:00:00:00:00:00")
+        return;
     if (!FitsTables(tables, {&mac, &device}))
         return;
-    const int row = tables.FindHost(ip);
+    const int row = tables.FindHost(*ip);
     if (row >= 0 && tables.Hosts()[row].HostMac == mac) {
         tables.ConfirmHost(row, device);
         return;
     }
     // The address changed hands: the old host's counters and name go with its row.
     tables.DeleteHostRow(row);
-    tables.AddHostRow(ip, mac, device);
+    tables.AddHostRow(*ip, mac, device);
 }
 } // namespace
 
-QStringList HandleStationDatagram(TDaten& daten, const QByteArray& datagram, QByteArrayView fromIp,
-                                  qint32& stationCount)
+TStationStatus HandleStationDatagram(TDaten& daten, const QByteArray& datagram,
+                                     const TAddress& from, qint32& stationCount)
 {
-    // One arg() call with every value: a "%1" inside a value is not replaced again.
-    QStringList status{QStringLiteral("IP:%1 (%2)")
-                           .arg(QString::fromLatin1(fromIp), QString::number(datagram.size()))};
     stationCount = qint32(quint32(stationCount) + 1);
+    TStationStatus status{from, datagram.size(), false, {}, {}, stationCount};
 
     const QList<QByteArray> fields = SplitStationFields(datagram);
     if (fields.size() < kFieldsNeeded)
@@ -60,11 +58,12 @@ QStringList HandleStationDatagram(TDaten& daten, const QByteArray& datagram, QBy
         rssi.replace("+", "");
         const auto tables = daten.Lock();
         if (FitsTables(*tables, {&fields[4], &rssi, &fields[6]}))
-            tables->AddOrUpdateClientRow(fields[4], rssi, fromIp.toByteArray(), fields[6]);
+            tables->AddOrUpdateClientRow(fields[4], rssi, from, fields[6]);
         return status;
     }
-    status << DisplayText(fields[4])
-           << QStringLiteral("%1 [%2]").arg(DisplayText(fields[1]), QString::number(stationCount));
+    status.AddressReport = true;
+    status.Mac = fields[4].left(kFieldMax);
+    status.Ip = fields[1].left(kFieldMax);
     const auto tables = daten.Lock();
     UpdateHost(*tables, fields[1], fields[4], fields[6]);
     return status;

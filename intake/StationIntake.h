@@ -3,11 +3,19 @@
 
 #include "core/Data.h"
 
-#include <QStringList>
+// What the station status box shows of a datagram (present/StatusLines.h writes it).
+struct TStationStatus {
+    TAddress From;
+    qsizetype Size = 0;
+    bool AddressReport = false; // an address report of seven fields or more
+    QByteArray Mac;             // for an address report, its MAC and address as reported
+    QByteArray Ip;
+    qint32 Count = 0; // the station datagrams taken in so far, this one included
 
-// Handles one datagram from the router at fromIp; stationCount is the running count of
-// station datagrams, which this call advances. Returns the new content of the station
-// status box: the arrival line, and for an address report the MAC and "IP [count]" lines.
-// Table changes take the data module's lock.
-QStringList HandleStationDatagram(TDaten& daten, const QByteArray& datagram, QByteArrayView fromIp,
-                                  qint32& stationCount);
+    bool operator==(const TStationStatus&) const = default;
+};
+
+// Handles one datagram from the router at from; stationCount is the running count of
+// station datagrams, which this call advances. Table changes take the data module's lock.
+TStationStatus HandleStationDatagram(TDaten& daten, const QByteArray& datagram,
+                                     const TAddress& from, qint32& stationCount);

@@ -175,7 +175,7 @@ bool ReadRecord(Cursor& set, const TTemplate& tmpl, TDecodedDatagram& out)
         case kSrcIpv4:
         case kDstIpv4:
             if (length == 4) {
-                (field.Type == kSrcIpv4 ? flow.SrcAddr : flow.DstAddr) = set.U32();
+                (field.Type == kSrcIpv4 ? flow.SrcAddr : flow.DstAddr) = TAddress::V4(set.U32());
                 (field.Type == kSrcIpv4 ? src : dst) = true;
                 continue;
             }

@@ -1,8 +1,6 @@
 // A UDP listener on one local port that hands each datagram to a handler.
 #include "intake/UdpListener.h"
 
-#include "core/FlowRecord.h"
-
 #include <QFile>
 #include <QNetworkProxy>
 #include <QVariant>
@@ -103,10 +101,8 @@ int TUdpListener::ReadBatch(int limit)
         const qint64 size = m_socket.readDatagram(buffer, sizeof buffer, &sender, &port);
         if (size < 0)
             return read;
-        char from[kDottedMax];
-        const int fromLength = FormatDotted(sender.toIPv4Address(), from);
         const QByteArrayView payload(buffer, size <= m_maxDatagram ? size : 0);
-        m_handler(payload, QByteArrayView(from, fromLength), port);
+        m_handler(payload, TAddress::V4(sender.toIPv4Address()), port);
     }
     return limit;
 }

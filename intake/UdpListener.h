@@ -1,6 +1,8 @@
 // A UDP listener on one local port that hands each datagram to a handler.
 #pragma once
 
+#include "core/Address.h"
+
 #include <QByteArrayView>
 #include <QObject>
 #include <QUdpSocket>
@@ -19,8 +21,8 @@ public:
     // Datagrams read per wake-up before the event loop gets its turn.
     static constexpr int kBatch = 256;
 
-    // payload, sender's dotted address, sender's port
-    using Handler = std::function<void(QByteArrayView, QByteArrayView, quint16)>;
+    // payload, sender's address, sender's port
+    using Handler = std::function<void(QByteArrayView, const TAddress&, quint16)>;
 
     // maxDatagram: the longest datagram delivered with its payload.
     TUdpListener(int maxDatagram, Handler handler, QObject* parent = nullptr);

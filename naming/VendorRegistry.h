@@ -1,5 +1,5 @@
 // The IEEE OUI registry the program carries (naming/oui.txt, compiled in): the lines of the
-// data module's manufacturer list.
+// manufacturer list (naming/VendorList.h).
 #pragma once
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 // The wireless client grid of the main window.
 #include "present/ClientGrid.h"
 
-#include "core/Counter.h"
 #include "core/DisplayText.h"
+#include "core/Numbers.h"
 
 namespace {
 QString Empty(const ClientView&)
@@ -44,15 +44,15 @@ const std::array<TClientColumn, ClientColumn::Count>& ClientColumns()
     return columns;
 }
 
-ClientView MakeClientView(const TClientRow& client, QByteArrayView macShown, double age)
+ClientView MakeClientView(const TClientRow& client, QByteArrayView macShown, bool online)
 {
     ClientView view;
     view.Key = client.ClientMac;
     view.Mac = DisplayText(macShown);
     view.Rssi = DisplayText(client.ClientRssi);
-    view.ApIp = DisplayText(client.ClientApIp);
-    view.Online = !(age > 60);
-    view.Wds = age <= 60 && client.ClientLocation == "wds";
+    view.ApIp = QString::fromLatin1(client.ClientApIp.Text());
+    view.Online = online;
+    view.Wds = online && client.ClientLocation == "wds";
     if (const std::optional<qint32> rssi = ParseInt32(client.ClientRssi))
         view.RssiColour = RssiColour(*rssi);
     return view;

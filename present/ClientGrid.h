@@ -21,7 +21,7 @@ struct ClientView {
     QString Rssi;
     QString ApIp;
     bool Online = false;           // online icon in the RSSI cell
-    bool Wds = false;              // WDS icon in the "AP IP" cell
+    bool Wds = false;              // WDS icon in the "AP IP" cell while online
     std::optional<Rgb> RssiColour; // none: the cell keeps its colours
 };
 
@@ -35,9 +35,8 @@ struct TClientColumn {
 
 const std::array<TClientColumn, ClientColumn::Count>& ClientColumns();
 
-// The row of a client whose last report is age old (age units); macShown is its name, its
-// MAC or its manufacturer.
-ClientView MakeClientView(const TClientRow& client, QByteArrayView macShown, double age);
+// The row of a client, online or not; macShown is its name, its MAC or its manufacturer.
+ClientView MakeClientView(const TClientRow& client, QByteArrayView macShown, bool online);
 
 // The colour of an RSSI value: -86 and below dark red, to -79 yellow, to -30 dark green,
 // -29 and above blue.

@@ -43,27 +43,32 @@ FlowLogView ComputeFlowLog(const TTables& tables, const FlowLogOptions& options)
 {
     FlowLogView view;
     std::vector<qint64> perPort(kPorts, 0);
-    const bool unfiltered = options.Filter.isEmpty();
+    const bool unfiltered = options.Filter.IsNone();
     for (int row = TTables::kFlowLogRows - 1; row >= 0; --row) {
-        // Rows no flow has filled yet are listed with empty texts and never counted.
+        // Rows no flow has filled yet are listed with empty texts, only while unfiltered.
         const std::optional<FlowRecord> record = tables.FlowLogRecord(row);
-        const TFlowTextRow flow = record ? FlowTextRow(*record) : TFlowTextRow{};
-        if (!unfiltered && flow.SrcIp != options.Filter && flow.DstIp != options.Filter)
+        if (!record) {
+            if (unfiltered)
+                view.Rows.push_back({});
             continue;
-        const qint64 bytes = record ? record->Bytes : 0;
-        FlowLogRowView shown;
-        shown.Texts = {QString::fromLatin1(flow.SrcIp), QString::fromLatin1(flow.SrcPort),
-                       QString::fromLatin1(flow.DstIp), QString::fromLatin1(flow.DstPort),
-                       FlowTrafficText(bytes)};
-        if (Counts(options.Counted, FlowLogOptions::Out) && tables.IsLocalAddress(flow.SrcIp)) {
-            shown.SrcLocal = true;
-            if (record && (unfiltered || options.Filter == flow.SrcIp) && record->DstPort < kPorts)
-                perPort[record->DstPort] += bytes;
         }
-        if (Counts(options.Counted, FlowLogOptions::In) && tables.IsLocalAddress(flow.DstIp)) {
+        const TAddress& src = record->SrcAddr;
+        const TAddress& dst = record->DstAddr;
+        if (!unfiltered && src != options.Filter && dst != options.Filter)
+            continue;
+        FlowLogRowView shown;
+        shown.Texts = {QString::fromLatin1(src.Text()), QString::number(record->SrcPort),
+                       QString::fromLatin1(dst.Text()), QString::number(record->DstPort),
+                       FlowTrafficText(record->Bytes)};
+        if (Counts(options.Counted, FlowLogOptions::Out) && tables.IsLocalAddress(src)) {
+            shown.SrcLocal = true;
+            if ((unfiltered || options.Filter == src) && record->DstPort < kPorts)
+                perPort[record->DstPort] += record->Bytes;
+        }
+        if (Counts(options.Counted, FlowLogOptions::In) && tables.IsLocalAddress(dst)) {
             shown.DstLocal = true;
-            if (record && (unfiltered || options.Filter == flow.DstIp) && record->SrcPort < kPorts)
-                perPort[record->SrcPort] += bytes;
+            if ((unfiltered || options.Filter == dst) && record->SrcPort < kPorts)
+                perPort[record->SrcPort] += record->Bytes;
         }
         view.Rows.push_back(std::move(shown));
     }

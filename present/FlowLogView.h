@@ -21,7 +21,7 @@ const std::array<TGridColumn, FlowLogColumn::Count>& FlowLogColumns();
 
 struct FlowLogOptions {
     enum Direction { In, Out, Both };
-    QByteArray Filter;        // an address, or empty for every flow
+    TAddress Filter;          // an address, or none for every flow
     Direction Counted = Both; // which traffic the chart counts
     int ThresholdKb = 10;     // a port needs more than this many kB for a bar
 };

@@ -5,9 +5,10 @@
 #include "present/NumberTexts.h"
 
 namespace {
-QString IntervalKb(const std::optional<double>& bytes)
+// An interval counter shows nothing while it is 0.
+QString IntervalKb(qint64 bytes)
 {
-    return bytes ? KbText(*bytes) : QString();
+    return bytes != 0 ? KbText(double(bytes)) : QString();
 }
 
 QString Empty(const THostFacts&)
@@ -30,7 +31,7 @@ const std::array<THostColumn, HostColumn::Count>& HostColumns()
                   .Width = 100,
                   .Widest = Widest::Address,
                   .Icon = true},
-         .Text = [](F h) { return DisplayText(h.Row.HostIp); },
+         .Text = [](F h) { return QString::fromLatin1(h.Row.HostIp.Text()); },
          .Sort = [](F h) { return std::optional(AddressSortValue(h.Row.HostIp)); },
          .OnlineIcon = true},
         {.Look = {.Header = QStringLiteral("MAC"),
@@ -45,8 +46,8 @@ const std::array<THostColumn, HostColumn::Count>& HostColumns()
                   .Widest = Widest::Megabytes,
                   .Align = right,
                   .Bold = true},
-         .Text = [](F h) { return MbText(h.Up); },
-         .Sort = [](F h) { return std::optional(h.Up); },
+         .Text = [](F h) { return MbText(double(h.Row.HostUpBytes)); },
+         .Sort = [](F h) { return std::optional(double(h.Row.HostUpBytes)); },
          .TrafficColour = true},
         {.Look = {.Header = QStringLiteral("DL"),
                   .Width = 80,
@@ -54,8 +55,8 @@ const std::array<THostColumn, HostColumn::Count>& HostColumns()
                   .Widest = Widest::Megabytes,
                   .Align = right,
                   .Bold = true},
-         .Text = [](F h) { return MbText(h.Down); },
-         .Sort = [](F h) { return std::optional(h.Down); },
+         .Text = [](F h) { return MbText(double(h.Row.HostDownBytes)); },
+         .Sort = [](F h) { return std::optional(double(h.Row.HostDownBytes)); },
          .TrafficColour = true},
         {.Look = {.Header = QStringLiteral("CUL"),
                   .Width = 70,
@@ -63,16 +64,16 @@ const std::array<THostColumn, HostColumn::Count>& HostColumns()
                   .Widest = Widest::Kilobytes,
                   .Align = right,
                   .Bold = true},
-         .Text = [](F h) { return IntervalKb(h.CurrentUp); },
-         .Sort = [](F h) { return std::optional(h.CurrentUp.value_or(0)); }},
+         .Text = [](F h) { return IntervalKb(h.Row.HostCurrentUpBytes); },
+         .Sort = [](F h) { return std::optional(double(h.Row.HostCurrentUpBytes)); }},
         {.Look = {.Header = QStringLiteral("CDL"),
                   .Width = 70,
                   .HeaderAlign = right,
                   .Widest = Widest::Kilobytes,
                   .Align = right,
                   .Bold = true},
-         .Text = [](F h) { return IntervalKb(h.CurrentDown); },
-         .Sort = [](F h) { return std::optional(h.CurrentDown.value_or(0)); }},
+         .Text = [](F h) { return IntervalKb(h.Row.HostCurrentDownBytes); },
+         .Sort = [](F h) { return std::optional(double(h.Row.HostCurrentDownBytes)); }},
         // The port traffic of the compressed export: kept, not shown.
         {.Look = {.Header = QStringLiteral("CPort"), .Width = 0, .Align = right, .Bold = true},
          .Text = [](F h) { return DisplayText(h.Row.HostPortTraffic); }},
@@ -93,10 +94,12 @@ const std::array<THostColumn, HostColumn::Count>& HostColumns()
     return columns;
 }
 
-HostView MakeHostView(const THostFacts& host, bool online, bool blackAndWhite, double trafficAge)
+HostView MakeHostView(const THostRow& row, QByteArrayView macShown, bool online, bool blackAndWhite,
+                      double trafficAge)
 {
+    const THostFacts host{row, macShown};
     HostView view;
-    view.Key = host.Row.HostIp;
+    view.Key = row.HostIp.Text();
     view.Online = online;
     view.Background = Colours::Grid;
     if (Below(trafficAge, 600)) {
@@ -120,18 +123,7 @@ HostView MakeHostView(const THostFacts& host, bool online, bool blackAndWhite, d
     return view;
 }
 
-double AddressSortValue(QByteArrayView ip)
+double AddressSortValue(const TAddress& ip)
 {
-    const QList<QByteArray> parts = ip.toByteArray().split('.');
-    if (parts.size() != 4)
-        return -1;
-    double value = 0;
-    for (const QByteArray& part : parts) {
-        bool ok = false;
-        const uint octet = part.toUInt(&ok);
-        if (!ok || octet > 255)
-            return -1;
-        value = value * 256 + octet;
-    }
-    return value;
+    return ip.IsNone() ? -1 : double(ip.V4Value());
 }

@@ -14,14 +14,10 @@ namespace HostColumn {
 enum : int { Ip, Mac, Ul, Dl, Cul, Cdl, CPort, Nic, Hidden8, Hidden9, Name, Count };
 } // namespace HostColumn
 
-// A host's values as its row shows them, each read once.
+// A host's row, and what its MAC column shows.
 struct THostFacts {
     const THostRow& Row;
     QByteArrayView MacShown; // its MAC, or its manufacturer while "Device" is ticked
-    double Up = 0;           // the totals
-    double Down = 0;
-    std::optional<double> CurrentUp; // the interval counters; none while they read "0"
-    std::optional<double> CurrentDown;
 };
 
 struct THostColumn {
@@ -46,7 +42,8 @@ struct HostView {
 
 // The row of a host whose last traffic is trafficAge old (age units): its cells, and its
 // background the fresher the greener (silver in black-and-white mode).
-HostView MakeHostView(const THostFacts& host, bool online, bool blackAndWhite, double trafficAge);
+HostView MakeHostView(const THostRow& host, QByteArrayView macShown, bool online,
+                      bool blackAndWhite, double trafficAge);
 
-// An address as a number for sorting; -1 for a text that is not a dotted address.
-double AddressSortValue(QByteArrayView ip);
+// An address as a number for sorting: in the order of the addresses; -1 for none.
+double AddressSortValue(const TAddress& ip);

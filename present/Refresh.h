@@ -3,6 +3,7 @@
 
 #include "core/Data.h"
 #include "core/Intervals.h"
+#include "naming/VendorList.h"
 #include "present/ClientGrid.h"
 #include "present/Colours.h"
 #include "present/HostGrid.h"
@@ -10,7 +11,6 @@
 
 #include <QString>
 #include <array>
-#include <optional>
 #include <vector>
 
 // The four check boxes above the grids and the colour mode.
@@ -29,25 +29,19 @@ struct ChartBar {
 };
 
 struct RouterSection {
-    int RowCount = 0;                                           // rows under the header
-    std::vector<std::array<QString, RouterColumn::Count>> Rows; // written, in table order
+    std::vector<std::array<QString, RouterColumn::Count>> Rows; // in table order
     std::vector<ChartBar> Bars;
-    bool Complete = false; // false: the labels below keep their previous texts
-    QString Totals;        // "Upload = 1.500 MB Download = 5.245 MB"
-    QString Count;         // "1 routers"
+    QString Totals; // "Upload = 1.500 MB Download = 5.245 MB"
+    QString Count;  // "1 routers"
 };
 
 struct HostSection {
     std::vector<HostView> Rows; // the shown hosts, in table order
-    bool Complete = false;      // false: neither trim the grid nor change the count label
     QString Count;              // "5/12 User"
-    // HostOnline for rows 0 .. size-1; rows after a failure keep their flag.
-    std::vector<QByteArray> OnlineFlags;
 };
 
 struct ClientSection {
     std::vector<ClientView> Rows;
-    bool Complete = false;
     QString Count; // "3/7"
 };
 
@@ -55,22 +49,15 @@ struct RefreshView {
     RouterSection Routers;
     HostSection Hosts;
     ClientSection Clients;
-    QString Error;  // the last failing section's text, or empty
-    QString Limits; // what the tables' bounds cost so far, or empty
-    // While no local network is defined, nothing is counted for any host: a hint says how.
-    QString LocalNetworkHint;
-    // The settings the countdown bars follow, and the flows the export queue refused.
-    bool MacNameEnabled = false;
-    bool ExportEnabled = false;
+    QString Error; // a passing text for the error line, or empty
+    // The flows the export queue refused.
     quint64 ExportQueueDropped = 0;
 };
 
-// Computes one tick at the time of day now (a day fraction). Works under the data
-// module's lock, so that no table data leaves it; writes nothing.
-RefreshView ComputeRefresh(const TDaten& daten, const ViewOptions& options, double now);
-
-// Writes the HostOnline flags the tick computed, under the data module's lock.
-void StoreOnlineFlags(TDaten& daten, const std::vector<QByteArray>& flags);
+// Computes one tick at the time of day now (a day fraction), with manufacturers from
+// vendors. Works under the data module's lock, so that no table data leaves it; reads only.
+RefreshView ComputeRefresh(const TDaten& daten, const TVendorList& vendors,
+                           const ViewOptions& options, double now);
 
 // The position of a countdown bar one tick later.
 inline int AdvanceCountdown(int position, int maximum)

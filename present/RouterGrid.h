@@ -11,19 +11,12 @@ namespace RouterColumn {
 enum : int { Ip, FlowSeq, LastTime, Counted, Up, Down, Loss, Count };
 } // namespace RouterColumn
 
-// A router's values as its row shows them; the byte counters read once.
-struct TRouterFacts {
-    const TRouterRow& Row;
-    qint64 Up = 0;
-    qint64 Down = 0;
-};
-
 struct TRouterColumn {
     TGridColumn Look;
-    QString (*Text)(const TRouterFacts&);
+    QString (*Text)(const TRouterRow&);
 };
 
 const std::array<TRouterColumn, RouterColumn::Count>& RouterColumns();
 
 // The texts of a router's row, by column.
-std::array<QString, RouterColumn::Count> RouterRowTexts(const TRouterFacts& router);
+std::array<QString, RouterColumn::Count> RouterRowTexts(const TRouterRow& router);

@@ -4,7 +4,7 @@
 #include "core/Intervals.h"
 #include "export/TrafficExport.h"
 #include "intake/StationIntake.h"
-#include "naming/VendorRegistry.h"
+#include "naming/VendorList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,20 +23,23 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
     , m_configFile(std::move(configFile))
     , m_flowIntake(daten)
     , m_macNameImport(daten, tickers)
-    , NMUDP1(TUdpListener::kMaxFlowDatagram, [this](QByteArrayView payload, QByteArrayView from,
+    , NMUDP1(TUdpListener::kMaxFlowDatagram, [this](QByteArrayView payload, const TAddress& from,
                                                     quint16) { NMUDP1DataReceived(payload, from); })
-    , NMUDP2(TUdpListener::kMaxUdpDatagram, [this](QByteArrayView payload, QByteArrayView from,
+    , NMUDP2(TUdpListener::kMaxUdpDatagram, [this](QByteArrayView payload, const TAddress& from,
                                                    quint16) { NMUDP2DataReceived(payload, from); })
     , TimerGetName(tickers.Make(QStringLiteral("TimerGetName"), Intervals::GetName, this))
     , TimerSave(tickers.Make(QStringLiteral("TimerSave"), Intervals::Save, this))
     , TimerClearErrorMSG(
           tickers.Make(QStringLiteral("TimerClearErrorMSG"), Intervals::ClearError, this))
+    , TimerConditions(tickers.Make(QStringLiteral("TimerConditions"), Intervals::Conditions, this))
 {
     // A host reported just before its first flows has its row when they are counted.
     NMUDP1.TakeInFirst(&NMUDP2);
     connect(TimerGetName, &TTicker::Ticked, this, &TCollector::ImportMacNames);
     connect(TimerSave, &TTicker::Ticked, this, &TCollector::SaveConfiguration);
     connect(TimerClearErrorMSG, &TTicker::Ticked, &m_errorLine, &TErrorLine::Clear);
+    connect(TimerConditions, &TTicker::Ticked, this, &TCollector::CheckConditions);
+    connect(this, &TCollector::SettingsChanged, this, &TCollector::FollowSettings);
     connect(&m_macNameImport, &TMacNameImport::Failed, &m_errorLine, &TErrorLine::Show);
     connect(&m_macNameImport, &TMacNameImport::CountdownReset, this,
             &TCollector::ImportCountdownReset);
@@ -48,7 +51,7 @@ TCollector::~TCollector() = default;
 
 void TCollector::BeginIntake()
 {
-    m_daten.FillVendorList(RegistryVendorLines());
+    TVendorList::Registry(); // read now, before the first datagram
     LoadConfiguration();
     GiveBackUnexported();
     m_intakeEnabled = true;
@@ -60,9 +63,11 @@ void TCollector::BeginIntake()
 void TCollector::LoadConfiguration()
 {
     const TConfigRead read = m_daten.LoadConfig(m_configFile);
-    if (read.Outcome != TConfigRead::Damaged)
+    if (!read.KeptAside())
         return;
-    const QString text = ErrorText::ConfigNotRead(read.KeptAs);
+    const QString text = read.Outcome == TConfigRead::Damaged
+                             ? ErrorText::ConfigNotRead(read.KeptAs)
+                             : ErrorText::ConfigValuesUnread(read.Unread, read.KeptAs);
     m_errorLine.SetCondition(TCondition::ConfigRead, text);
     qWarning("%s", qPrintable(text));
 }
@@ -133,10 +138,11 @@ void TCollector::EnterService()
     CreateExportThreads();
     FollowExportSetting();
     TimerSave->Start();
-    if (m_daten.Settings().MacNameEnabled)
-        TimerGetName->Start();
-    TimerClearErrorMSG->Start();
     m_inService = true;
+    FollowImportSetting();
+    TimerClearErrorMSG->Start();
+    CheckConditions();
+    TimerConditions->Start();
     // Said on standard output too, for a collector started without a window.
     std::printf("%s\n", qPrintable(ServiceLine()));
     std::fflush(stdout);
@@ -176,27 +182,43 @@ void TCollector::CreateExportThreads()
     }
 }
 
+void TCollector::ApplySettings(const TSettings& settings)
+{
+    m_daten.ReplaceSettings(settings);
+    SaveConfiguration();
+    emit SettingsChanged();
+}
+
 void TCollector::FollowSettings()
 {
-    if (m_daten.Settings().MacNameEnabled) {
-        if (m_inService)
-            TimerGetName->Ensure(); // a running timer keeps its phase
-    } else {
-        TimerGetName->Stop();
-        emit ImportCountdownReset();
-    }
+    FollowImportSetting();
     FollowExportSetting();
 }
 
-// The export threads run exactly while ExportEnabled is on.
+// The import's timer runs while the import is on, once in service; a running timer keeps
+// its phase.
+void TCollector::FollowImportSetting()
+{
+    const bool on = m_daten.Settings().MacNameEnabled;
+    if (!on) {
+        TimerGetName->Stop();
+        emit ImportCountdownReset();
+    } else if (m_inService) {
+        TimerGetName->Ensure();
+    }
+    emit ImportScheduled(on && m_inService);
+}
+
+// The export threads run exactly while the export is on.
 void TCollector::FollowExportSetting()
 {
     const TSettings settings = m_daten.Settings();
-    emit ExportScheduled(settings.ExportEnabled, settings.ExportIntervalSec);
+    const bool on = ExportModeOf(settings) != TExportMode::Off;
+    emit ExportScheduled(on, settings.ExportIntervalSec);
     for (const auto& thread : m_exportThreads) {
         if (!thread) // not yet created: entering service decides
             continue;
-        if (settings.ExportEnabled)
+        if (on)
             thread->Resume();
         else
             thread->Suspend();
@@ -224,7 +246,7 @@ bool TCollector::Shutdown()
     if (m_stopped)
         return true;
     m_stopped = true;
-    for (TTicker* timer : {TimerGetName, TimerSave, TimerClearErrorMSG})
+    for (TTicker* timer : {TimerGetName, TimerSave, TimerClearErrorMSG, TimerConditions})
         timer->Stop();
     // What the routers sent before the end counts: station reports first, as always.
     NMUDP2.ReadWaiting(kWaitingAtStop);
@@ -242,15 +264,24 @@ void TCollector::FinishExportThreads()
 {
     if (!m_exportThreads[0])
         return;
-    ExportThread(TExportJob::Traffic)->RequestFinish(std::chrono::milliseconds(3000));
+    const bool on = ExportModeOf(m_daten.Settings()) != TExportMode::Off;
+    ExportThread(TExportJob::Traffic)->RequestFinish(std::chrono::milliseconds(on ? 3000 : 0));
     ExportThread(TExportJob::State)->RequestFinish(std::chrono::milliseconds(0));
     const QDeadlineTimer deadline(3500);
     m_trafficFinished = ExportThread(TExportJob::Traffic)->WaitFinished(deadline);
     ExportThread(TExportJob::State)->WaitFinished(deadline);
 }
 
-TKernelDrops TCollector::KernelDrops()
+void TCollector::CheckConditions()
 {
+    {
+        const auto tables = m_daten.Lock();
+        const QString limits = ErrorText::TableLimits(tables->LimitCounts());
+        const bool noNetwork = DefinesNoLocalNetwork(tables->NetworkLists());
+        m_errorLine.SetCondition(TCondition::TableLimits, limits);
+        m_errorLine.SetCondition(TCondition::NoLocalNetwork,
+                                 noNetwork ? ErrorText::NoLocalNetwork() : QString());
+    }
     const TKernelDrops now{NMUDP1.KernelDrops(), NMUDP2.KernelDrops()};
     const auto show = [this](TCondition condition, quint16 port, std::optional<quint64> count,
                              std::optional<quint64> before) {
@@ -261,21 +292,21 @@ TKernelDrops TCollector::KernelDrops()
     show(TCondition::FlowDrops, kFlowPort, now.Flows, m_drops.Flows);
     show(TCondition::StationDrops, kStationPort, now.Stations, m_drops.Stations);
     m_drops = now;
-    return now;
+    emit KernelDropsCounted(now);
 }
 
-void TCollector::NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp)
+void TCollector::NMUDP1DataReceived(QByteArrayView payload, const TAddress& from)
 {
     if (!m_intakeEnabled)
         return;
-    const std::optional<FlowStatus> status = m_flowIntake.HandleDatagram(payload, fromIp);
-    emit FlowDatagramHandled(fromIp, status);
+    const std::optional<FlowStatus> status = m_flowIntake.HandleDatagram(payload, from);
+    emit FlowDatagramHandled(from, status);
 }
 
-void TCollector::NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp)
+void TCollector::NMUDP2DataReceived(QByteArrayView payload, const TAddress& from)
 {
     if (!m_intakeEnabled)
         return;
     emit StationDatagramHandled(
-        HandleStationDatagram(m_daten, payload.toByteArray(), fromIp, m_stationDatagramCount));
+        HandleStationDatagram(m_daten, payload.toByteArray(), from, m_stationDatagramCount));
 }

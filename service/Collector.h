@@ -3,6 +3,10 @@
 // threads, and the order of start-up and shutdown. The main window is its face: it shows
 // what the collector says and what the refresh computes, and forwards the user's commands.
 //
+// Settings are applied here in one step and announced with SettingsChanged(); every part
+// that follows a setting listens to it. The error line's lasting conditions are kept here,
+// looked at once a second.
+//
 // Threading: everything here runs on the user-interface thread. The export threads it owns
 // reach it only through their notifications, which that thread delivers.
 #pragma once
@@ -14,6 +18,7 @@
 #include "intake/FlowIntake.h"
 #include "intake/UdpListener.h"
 #include "naming/MacNameImport.h"
+#include "present/StatusLines.h"
 #include "service/ErrorLine.h"
 
 #include <QObject>
@@ -52,38 +57,48 @@ public:
     // the export threads finish within a few seconds. False when the file could not be saved.
     bool Shutdown();
 
-    // The settings may have changed: the name import's timer and the export threads follow.
-    void FollowSettings();
+    // Stores the settings, writes the configuration file and announces the change.
+    void ApplySettings(const TSettings& settings);
     // One run of the MAC-name import, now ("HTTP Load", and TimerGetName's tick).
     void ImportMacNames();
     // Writes the configuration file; a failure stays on the error line until a save works.
     bool SaveConfiguration();
 
     TErrorLine& ErrorLine() { return m_errorLine; }
-    // What the system dropped on the ports so far; asked once a refresh. A count that grew
-    // since the last look is on the error line until it stops growing.
-    TKernelDrops KernelDrops();
+    // The error line's lasting conditions of the tables and the ports, looked at now (and
+    // every second while in service, by TimerConditions).
+    void CheckConditions();
+    // What the system had dropped on the ports at the last look.
+    const TKernelDrops& KernelDrops() const { return m_drops; }
     // The export thread of the job, once in service.
     msgthread* ExportThread(TExportJob job) const { return m_exportThreads[size_t(job)].get(); }
 
 signals:
     // A flow datagram was taken in; status when its records were counted.
-    void FlowDatagramHandled(QByteArrayView fromIp, const std::optional<FlowStatus>& status);
-    // A station datagram was taken in; the lines its status box shows.
-    void StationDatagramHandled(const QStringList& statusLines);
+    void FlowDatagramHandled(const TAddress& from, const std::optional<FlowStatus>& status);
+    // A station datagram was taken in.
+    void StationDatagramHandled(const TStationStatus& status);
+    // The settings changed (ApplySettings).
+    void SettingsChanged();
+    // What the system dropped on each port so far, every second.
+    void KernelDropsCounted(const TKernelDrops& drops);
     void ExportCycleStarted(TExportJob job);
     void ExportCycleEnded(TExportJob job);
     // The traffic export runs every intervalSec seconds from now, or (off) not at all.
     void ExportScheduled(bool on, int intervalSec);
+    // The MAC-name import runs every 31 s, or (off) not at all.
+    void ImportScheduled(bool on);
     void ImportCountdownReset();
     void ImportBusyChanged(bool busy);
     void ImportFinished();
     void EnteredService();
 
 private:
-    void NMUDP1DataReceived(QByteArrayView payload, QByteArrayView fromIp);
-    void NMUDP2DataReceived(QByteArrayView payload, QByteArrayView fromIp);
+    void NMUDP1DataReceived(QByteArrayView payload, const TAddress& from);
+    void NMUDP2DataReceived(QByteArrayView payload, const TAddress& from);
     void LoadConfiguration();
+    void FollowSettings();
+    void FollowImportSetting();
     void GiveBackUnexported();
     void KeepUnexported();
     QString UnexportedFile() const;
@@ -112,4 +127,5 @@ private:
     TTicker* TimerGetName = nullptr;
     TTicker* TimerSave = nullptr;
     TTicker* TimerClearErrorMSG = nullptr;
+    TTicker* TimerConditions = nullptr;
 };

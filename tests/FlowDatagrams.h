@@ -1,4 +1,5 @@
-// Builds NetFlow v5 datagrams for tests, and reads the fixtures of tests/data.
+// Builds NetFlow v5 datagrams for tests (IPv4 addresses only), and reads the fixtures of
+// tests/data.
 #pragma once
 
 #include "core/FlowRecord.h"
@@ -30,8 +31,8 @@ inline QByteArray FlowDatagram(quint32 sequence, quint16 count, const QList<Flow
     Put32(out, sequence);
     out.append(QByteArray(4, '\0'));
     for (const FlowRecord& r : records) {
-        Put32(out, r.SrcAddr);
-        Put32(out, r.DstAddr);
+        Put32(out, r.SrcAddr.V4Value());
+        Put32(out, r.DstAddr.V4Value());
         out.append(QByteArray(8, '\0'));
         Put32(out, 1); // dPkts
         Put32(out, quint32(r.Bytes));
@@ -44,8 +45,8 @@ inline QByteArray FlowDatagram(quint32 sequence, quint16 count, const QList<Flow
 }
 
 // count records of bytes each, from src to dst.
-inline QByteArray FlowDatagram(quint32 sequence, quint16 count, quint32 src, quint32 dst,
-                               qint64 bytes)
+inline QByteArray FlowDatagram(quint32 sequence, quint16 count, const TAddress& src,
+                               const TAddress& dst, qint64 bytes)
 {
     return FlowDatagram(sequence, count,
                         QList<FlowRecord>(count, FlowRecord{src, dst, 1, 2, bytes}));
@@ -57,7 +58,7 @@ inline QByteArray Fixture(const char* name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-constexpr quint32 Ip(int a, int b, int c, int d)
+constexpr TAddress Ip(int a, int b, int c, int d)
 {
-    return quint32(a) << 24 | quint32(b) << 16 | quint32(c) << 8 | quint32(d);
+    return TAddress::V4(quint32(a) << 24 | quint32(b) << 16 | quint32(c) << 8 | quint32(d));
 }

@@ -3,7 +3,7 @@
 // in the environment. Tests read it through a connection of their own.
 #pragma once
 
-#include "core/Rows.h"
+#include "core/Settings.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,16 @@
-// Address classification: the textual subnet and address rules.
+// Addresses as the tables hold them, and their classification by the network lists.
+#include "Printers.h"
 #include "core/Data.h"
 
 #include <QTest>
+
+namespace {
+// The address of a text, or none for one that is no address.
+TAddress AddressOf(const QByteArray& text)
+{
+    return TAddress::Parse(text).value_or(TAddress());
+}
+} // namespace
 
 class TestAddress : public QObject {
     Q_OBJECT
@@ -12,6 +21,11 @@ private slots:
     void emptyListsMakeNothingLocal();
     void dottedAddresses_data();
     void dottedAddresses();
+    void textsReadBackAsTheyAreWritten_data();
+    void textsReadBackAsTheyAreWritten();
+    void textsThatAreNoAddress_data();
+    void textsThatAreNoAddress();
+    void hashAndOrderTellAddressesApart();
 };
 
 void TestAddress::localAddress_data()
@@ -39,8 +53,6 @@ void TestAddress::localAddress_data()
     QTest::newRow("subnet 10") << QByteArrayList{"10"} << none << QByteArray("10.200.3.4") << true;
     QTest::newRow("empty subnet line")
         << QByteArrayList{""} << none << QByteArray("10.0.0.1") << false;
-    QTest::newRow("empty address line, empty text")
-        << none << QByteArrayList{""} << QByteArray("") << true;
     QTest::newRow("empty address line, an address")
         << none << QByteArrayList{""} << QByteArray("10.0.0.1") << false;
     QTest::newRow("address entry with a blank")
@@ -62,32 +74,35 @@ void TestAddress::localAddress()
 
     TDaten daten;
     daten.ReplaceNetworkLists({.LocalSubnets = subnets, .LocalAddresses = addresses});
-    QCOMPARE(daten.Lock()->IsLocalAddress(address), local);
-    QVERIFY(!daten.Lock()->IsIgnoredAddress(address));
+    QCOMPARE(daten.Lock()->IsLocalAddress(AddressOf(address)), local);
+    QVERIFY(!daten.Lock()->Network().IsIgnored(AddressOf(address)));
 
     // The ignore test runs the same rules over its own pair of lists.
     TDaten ignoring;
     ignoring.ReplaceNetworkLists({.IgnoredSubnets = subnets, .IgnoredAddresses = addresses});
-    QCOMPARE(ignoring.Lock()->IsIgnoredAddress(address), local);
-    QVERIFY(!ignoring.Lock()->IsLocalAddress(address));
+    QCOMPARE(ignoring.Lock()->Network().IsIgnored(AddressOf(address)), local);
+    QVERIFY(!ignoring.Lock()->IsLocalAddress(AddressOf(address)));
 }
 
 void TestAddress::localAndIgnoredAreIndependent()
 {
     TDaten daten;
     daten.ReplaceNetworkLists({.IgnoredAddresses = {"10.0.0.1"}, .LocalSubnets = {"10.0"}});
-    QVERIFY(daten.Lock()->IsLocalAddress("10.0.0.1"));
-    QVERIFY(daten.Lock()->IsIgnoredAddress("10.0.0.1"));
-    QVERIFY(daten.Lock()->IsLocalAddress("10.0.0.2"));
-    QVERIFY(!daten.Lock()->IsIgnoredAddress("10.0.0.2"));
+    const auto tables = daten.Lock();
+    QVERIFY(tables->IsLocalAddress(Ip("10.0.0.1")));
+    QVERIFY(tables->Network().IsIgnored(Ip("10.0.0.1")));
+    QVERIFY(!tables->IsUserAddress(Ip("10.0.0.1")));
+    QVERIFY(tables->IsLocalAddress(Ip("10.0.0.2")));
+    QVERIFY(!tables->Network().IsIgnored(Ip("10.0.0.2")));
+    QVERIFY(tables->IsUserAddress(Ip("10.0.0.2")));
 }
 
 void TestAddress::emptyListsMakeNothingLocal()
 {
     const TDaten daten;
-    for (const char* address : {"10.0.0.1", "192.168.1.1", "", "1.2.3.4"}) {
+    for (const TAddress& address : {Ip("10.0.0.1"), Ip("192.168.1.1"), TAddress(), Ip("1.2.3.4")}) {
         QVERIFY(!daten.Lock()->IsLocalAddress(address));
-        QVERIFY(!daten.Lock()->IsIgnoredAddress(address));
+        QVERIFY(!daten.Lock()->Network().IsIgnored(address));
     }
 }
 
@@ -108,6 +123,81 @@ void TestAddress::dottedAddresses()
     QFETCH(QByteArray, text);
     QFETCH(bool, dotted);
     QCOMPARE(IsDottedAddress(text), dotted);
+}
+
+void TestAddress::textsReadBackAsTheyAreWritten_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<bool>("v4");
+    QTest::newRow("IPv4") << QByteArray("192.168.1.7") << QByteArray("192.168.1.7") << true;
+    QTest::newRow("IPv4 zero") << QByteArray("0.0.0.0") << QByteArray("0.0.0.0") << true;
+    QTest::newRow("IPv4-mapped") << QByteArray("::ffff:10.0.0.1") << QByteArray("10.0.0.1") << true;
+    QTest::newRow("IPv6 compressed")
+        << QByteArray("2001:db8:1::1c") << QByteArray("2001:db8:1::1c") << false;
+    QTest::newRow("IPv6 upper case, leading zeros")
+        << QByteArray("2001:0DB8:0001:0000:0000:0000:0000:001C") << QByteArray("2001:db8:1::1c")
+        << false;
+    QTest::newRow("the longest zero run")
+        << QByteArray("2001:0:0:1:0:0:0:1") << QByteArray("2001:0:0:1::1") << false;
+    QTest::newRow("the first of equal runs")
+        << QByteArray("2001:db8:0:0:1:0:0:1") << QByteArray("2001:db8::1:0:0:1") << false;
+    QTest::newRow("a single zero group stays")
+        << QByteArray("2001:db8:0:1:1:1:1:1") << QByteArray("2001:db8:0:1:1:1:1:1") << false;
+    QTest::newRow("loopback") << QByteArray("::1") << QByteArray("::1") << false;
+    QTest::newRow("trailing run") << QByteArray("fe80::") << QByteArray("fe80::") << false;
+    QTest::newRow("dotted tail") << QByteArray("64:ff9b::192.0.2.33")
+                                 << QByteArray("64:ff9b::c000:221") << false;
+    QTest::newRow("all ones") << QByteArray("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff")
+                              << QByteArray("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff") << false;
+}
+
+void TestAddress::textsReadBackAsTheyAreWritten()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, written);
+    QFETCH(bool, v4);
+    const std::optional<TAddress> address = TAddress::Parse(text);
+    QVERIFY(address);
+    QCOMPARE(address->Text(), written);
+    QCOMPARE(address->IsV4(), v4);
+    QCOMPARE(address->IsV6(), !v4);
+    QCOMPARE(TAddress::Parse(written), address);
+    QVERIFY(written.size() <= TAddress::kTextMax);
+}
+
+void TestAddress::textsThatAreNoAddress_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    for (const char* no :
+         {"", ":", "::", ":::", "1:2", "1::2::3", "1:2:3:4:5:6:7:8:9",
+          "1:2:3:4:5:6:7:8::", "12345::1", "g::1", "1:2:3:4:5:6:7:", ":1::2", "::ffff:10.0.0.01",
+          "::1.2.3", "1::2 ", " ::1", "2001:db8::/64", "10.0.0.1/24", "10.0.0.256"})
+        QTest::newRow(no[0] ? no : "empty") << QByteArray(no);
+}
+
+void TestAddress::textsThatAreNoAddress()
+{
+    QFETCH(QByteArray, text);
+    const std::optional<TAddress> address = TAddress::Parse(text);
+    // "::" is the unspecified address, which no host has: the tables' "none".
+    QVERIFY(!address || address->IsNone());
+}
+
+void TestAddress::hashAndOrderTellAddressesApart()
+{
+    const TAddress v4 = Ip("10.0.0.1");
+    const TAddress v6 = Ip("2001:db8::1");
+    QCOMPARE(v4, TAddress::V4(0x0A000001));
+    QVERIFY(v4 != v6);
+    QVERIFY(qHash(v4) != qHash(v6));
+    QVERIFY(qHash(Ip("2001:db8::1")) != qHash(Ip("2001:db9::1")));
+    QVERIFY(Ip("10.0.0.1") < Ip("10.0.0.2"));
+    QVERIFY(Ip("10.0.0.255") < Ip("10.0.1.0"));
+    QCOMPARE(Ip("2001:db8:1:2:3:4:5:6").Prefix(64), Ip("2001:db8:1:2::"));
+    QCOMPARE(Ip("192.168.1.77").Prefix(96 + 24), Ip("192.168.1.0"));
+    QVERIFY(TAddress().IsNone() && !TAddress().IsV4() && !TAddress().IsV6());
+    QCOMPARE(TAddress().Text(), QByteArray());
 }
 
 QTEST_APPLESS_MAIN(TestAddress)

@@ -1,5 +1,6 @@
 // Times of day as the tables keep them.
 #include "core/Clock.h"
+#include "core/Numbers.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -18,18 +19,14 @@ void TestTimes::dayFractionTextsReadBackExactly()
 {
     QCOMPARE(DayFractionText(DayFraction(QTime(12, 0))), QByteArray("0.5"));
     QCOMPARE(DayFractionText(DayFraction(QTime(0, 0))), QByteArray("0"));
-    // Every 997th millisecond of a day: a time just stored never reads back as later than
-    // the moment it was taken, so its age is never negative in the same millisecond.
+    // Every 997th millisecond of a day: the file's text of a time is the shortest that
+    // reads back as exactly that time, with "." whatever the locale.
     for (int ms = 0; ms < 86'400'000; ms += 997) {
         const double fraction = DayFraction(QTime::fromMSecsSinceStartOfDay(ms));
-        const std::optional<double> read = ParseDayFraction(DayFractionText(fraction));
-        QVERIFY(read);
-        QCOMPARE(*read, fraction);
-        QVERIFY(AgeOf(fraction, *read) >= 0);
+        const QByteArray text = DayFractionText(fraction);
+        QCOMPARE(ParseNumber(text), std::optional(fraction));
+        QVERIFY(!text.contains(','));
     }
-    QVERIFY(!ParseDayFraction(""));
-    QVERIFY(!ParseDayFraction("0,5")); // another decimal separator is not a number here
-    QVERIFY(!ParseDayFraction("noon"));
 }
 
 void TestTimes::agesInUnitsOfAboutASecond()
@@ -44,6 +41,7 @@ void TestTimes::clockText()
     QCOMPARE(ClockText(QTime(9, 5, 7)), QByteArray("09:05:07"));
     QCOMPARE(ClockText(QTime(9, 5, 7, 900)), QByteArray("09:05:07"));
     QCOMPARE(ClockText(QTime(23, 59, 59)), QByteArray("23:59:59"));
+    QCOMPARE(ClockText(QTime()), QByteArray());
 }
 
 void TestTimes::localTimeFollowsTheZone_data()

@@ -3,7 +3,6 @@
 // export queue, read settings, lists and the other tables. Run under ThreadSanitizer too.
 #include "FlowDatagrams.h"
 #include "TestClock.h"
-#include "core/Counter.h"
 #include "intake/FlowIntake.h"
 #include "intake/StationIntake.h"
 #include "present/Refresh.h"
@@ -17,7 +16,7 @@ constexpr int kHosts = 20;
 constexpr int kDatagrams = 3000;
 constexpr int kRecords = 10;
 
-quint32 HostAddress(int host)
+TAddress HostAddress(int host)
 {
     return Ip(10, 0, 0, host + 1);
 }
@@ -40,8 +39,8 @@ void ExportOnce(TDaten& daten, Exported& sent)
         const std::optional<THostEntry> host = daten.ReadHostRow(row);
         if (!host)
             break;
-        const qint64 up = ParseCounter(host->Row.HostCurrentUpBytes).value_or(0);
-        const qint64 down = ParseCounter(host->Row.HostCurrentDownBytes).value_or(0);
+        const qint64 up = host->Row.HostCurrentUpBytes;
+        const qint64 down = host->Row.HostCurrentDownBytes;
         if (daten.SubtractHostIntervalCounters(host->Id, up, down)) {
             sent.Up += up;
             sent.Down += down;
@@ -77,11 +76,12 @@ void TestConcurrency::intakeAndExportShareTheTables()
     daten.ReplaceSettings(settings);
     TFlowIntake intake(daten);
     qint32 stationCount = 0;
+    const TAddress router = Ip(10, 0, 0, 254);
     for (int host = 0; host < kHosts; ++host)
         HandleStationDatagram(daten,
-                              "rep " + DottedText(HostAddress(host)) + " br0 - 00:00:00:00:00:" +
+                              "rep " + HostAddress(host).Text() + " br0 - 00:00:00:00:00:" +
                                   QByteArray::number(10 + host) + " - eth0",
-                              "10.0.0.254", stationCount);
+                              router, stationCount);
     QCOMPARE(daten.Lock()->HostCount(), kHosts);
 
     std::atomic<bool> intakeDone = false;
@@ -103,17 +103,16 @@ void TestConcurrency::intakeAndExportShareTheTables()
                                   : FlowRecord{Ip(8, 8, 8, 8), HostAddress(host), 80, 1, bytes});
             (upload ? up : down) += bytes;
         }
-        intake.HandleDatagram(FlowDatagram(quint32(d + 1), kRecords, records), "10.0.0.254");
+        intake.HandleDatagram(FlowDatagram(quint32(d + 1), kRecords, records), router);
         const int host = d % kHosts;
         HandleStationDatagram(daten,
-                              "rep " + DottedText(HostAddress(host)) + " br0 - 00:00:00:00:00:" +
+                              "rep " + HostAddress(host).Text() + " br0 - 00:00:00:00:00:" +
                                   QByteArray::number(10 + host) + " - wlan0",
-                              "10.0.0.254", stationCount);
+                              router, stationCount);
         HandleStationDatagram(daten, "rep rssi - - AA:" + QByteArray::number(host) + " -50 hall",
-                              "10.0.0.254", stationCount);
+                              router, stationCount);
         if (d % 100 == 0) {
-            const RefreshView view = ComputeRefresh(daten, ViewOptions{}, daten.NowFraction());
-            StoreOnlineFlags(daten, view.Hosts.OnlineFlags);
+            ComputeRefresh(daten, TVendorList(), ViewOptions{}, daten.NowFraction());
             daten.ReplaceNetworkLists({.LocalSubnets = {"10.0.0"}});
         }
     }
@@ -130,10 +129,10 @@ void TestConcurrency::intakeAndExportShareTheTables()
     qint64 totalDown = 0;
     const auto tables = daten.Lock();
     for (const THostRow& host : tables->Hosts()) {
-        totalUp += ParseCounter(host.HostUpBytes).value_or(-1);
-        totalDown += ParseCounter(host.HostDownBytes).value_or(-1);
-        QCOMPARE(host.HostCurrentUpBytes, QByteArray("0"));
-        QCOMPARE(host.HostCurrentDownBytes, QByteArray("0"));
+        totalUp += host.HostUpBytes;
+        totalDown += host.HostDownBytes;
+        QCOMPARE(host.HostCurrentUpBytes, 0);
+        QCOMPARE(host.HostCurrentDownBytes, 0);
     }
     QCOMPARE(totalUp, up);
     QCOMPARE(totalDown, down);

@@ -2,10 +2,12 @@
 #include "Printers.h"
 #include "core/Config.h"
 #include "core/Data.h"
+#include "core/ErrorTexts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +72,9 @@ private slots:
     void failedWriteChangesNothing();
     void tallyOfReplacedHostsIsKeptAfterTheEndLine();
     void fileFarLargerThanTheTablesIsKeptAsideUnread();
+    void releaseFileIsWrittenBackByteForByte();
+    void unreadableValuesAreNamedAndReadAsZero();
+    void settingsAfterTheEndLineAreReadByName();
 
 private:
     std::optional<QTemporaryDir> m_dir; // a new folder for every case
@@ -147,32 +152,30 @@ void TestConfig::everyValueSurvivesARoundTrip()
     daten.ReplaceSettings(s);
     {
         const auto tables = daten.Lock();
-        tables->AddHostRow("10.0.0.7", "00:11:22:33:44:55", "eth1");
-        tables->AddHostRow("10.0.0.8", "", "wlan0");
+        tables->AddHostRow(Ip("10.0.0.7"), "00:11:22:33:44:55", "eth1");
+        tables->AddHostRow(Ip("10.0.0.8"), "", "wlan0");
         tables->HostRowAt(0).HostName = "J\xc3\xbcrgen"; // UTF-8
         tables->HostRowAt(1).HostName = "Fran\xe7ois";   // 8-bit, older code page
-        tables->HostRowAt(0).HostDownBytes = "4294967296";
-        tables->HostRowAt(0).HostUpBytes = "12";
-        tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-67", "10.0.0.1", "wds");
+        tables->HostRowAt(0).HostDownBytes = 4294967296;
+        tables->HostRowAt(0).HostUpBytes = 12;
+        tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-67", Ip("10.0.0.1"), "wds");
         tables->ClientRowAt(0).ClientName = "\xc5\x81ukasz";
     }
     daten.ReplaceNetworkLists({{"192.168"}, {"10.0.0.1", "10.0.0.2"}, {}, {"10.0.0.9"}});
     QVERIFY(daten.SaveConfig(m_path));
 
     TDaten loaded;
-    loaded.LoadConfig(m_path);
+    QCOMPARE(loaded.LoadConfig(m_path).Outcome, TConfigRead::Whole);
     QCOMPARE(loaded.Settings(), s);
     QCOMPARE(loaded.NetworkLists(), daten.NetworkLists());
     // A host read back is offline and unseen until it reports again.
     QList<THostRow> hosts = daten.Lock()->Hosts();
-    for (THostRow& h : hosts) {
-        h.HostOnline = "0";
-        h.HostLastSeen = "0";
-    }
+    for (THostRow& h : hosts)
+        h.HostLastSeen = 0;
     QCOMPARE(loaded.Lock()->Hosts(), hosts);
-    QCOMPARE(loaded.Lock()->FindHost("10.0.0.8"), 1);
+    QCOMPARE(loaded.Lock()->FindHost(Ip("10.0.0.8")), 1);
     TClientRow client = daten.Lock()->Clients()[0];
-    client.ClientLastSeen = "0";
+    client.ClientLastSeen = 0;
     QCOMPARE(loaded.Lock()->Clients(), QList<TClientRow>{client});
 }
 
@@ -181,13 +184,13 @@ void TestConfig::timesAndIntervalCountersAreNotRestored()
     TDaten daten;
     {
         const auto tables = daten.Lock();
-        tables->AddHostRow("10.0.0.7", "AA", "eth1");
+        tables->AddHostRow(Ip("10.0.0.7"), "AA", "eth1");
         THostRow& host = tables->HostRowAt(0);
-        host.HostLastTraffic = "0.5";
-        host.HostCurrentDownBytes = "1200";
-        host.HostDownBytes = "1200";
+        host.HostLastTraffic = 0.5;
+        host.HostCurrentDownBytes = 1200;
+        host.HostDownBytes = 1200;
         host.HostPortTraffic = "80:1200";
-        tables->AddOrUpdateClientRow("AA", "-1", "10.0.0.1", "");
+        tables->AddOrUpdateClientRow("AA", "-1", Ip("10.0.0.1"), "");
     }
     QVERIFY(daten.SaveConfig(m_path));
     QVERIFY(ReadPlain(m_path).contains("0.5")); // stored, but not read back
@@ -195,14 +198,12 @@ void TestConfig::timesAndIntervalCountersAreNotRestored()
     TDaten loaded;
     loaded.LoadConfig(m_path);
     THostRow expected;
-    expected.HostIp = "10.0.0.7";
+    expected.HostIp = Ip("10.0.0.7");
     expected.HostMac = "AA";
     expected.HostDevice = "eth1";
-    expected.HostDownBytes = "1200";
-    expected.HostOnline = "0";
-    expected.HostLastSeen = "0";
+    expected.HostDownBytes = 1200;
     QCOMPARE(loaded.Lock()->Hosts()[0], expected);
-    QCOMPARE(loaded.Lock()->Clients()[0].ClientLastSeen, QByteArray("0"));
+    QCOMPARE(loaded.Lock()->Clients()[0].ClientLastSeen, 0.0);
 }
 
 void TestConfig::booleansReadNumbersAndWords_data()
@@ -249,8 +250,8 @@ void TestConfig::damagedFileIsKeptAsideByteForByte_data()
     daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
     {
         const auto tables = daten.Lock();
-        for (int i = 1; i <= 254; ++i)
-            tables->AddHostRow("192.168.1." + QByteArray::number(i), "00:11:22:33:44:55", "eth0");
+        for (quint32 i = 1; i <= 254; ++i)
+            tables->AddHostRow(TAddress::V4(0xC0A80100u + i), "00:11:22:33:44:55", "eth0");
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tarvik.cfg"));
@@ -387,7 +388,7 @@ void TestConfig::missingFileKeepsTheDefaults()
 void TestConfig::controlBytesInValuesAreWrittenAsSpaces()
 {
     TDaten daten;
-    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.Lock()->AddHostRow(Ip("10.0.0.1"), "AA", "eth0");
     daten.Lock()->HostRowAt(0).HostName = "Max\tMuster\r\nmann";
     daten.Lock()->Settings().DbHost = "db\nhost";
     QVERIFY(daten.SaveConfig(m_path));
@@ -474,6 +475,93 @@ void TestConfig::fileFarLargerThanTheTablesIsKeptAsideUnread()
     QCOMPARE(read.KeptAs, m_path + QStringLiteral(".damaged"));
     QCOMPARE(daten.Settings(), TSettings{}); // nothing of it was read
     QVERIFY(QFileInfo(read.KeptAs).size() > kConfigLimit);
+}
+
+// A file the release before typed rows wrote, of a collector that had met more than 20,000
+// hosts (the tally after the end line), with names in UTF-8 and Latin-1 and wireless clients:
+// read and written back, it is the same file byte for byte, but for the two times that are
+// not restored (each host's last traffic, each client's last report), which read back as 0.
+void TestConfig::releaseFileIsWrittenBackByteForByte()
+{
+    QFile fixture(QStringLiteral(TARVIK_TEST_DATA "/release-3.0-20000-hosts-tally.cfg.qz"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray release = qUncompress(fixture.readAll());
+    QVERIFY(!release.isEmpty());
+    {
+        QFile out(m_path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(release);
+    }
+    TDaten daten;
+    const TConfigRead read = daten.LoadConfig(m_path);
+    QCOMPARE(read.Outcome, TConfigRead::Whole);
+    QVERIFY(read.Unread.empty());
+    QCOMPARE(daten.Lock()->HostCount(), TTables::kHostLimit);
+    QCOMPARE(daten.Lock()->LimitCounts().HostsReplaced, 50u);
+    QVERIFY(daten.SaveConfig(m_path));
+
+    QByteArrayList expected = SplitConfigLines(PlainConfigText(release));
+    const int hosts = expected[8].toInt();
+    for (int host = 0; host < hosts; ++host)
+        expected[9 + 7 * host + 2] = "0";    // HostLastTraffic
+    qsizetype at = 9 + 7 * qsizetype(hosts); // past the hosts, over the four lists
+    for (int list = 0; list < 4; ++list)
+        at += 1 + expected[at].toInt();
+    at += 5; // interval, two ports, two switches
+    const int clients = expected[at].toInt();
+    QVERIFY(clients > 0);
+    for (int client = 0; client < clients; ++client)
+        expected[at + 1 + 6 * client + 4] = "0"; // ClientLastSeen
+    QFile written(m_path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), ConfigFileBytes(expected.join('\n')));
+}
+
+void TestConfig::unreadableValuesAreNamedAndReadAsZero()
+{
+    const QByteArrayList a{"AA", "10.0.0.1", "0", "ann", "many", "2", "eth0"};
+    const QByteArrayList b{"BB", "10.0.0.1O", "0", "bob", "3", "4x", "eth1"};
+    const QByteArrayList c{"CC", "", "0", "cid", "5", "6", "eth2"};
+    WritePlain(m_path, LinesWithHosts(3, {a, b, c}) + kEmptyTail);
+    TDaten daten;
+    const TConfigRead read = daten.LoadConfig(m_path);
+    // The whole file is read; the values that are no number or address are 0 (or no
+    // address), named, and the file is kept aside before a save can replace it.
+    QCOMPARE(read.Outcome, TConfigRead::Whole);
+    QCOMPARE(read.Unread, (std::vector<TUnreadValue>{{"host 1", "HostDownBytes", "many"},
+                                                     {"host 2", "HostIp", "10.0.0.1O"},
+                                                     {"host 2", "HostUpBytes", "4x"}}));
+    QCOMPARE(read.KeptAs, m_path + QStringLiteral(".damaged"));
+    const auto tables = daten.Lock();
+    QCOMPARE(tables->HostCount(), 3);
+    QCOMPARE(tables->Hosts()[0].HostDownBytes, 0);
+    QCOMPARE(tables->Hosts()[0].HostUpBytes, 2);
+    QCOMPARE(tables->Hosts()[1].HostIp, TAddress());
+    QCOMPARE(tables->Hosts()[1].HostDownBytes, 3);
+    QCOMPARE(tables->Hosts()[2].HostIp, TAddress()); // an empty address line is no address
+    QCOMPARE(tables->Settings().MacNameFile, QByteArray("list.txt")); // read on to the end
+    const QString text = ErrorText::ConfigValuesUnread(read.Unread, read.KeptAs);
+    QVERIFY2(text.contains(QStringLiteral("host 1 HostDownBytes \"many\"")), qPrintable(text));
+    QVERIFY2(text.contains(read.KeptAs), qPrintable(text));
+}
+
+void TestConfig::settingsAfterTheEndLineAreReadByName()
+{
+    // Every setting of the original layout has its place; a setting added since goes after
+    // the end line as "name=value", where older releases do not look.
+    QSet<QByteArray> names;
+    for (const TSettingField& field : SettingFields()) {
+        QVERIFY2(!names.contains(field.Name), field.Name);
+        names.insert(field.Name);
+    }
+    QByteArrayList lines = LinesWithHosts(0, {}) + kEmptyTail;
+    lines << "ReplacedHosts=2"
+          << "ExportIntervalSec=77"; // a setting of the original layout is not read twice
+    WritePlain(m_path, lines);
+    TDaten daten;
+    QCOMPARE(daten.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    QCOMPARE(daten.Lock()->Settings().ExportIntervalSec, 45);
+    QCOMPARE(daten.Lock()->LimitCounts().HostsReplaced, 2u);
 }
 
 QTEST_APPLESS_MAIN(TestConfig)

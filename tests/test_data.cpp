@@ -61,7 +61,6 @@ void TestData::newModuleHasDefaultsAndFullFlowLog()
     QCOMPARE(s.FlowPort, QByteArray("2055"));
     QCOMPARE(s.StationPort, QByteArray("2056"));
     QCOMPARE(TDaten::VersionText, QByteArray("Version 3.0 (Onyra >V21b)"));
-    QVERIFY(daten.VendorList().isEmpty());
     const auto tables = daten.Lock();
     QCOMPARE(tables->HostCount(), 0);
     QVERIFY(tables->Routers().isEmpty());
@@ -69,7 +68,7 @@ void TestData::newModuleHasDefaultsAndFullFlowLog()
     QCOMPARE(tables->NetworkLists(), TNetworkLists{});
     QCOMPARE(tables->ExportQueueSize(), 0);
     for (int row = 0; row < TDaten::kFlowLogRows; ++row)
-        QCOMPARE(tables->FlowLogRow(row), (TFlowTextRow{"", "", "", "", "0"}));
+        QVERIFY(!tables->FlowLogRecord(row));
 }
 
 void TestData::addingADuplicateHostKeepsTheFirstAsTheOneFound()
@@ -77,44 +76,44 @@ void TestData::addingADuplicateHostKeepsTheFirstAsTheOneFound()
     TestClock clock(QTime(6, 0));
     TDaten daten(clock.Source());
     const auto tables = daten.Lock();
-    tables->AddHostRow("10.0.0.1", "AA", "eth0");
-    tables->AddHostRow("10.0.0.2", "BB", "eth1");
-    tables->AddHostRow("10.0.0.1", "CC", "eth2");
+    tables->AddHostRow(Ip("10.0.0.1"), "AA", "eth0");
+    tables->AddHostRow(Ip("10.0.0.2"), "BB", "eth1");
+    tables->AddHostRow(Ip("10.0.0.1"), "CC", "eth2");
     QCOMPARE(tables->HostCount(), 3);
-    QCOMPARE(tables->FindHost("10.0.0.1"), 0);
-    QCOMPARE(tables->FindHost("10.0.0.2"), 1);
-    QCOMPARE(tables->FindHost("10.0.0.3"), -1);
+    QCOMPARE(tables->FindHost(Ip("10.0.0.1")), 0);
+    QCOMPARE(tables->FindHost(Ip("10.0.0.2")), 1);
+    QCOMPARE(tables->FindHost(Ip("10.0.0.3")), -1);
     THostRow added;
-    added.HostIp = "10.0.0.1";
+    added.HostIp = Ip("10.0.0.1");
     added.HostMac = "CC";
     added.HostDevice = "eth2";
-    added.HostLastSeen = "0.25";
+    added.HostLastSeen = 0.25;
     QCOMPARE(tables->Hosts()[2], added);
 
     tables->DeleteHostRow(0);
-    QCOMPARE(tables->FindHost("10.0.0.1"), 1); // the later duplicate is found now
+    QCOMPARE(tables->FindHost(Ip("10.0.0.1")), 1); // the later duplicate is found now
 }
 
 void TestData::deletingARowKeepsTheOtherRowsWhole()
 {
     TDaten daten;
     const auto tables = daten.Lock();
-    tables->AddHostRow("10.0.0.1", "AA", "eth0");
-    tables->AddHostRow("10.0.0.2", "BB", "eth1");
-    tables->AddHostRow("10.0.0.3", "CC", "eth2");
+    tables->AddHostRow(Ip("10.0.0.1"), "AA", "eth0");
+    tables->AddHostRow(Ip("10.0.0.2"), "BB", "eth1");
+    tables->AddHostRow(Ip("10.0.0.3"), "CC", "eth2");
     tables->HostRowAt(2).HostName = "carol";
     const THostRow second = tables->Hosts()[1];
     const THostRow third = tables->Hosts()[2];
     tables->DeleteHostRow(0);
     QCOMPARE(tables->Hosts(), (QList<THostRow>{second, third}));
-    QCOMPARE(tables->FindHost("10.0.0.3"), 1);
+    QCOMPARE(tables->FindHost(Ip("10.0.0.3")), 1);
 }
 
 void TestData::deletingOutsideTheTableChangesNothing()
 {
     TDaten daten;
     const auto tables = daten.Lock();
-    tables->AddHostRow("10.0.0.1", "AA", "eth0");
+    tables->AddHostRow(Ip("10.0.0.1"), "AA", "eth0");
     tables->DeleteHostRow(1);
     tables->DeleteHostRow(-1);
     QCOMPARE(tables->HostCount(), 1);
@@ -125,19 +124,19 @@ void TestData::hostIdsFollowTheirRowsAndFindDuplicates()
     TDaten daten;
     const auto tables = daten.Lock();
     for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.1", "10.0.0.3", "10.0.0.1"})
-        tables->AddHostRow(ip, "", "");
+        tables->AddHostRow(Ip(ip), "", "");
     const quint64 fourth = tables->HostIdAt(3);
     tables->DeleteHostRow(1);
     QCOMPARE(tables->HostRowOfId(fourth), 2); // moved up with its row
     tables->DeleteHostRow(0);
-    QCOMPARE(tables->FindHost("10.0.0.1"), 0); // the next row with the address
+    QCOMPARE(tables->FindHost(Ip("10.0.0.1")), 0); // the next row with the address
     tables->DeleteHostRow(0);
-    QCOMPARE(tables->FindHost("10.0.0.1"), 1);
+    QCOMPARE(tables->FindHost(Ip("10.0.0.1")), 1);
     QCOMPARE(tables->HostRowOfId(fourth), 0);
     tables->DeleteHostRow(1);
-    QCOMPARE(tables->FindHost("10.0.0.1"), -1);
-    QCOMPARE(tables->FindHost("10.0.0.2"), -1);
-    QCOMPARE(tables->FindHost("10.0.0.3"), 0);
+    QCOMPARE(tables->FindHost(Ip("10.0.0.1")), -1);
+    QCOMPARE(tables->FindHost(Ip("10.0.0.2")), -1);
+    QCOMPARE(tables->FindHost(Ip("10.0.0.3")), 0);
 
     // The index answers as a scan for the first row would, whatever was removed.
     tables->ReplaceHostTable({});
@@ -146,9 +145,9 @@ void TestData::hostIdsFollowTheirRowsAndFindDuplicates()
         if (tables->HostCount() > 0 && std::rand() % 3 == 0) {
             tables->DeleteHostRow(std::rand() % tables->HostCount());
         } else {
-            tables->AddHostRow("10.0.0." + QByteArray::number(std::rand() % 40), "", "");
+            tables->AddHostRow(TAddress::V4(0x0A000000u + quint32(std::rand() % 40)), "", "");
         }
-        const QByteArray probe = "10.0.0." + QByteArray::number(std::rand() % 40);
+        const TAddress probe = TAddress::V4(0x0A000000u + quint32(std::rand() % 40));
         int scanned = -1;
         for (int row = 0; row < tables->HostCount() && scanned < 0; ++row)
             scanned = tables->Hosts()[row].HostIp == probe ? row : -1;
@@ -161,24 +160,24 @@ void TestData::updatingAClientKeepsItsNameAndMac()
     TestClock clock(QTime(12, 0));
     TDaten daten(clock.Source());
     const auto tables = daten.Lock();
-    tables->AddOrUpdateClientRow("AA:BB", "-60", "10.0.0.1", "hall");
+    tables->AddOrUpdateClientRow("AA:BB", "-60", Ip("10.0.0.1"), "hall");
     QCOMPARE(tables->Clients(),
-             QList<TClientRow>{(TClientRow{"-60", "AA:BB", "0.5", "10.0.0.1", "", "hall"})});
+             QList<TClientRow>{(TClientRow{"-60", "AA:BB", 0.5, Ip("10.0.0.1"), "", "hall"})});
     tables->ClientRowAt(0).ClientName = "alice";
     clock.Set(QTime(18, 0));
-    tables->AddOrUpdateClientRow("AA:BB", "-50", "10.0.0.2", "wds");
+    tables->AddOrUpdateClientRow("AA:BB", "-50", Ip("10.0.0.2"), "wds");
     QCOMPARE(tables->Clients(),
-             QList<TClientRow>{(TClientRow{"-50", "AA:BB", "0.75", "10.0.0.2", "alice", "wds"})});
+             QList<TClientRow>{(TClientRow{"-50", "AA:BB", 0.75, Ip("10.0.0.2"), "alice", "wds"})});
 }
 
 void TestData::updatingAClientChangesTheLastRowWithItsMac()
 {
     TDaten daten;
     const auto tables = daten.Lock();
-    tables->ReplaceClientTable({TClientRow{"-1", "AA", "0", "r1", "", ""},
-                                TClientRow{"-2", "BB", "0", "r1", "", ""},
-                                TClientRow{"-3", "AA", "0", "r1", "", ""}});
-    tables->AddOrUpdateClientRow("AA", "-9", "r2", "x");
+    tables->ReplaceClientTable({TClientRow{"-1", "AA", 0, Ip("10.0.0.1"), "", ""},
+                                TClientRow{"-2", "BB", 0, Ip("10.0.0.1"), "", ""},
+                                TClientRow{"-3", "AA", 0, Ip("10.0.0.1"), "", ""}});
+    tables->AddOrUpdateClientRow("AA", "-9", Ip("10.0.0.2"), "x");
     QCOMPARE(tables->Clients()[0].ClientRssi, QByteArray("-1"));
     QCOMPARE(tables->Clients()[2].ClientRssi, QByteArray("-9"));
     QCOMPARE(tables->Clients().size(), 3);
@@ -192,7 +191,7 @@ void TestData::clearingEmptyTablesLeavesThemEmpty()
     tables->ClearClientTable();
     QVERIFY(tables->Routers().isEmpty());
     QVERIFY(tables->Clients().isEmpty());
-    tables->AddOrUpdateClientRow("AA", "-1", "r", "");
+    tables->AddOrUpdateClientRow("AA", "-1", Ip("10.0.0.1"), "");
     tables->AddRouterRow(TRouterRow{});
     tables->ClearRouterTable();
     tables->ClearClientTable();
@@ -205,29 +204,30 @@ void TestData::flowLogKeepsTheLast400RecordsOldestFirst()
     TDaten daten;
     const auto tables = daten.Lock();
     const auto record = [](quint32 n) {
-        return FlowRecord{0x0A000000u + n, 0xC0A80001u, quint16(n), 80, qint64(n) * 10};
+        return FlowRecord{TAddress::V4(0x0A000000u + n), Ip("192.168.0.1"), quint16(n), 80,
+                          qint64(n) * 10};
     };
     for (quint32 n = 1; n <= 3; ++n)
         tables->AppendToFlowLog(record(n));
-    QCOMPARE(tables->FlowLogRow(396), (TFlowTextRow{"", "", "", "", "0"}));
-    QCOMPARE(tables->FlowLogRow(397), (TFlowTextRow{"10.0.0.1", "192.168.0.1", "1", "80", "10"}));
-    QCOMPARE(tables->FlowLogRow(399).SrcPort, QByteArray("3"));
+    QVERIFY(!tables->FlowLogRecord(396));
+    QCOMPARE(tables->FlowLogRecord(397), std::optional(record(1)));
+    QCOMPARE(tables->FlowLogRecord(399)->SrcPort, 3);
 
     for (quint32 n = 4; n <= 401; ++n)
         tables->AppendToFlowLog(record(n));
     // Record 401 pushed record 1 out: the log now runs from record 2 to record 401.
-    QCOMPARE(tables->FlowLogRow(0).SrcPort, QByteArray("2"));
-    QCOMPARE(tables->FlowLogRow(399),
-             (TFlowTextRow{"10.0.1.145", "192.168.0.1", "401", "80", "4010"}));
+    QCOMPARE(tables->FlowLogRecord(0)->SrcPort, 2);
+    QCOMPARE(tables->FlowLogRecord(399), std::optional(record(401)));
+    QCOMPARE(tables->FlowLogRecord(399)->SrcAddr, Ip("10.0.1.145"));
 }
 
 void TestData::exportQueueIsTakenFromTheFront()
 {
     TDaten daten;
     QVERIFY(daten.QueuedFlows(10).empty());
-    const FlowRecord first{0x01020304, 0x05060708, 1, 2, 4294967295};
-    const FlowRecord second{0x01020305, 0x05060708, 1, 2, 5};
-    const FlowRecord third{0x01020306, 0x05060708, 1, 2, 6};
+    const FlowRecord first{Ip("1.2.3.4"), Ip("5.6.7.8"), 1, 2, 4294967295};
+    const FlowRecord second{Ip("1.2.3.5"), Ip("5.6.7.8"), 1, 2, 5};
+    const FlowRecord third{Ip("2001:db8::6"), Ip("2001:db8::7"), 1, 2, 6};
     {
         const auto tables = daten.Lock();
         for (const FlowRecord& flow : {first, second, third})
@@ -240,7 +240,6 @@ void TestData::exportQueueIsTakenFromTheFront()
     daten.DropQueuedFlows(5);
     QCOMPARE(daten.ExportQueueSize(), 0);
     QCOMPARE(daten.ExportQueueDropped(), 0u);
-    QCOMPARE(FlowTextRow(first), (TFlowTextRow{"1.2.3.4", "5.6.7.8", "1", "2", "4294967295"}));
 }
 
 void TestData::subtractingExportedBytesKeepsWhatCameSince()
@@ -248,27 +247,27 @@ void TestData::subtractingExportedBytesKeepsWhatCameSince()
     TDaten daten;
     {
         const auto tables = daten.Lock();
-        tables->AddHostRow("10.0.0.0", "", "eth0");
-        tables->AddHostRow("10.0.0.1", "AA", "eth0");
+        tables->AddHostRow(Ip("10.0.0.0"), "", "eth0");
+        tables->AddHostRow(Ip("10.0.0.1"), "AA", "eth0");
         THostRow& host = tables->HostRowAt(1);
-        host.HostCurrentUpBytes = "100";
-        host.HostCurrentDownBytes = "200";
-        host.HostUpBytes = "100";
+        host.HostCurrentUpBytes = 100;
+        host.HostCurrentDownBytes = 200;
+        host.HostUpBytes = 100;
         host.HostPortTraffic = "80:5";
     }
     const std::optional<THostEntry> read = daten.ReadHostRow(1);
     QVERIFY(read);
-    QCOMPARE(read->Row.HostCurrentDownBytes, QByteArray("200"));
+    QCOMPARE(read->Row.HostCurrentDownBytes, 200);
     {
         // Meanwhile: 50 more bytes up, and the row before it goes.
         const auto tables = daten.Lock();
-        tables->HostRowAt(1).HostCurrentUpBytes = "150";
+        tables->HostRowAt(1).HostCurrentUpBytes = 150;
         tables->DeleteHostRow(0);
     }
     QVERIFY(daten.SubtractHostIntervalCounters(read->Id, 100, 200));
     THostRow expected = read->Row;
-    expected.HostCurrentUpBytes = "50";
-    expected.HostCurrentDownBytes = "0";
+    expected.HostCurrentUpBytes = 50;
+    expected.HostCurrentDownBytes = 0;
     expected.HostPortTraffic = "";
     QCOMPARE(daten.ReadHostRow(0)->Row, expected);
     QVERIFY(!daten.ReadHostRow(1));

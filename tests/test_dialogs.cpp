@@ -1,13 +1,14 @@
 // The main window's commands and its secondary windows, driven as a user drives them: the
 // buttons and menus are clicked, fields typed into, questions answered in their message
 // boxes; the tables, the settings and the configuration file show what happened.
+#include "Printers.h"
 #include "ShownProgram.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
+#include "dialogs/Protokoll.h"
 #include "dialogs/Start.h"
 #include "view/Grid.h"
 #include "view/PortChart.h"
-#include "view/Protokoll.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,20 +66,20 @@ void Fill(Program& program)
     program.Daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
     const auto tables = program.Daten.Lock();
     for (int i = 1; i <= 5; ++i) {
-        tables->AddHostRow("192.168.1." + QByteArray::number(i),
+        tables->AddHostRow(TAddress::V4(0xC0A80100u + quint32(i)),
                            "00:00:00:00:00:0" + QByteArray::number(i), "eth0");
         THostRow& host = tables->HostRowAt(i - 1);
-        host.HostUpBytes = "1048576";
-        host.HostCurrentUpBytes = "2048";
-        host.HostLastTraffic = DayFractionText(tables->NowFraction() - 5.0 / 86400); // 5 s ago
+        host.HostUpBytes = 1048576;
+        host.HostCurrentUpBytes = 2048;
+        host.HostLastTraffic = tables->NowFraction() - 5.0 / 86400; // 5 s ago
     }
-    tables->AddOrUpdateClientRow("AA:00:00:00:00:01", "-50", "192.168.1.254", "hall");
-    tables->AddOrUpdateClientRow("AA:00:00:00:00:02", "-70", "192.168.1.254", "hall");
+    tables->AddOrUpdateClientRow("AA:00:00:00:00:01", "-50", Ip("192.168.1.254"), "hall");
+    tables->AddOrUpdateClientRow("AA:00:00:00:00:02", "-70", Ip("192.168.1.254"), "hall");
     TRouterRow router;
-    router.RouterIp = "192.168.1.254";
-    router.RouterUpBytes = "1048576";
-    router.RouterDownBytes = "2097152";
-    router.RouterLastFlowTime = "12:00:00";
+    router.RouterIp = Ip("192.168.1.254");
+    router.RouterUpBytes = 1048576;
+    router.RouterDownBytes = 2097152;
+    router.RouterLastFlowTime = QTime(12, 0);
     tables->AddRouterRow(router);
 }
 
@@ -161,7 +162,6 @@ private slots:
     void selectedHostsAreRemovedAfterOneQuestion();
     void removalAskedNothingWithoutSelection();
     void specialFunctionsTellWhatTheyDid();
-    void smallHostPurgeStopsAtAnUnreadableTotal();
     void wirelessAndRouterListsAreClearedOnYesOnly();
     void blackAndWhiteModeAndBack();
     // The flow log window.
@@ -378,9 +378,9 @@ void TestDialogs::memoLinesBecomeTheLists()
     QCOMPARE(lists.IgnoredAddresses, QList<QByteArray>{"10.9.9.9"}); // the others as shown
     const auto tables = program.Daten.Lock();
     for (const QByteArray& address : local)
-        QVERIFY2(tables->IsLocalAddress(address), address.constData());
+        QVERIFY2(tables->IsLocalAddress(Ip(address.constData())), address.constData());
     for (const QByteArray& address : notLocal)
-        QVERIFY2(!tables->IsLocalAddress(address), address.constData());
+        QVERIFY2(!tables->IsLocalAddress(Ip(address.constData())), address.constData());
     QVERIFY(!QFile::exists(QStringLiteral("tarvik.cfg"))); // saved later, with the tables
 }
 
@@ -411,8 +411,8 @@ void TestDialogs::emptyLocalNetworkIsPointedOut()
     Program program;
     {
         const auto tables = program.Daten.Lock();
-        for (const QByteArray ip : {"192.168.1.1", "192.168.1.2", "192.168.1.3"})
-            tables->AddHostRow(ip, "00:00:00:00:00:01", "eth0");
+        for (const char* ip : {"192.168.1.1", "192.168.1.2", "192.168.1.3"})
+            tables->AddHostRow(Ip(ip), "00:00:00:00:00:01", "eth0");
     }
     program.Form.TimerShowingTimer();
     auto* errors = program.Find<QLabel>("Label2");
@@ -425,6 +425,7 @@ void TestDialogs::emptyLocalNetworkIsPointedOut()
         },
         "CoolBtn2");
     program.Form.TimerShowingTimer();
+    QVERIFY(program.Timers["TimerConditions"].Fire()); // the collector looks once a second
     QVERIFY(!errors->text().contains(QStringLiteral("Network")));
     QCOMPARE(program.Find<QLabel>("CoolLabel7")->text(), QStringLiteral("3/3 User"));
 }
@@ -477,7 +478,7 @@ void TestDialogs::specialFunctionsTellWhatTheyDid()
 {
     Program program;
     Fill(program);
-    program.Daten.Lock()->HostRowAt(0).HostUpBytes = "1000"; // a small host
+    program.Daten.Lock()->HostRowAt(0).HostUpBytes = 1000; // a small host
     program.Form.TimerShowingTimer();
     const QString routerTotals = program.Find<QLabel>("CoolLabel2")->text();
 
@@ -505,23 +506,6 @@ void TestDialogs::specialFunctionsTellWhatTheyDid()
     program.Form.TimerShowingTimer();
     QCOMPARE(program.Grid("ProfGrid2")->RowCount(), 0);
     QCOMPARE(program.Grid("ProfGrid3")->RowCount(), 2); // the wireless clients stay
-}
-
-void TestDialogs::smallHostPurgeStopsAtAnUnreadableTotal()
-{
-    Program program;
-    Fill(program);
-    program.Daten.Lock()->HostRowAt(0).HostUpBytes = "1000";
-    program.Daten.Lock()->HostRowAt(2).HostDownBytes = "lots";
-    program.Daten.Lock()->HostRowAt(3).HostUpBytes = "1000";
-    std::shared_ptr<AnsweredBox> told = AnswerNextBox(QMessageBox::Ok);
-    program.Trigger("IPsentfernenmit100kB1");
-    QCOMPARE(told->Icon, QMessageBox::Critical);
-    QCOMPARE(told->Text, QStringLiteral("'lots' is not a valid integer value"));
-    QList<QByteArray> left;
-    for (const THostRow& host : program.Daten.Lock()->Hosts())
-        left << host.HostIp;
-    QCOMPARE(left, (QList<QByteArray>{"192.168.1.2", "192.168.1.3", "192.168.1.4", "192.168.1.5"}));
 }
 
 void TestDialogs::wirelessAndRouterListsAreClearedOnYesOnly()
@@ -586,8 +570,8 @@ void TestDialogs::flowLogOpensOnEveryFlowOrOnAHost()
     Fill(program);
     {
         const auto tables = program.Daten.Lock();
-        tables->AppendToFlowLog(FlowRecord{0xc0a80101, 0x08080808, 40000, 443, 1536});
-        tables->AppendToFlowLog(FlowRecord{0xc0a80102, 0x08080808, 40001, 80, 5000});
+        tables->AppendToFlowLog(FlowRecord{Ip("192.168.1.1"), Ip("8.8.8.8"), 40000, 443, 1536});
+        tables->AppendToFlowLog(FlowRecord{Ip("192.168.1.2"), Ip("8.8.8.8"), 40001, 80, 5000});
     }
     program.Form.TimerShowingTimer();
     TFormProtokoll& log = program.FlowLog;
@@ -615,7 +599,8 @@ void TestDialogs::flowLogOpensOnEveryFlowOrOnAHost()
     QCOMPARE(flows->model()->index(0, FlowLogColumn::DstPort).data().toString(),
              QStringLiteral("80"));
     QCOMPARE(log.pos(), place);
-    program.Daten.Lock()->AppendToFlowLog(FlowRecord{0x08080808, 0xc0a80102, 80, 40001, 900});
+    program.Daten.Lock()->AppendToFlowLog(
+        FlowRecord{Ip("8.8.8.8"), Ip("192.168.1.2"), 80, 40001, 900});
     QCOMPARE(program.Timers["Timer1"].Interval(), 500); // twice a second, on its own
     QVERIFY(program.Timers["Timer1"].Fire());
     QCOMPARE(flows->RowCount(), 2);
@@ -627,8 +612,9 @@ void TestDialogs::flowLogChartFollowsTheThreshold()
     program.Daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
     {
         const auto tables = program.Daten.Lock();
-        tables->AppendToFlowLog(FlowRecord{0xc0a80101, 0x08080808, 40000, 443, 15 * 1024 + 1});
-        tables->AppendToFlowLog(FlowRecord{0xc0a80101, 0x08080808, 40000, 80, 2000000});
+        const TAddress host = Ip("192.168.1.1");
+        tables->AppendToFlowLog(FlowRecord{host, Ip("8.8.8.8"), 40000, 443, 15 * 1024 + 1});
+        tables->AppendToFlowLog(FlowRecord{host, Ip("8.8.8.8"), 40000, 80, 2000000});
     }
     TFormProtokoll& log = program.FlowLog;
     program.Click("CoolBtn3");
@@ -666,7 +652,7 @@ void TestDialogs::closingTheFlowLogStopsItsRefresh()
     // Closed, it no longer refreshes: a new flow does not reach its grid.
     auto* flows = Named<TProfGrid>(&log, "ProfGrid1");
     const QString newest = flows->model()->index(0, 0).data().toString();
-    program.Daten.Lock()->AppendToFlowLog(FlowRecord{0x01020304, 0x05060708, 1, 2, 3});
+    program.Daten.Lock()->AppendToFlowLog(FlowRecord{Ip("1.2.3.4"), Ip("5.6.7.8"), 1, 2, 3});
     QVERIFY(!program.Timers["Timer1"].Fire());
     QCOMPARE(flows->model()->index(0, 0).data().toString(), newest);
 }

@@ -2,6 +2,7 @@
 // texts stored byte for byte, and the faults (server down at start, killed and restarted
 // under load, wrong password, a table dropped, a server that hangs at the program's end).
 #include "FlowDatagrams.h"
+#include "Printers.h"
 #include "TestServer.h"
 #include "export/Msgthread.h"
 #include "export/Unexported.h"
@@ -219,10 +220,10 @@ private:
     QByteArray m_sent;
 };
 
-THostRow& AddHost(TTables& tables, const QByteArray& ip, const QByteArray& mac,
-                  const QByteArray& up, const QByteArray& down)
+THostRow& AddHost(TTables& tables, const QByteArray& ip, const QByteArray& mac, qint64 up,
+                  qint64 down)
 {
-    tables.AddHostRow(ip, mac, "eth0");
+    tables.AddHostRow(Ip(ip.constData()), mac, "eth0");
     THostRow& host = tables.HostRowAt(tables.HostCount() - 1);
     host.HostCurrentUpBytes = up;
     host.HostCurrentDownBytes = down;
@@ -347,11 +348,11 @@ void TestExport::compressedRowsTakeTheCountersOff()
     daten.ReplaceNetworkLists({.IgnoredAddresses = {"10.0.0.4"}, .LocalSubnets = {"10.0"}});
     {
         const auto tables = daten.Lock();
-        AddHost(*tables, "10.0.0.1", "AA", "500", "0");   // exported
-        AddHost(*tables, "10.0.0.2", "", "500", "0");     // upload, no MAC: not selected
-        AddHost(*tables, "172.16.0.3", "CC", "70", "80"); // not local: reset, not exported
-        AddHost(*tables, "10.0.0.4", "DD", "90", "100");  // ignored: reset, not exported
-        AddHost(*tables, "10.0.0.5", "EE", "0", "3000000000").HostPortTraffic = "80:5";
+        AddHost(*tables, "10.0.0.1", "AA", 500, 0);   // exported
+        AddHost(*tables, "10.0.0.2", "", 500, 0);     // upload, no MAC: not selected
+        AddHost(*tables, "172.16.0.3", "CC", 70, 80); // not local: reset, not exported
+        AddHost(*tables, "10.0.0.4", "DD", 90, 100);  // ignored: reset, not exported
+        AddHost(*tables, "10.0.0.5", "EE", 0, 3000000000).HostPortTraffic = "80:5";
     }
     Running traffic(TExportJob::Traffic, daten);
     QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 2, 60000);
@@ -360,12 +361,12 @@ void TestExport::compressedRowsTakeTheCountersOff()
                  "from traffic order by ip")),
              (QList<QByteArrayList>{{"10.0.0.1", "AA", "eth0", "500", "0", "", "1"},
                                     {"10.0.0.5", "EE", "eth0", "0", "3000000000", "80:5", "1"}}));
-    QTRY_COMPARE_WITH_TIMEOUT(daten.Lock()->Hosts()[4].HostCurrentDownBytes, QByteArray("0"),
-                              60000);
+    QTRY_COMPARE_WITH_TIMEOUT(daten.Lock()->Hosts()[4].HostCurrentDownBytes, 0, 60000);
     const auto tables = daten.Lock();
     const auto counters = [&](int row) {
         const THostRow& h = tables->Hosts()[row];
-        return h.HostCurrentUpBytes + "/" + h.HostCurrentDownBytes + "/" + h.HostPortTraffic;
+        return QByteArray::number(h.HostCurrentUpBytes) + "/" +
+               QByteArray::number(h.HostCurrentDownBytes) + "/" + h.HostPortTraffic;
     };
     QCOMPARE(counters(0), QByteArray("0/0/"));
     QCOMPARE(counters(1), QByteArray("500/0/")); // left as it was
@@ -382,16 +383,16 @@ void TestExport::stateTablesMirrorTheCollector()
     const double now = daten.NowFraction();
     {
         const auto tables = daten.Lock();
-        AddHost(*tables, "10.0.0.1", "AA", "2147483647", "2147483647").HostOnline = "1";
-        AddHost(*tables, "172.16.0.1", "BB", "1", "1"); // not a user: not in akteth
+        AddHost(*tables, "10.0.0.1", "AA", 2147483647, 2147483647); // reported just now
+        AddHost(*tables, "172.16.0.1", "BB", 1, 1);                 // not a user: not in akteth
         tables->AddRouterRow(
-            TRouterRow{"192.168.1.1", "4294967295", "12:00:01", "0", "0", "4294967295", "-7"});
+            TRouterRow{Ip("192.168.1.1"), 4294967295, QTime(12, 0, 1), 0, 0, 4294967295, -7});
         QList<TClientRow> clients;
         for (const auto& [mac, secondsAgo] :
              std::vector<std::pair<QByteArray, double>>{{"NOW", 1}, {"OLD", 70}})
-            clients.append(TClientRow{"-50", mac, DayFractionText(now - secondsAgo / 86400),
-                                      "10.0.0.254", "", "hall"});
-        clients.append(TClientRow{"-60", "FILE", "0", "10.0.0.254", "", "wds"});
+            clients.append(
+                TClientRow{"-50", mac, now - secondsAgo / 86400, Ip("10.0.0.254"), "", "hall"});
+        clients.append(TClientRow{"-60", "FILE", 0, Ip("10.0.0.254"), "", "wds"});
         tables->ReplaceClientTable(clients);
     }
     Running state(TExportJob::State, daten);
@@ -419,9 +420,9 @@ void TestExport::textsFromDatagramsAreStoredExactly()
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     {
         const auto tables = daten.Lock();
-        tables->AddHostRow("10.0.0.1", "mac " + odd, "dev " + odd);
-        tables->HostRowAt(0).HostCurrentDownBytes = "10";
-        tables->AddOrUpdateClientRow("client " + odd, "-1", "10.0.0.254", "place " + odd);
+        tables->AddHostRow(Ip("10.0.0.1"), "mac " + odd, "dev " + odd);
+        tables->HostRowAt(0).HostCurrentDownBytes = 10;
+        tables->AddOrUpdateClientRow("client " + odd, "-1", Ip("10.0.0.254"), "place " + odd);
     }
     Running traffic(TExportJob::Traffic, daten);
     Running state(TExportJob::State, daten);
@@ -472,7 +473,7 @@ void TestExport::serverKilledUnderLoadLosesAndRepeatsNothing()
                                           100 + qint64(sequence % 1000) + r});
                 bytes += records.last().Bytes;
             }
-            intake.HandleDatagram(FlowDatagram(sequence, 30, records), "10.0.0.254");
+            intake.HandleDatagram(FlowDatagram(sequence, 30, records), Ip("10.0.0.254"));
             sequence += 30;
             flows += 30;
             QTest::qWait(1);
@@ -526,7 +527,7 @@ void TestExport::commitCutOffIsSettledByTheMark()
     } else {
         const auto tables = daten.Lock();
         for (int i = 1; i <= 100; ++i) {
-            AddHost(*tables, "10.0.0." + QByteArray::number(i), "M", "0", QByteArray::number(i));
+            AddHost(*tables, "10.0.0." + QByteArray::number(i), "M", 0, i);
             bytes += i;
         }
     }
@@ -538,7 +539,7 @@ void TestExport::commitCutOffIsSettledByTheMark()
     QCOMPARE(Sum(detailed ? "oktets" : "dloktets"), bytes);
     QCOMPARE(daten.ExportQueueSize(), 0);
     for (const THostRow& host : daten.HostEntries() | std::views::transform(&THostEntry::Row))
-        QCOMPARE(host.HostCurrentDownBytes, QByteArray("0"));
+        QCOMPARE(host.HostCurrentDownBytes, 0);
 }
 
 void TestExport::commitCutOffIsSettledAfterARestart_data()

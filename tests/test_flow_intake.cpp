@@ -1,15 +1,18 @@
 // Flow intake: decoding NetFlow v5 datagrams, tracking routers by flow sequence, and
 // accounting records to the flow log, the export queue, routers and hosts.
 #include "FlowDatagrams.h"
+#include "Printers.h"
 #include "TestClock.h"
 #include "intake/Accounting.h"
 #include "intake/FlowDecoder.h"
 #include "intake/FlowIntake.h"
+#include "present/StatusLines.h"
 
 #include <QTest>
+#include <limits>
 
 namespace {
-const QByteArray kRouter = "192.168.1.1";
+const TAddress kRouter = Ip(192, 168, 1, 1);
 
 // Records counted so far: every record enters the flow log, so count its filled rows.
 int LoggedRecords(const TDaten& daten)
@@ -17,13 +20,12 @@ int LoggedRecords(const TDaten& daten)
     const auto tables = daten.Lock();
     int filled = 0;
     for (int row = 0; row < TDaten::kFlowLogRows; ++row)
-        filled += tables->FlowLogRow(row).SrcIp.isEmpty() ? 0 : 1;
+        filled += tables->FlowLogRecord(row) ? 1 : 0;
     return filled;
 }
 
 // The status lines a datagram leaves, or none when the status box keeps what it shows.
-QStringList Status(TFlowIntake& intake, const QByteArray& datagram,
-                   const QByteArray& from = kRouter)
+QStringList Status(TFlowIntake& intake, const QByteArray& datagram, const TAddress& from = kRouter)
 {
     const std::optional<FlowStatus> status = intake.HandleDatagram(datagram, from);
     return status ? FlowStatusLines(from, *status) : QStringList();
@@ -50,13 +52,12 @@ private slots:
     void localToLocalCountsBothWays();
     void localAddressWithoutHostOnlyAddsToRouter();
     void countersGrowPast32Bits();
-    void routerSumThatWouldPass64BitsEndsTheDatagram();
+    void sumsThatWouldPass64BitsStandStill();
     void firstOfTwoHostsWithOneAddressIsCredited();
     void ignoredAddressesAreStillCounted();
     void exportQueueFollowsTheSettings_data();
     void exportQueueFollowsTheSettings();
     void exportQueueDropsAndCountsBeyondItsLimit();
-    void counterThatIsNotANumberEndsTheDatagram();
     void accountingFollowsChangedListsAndHosts();
 };
 
@@ -109,8 +110,8 @@ void TestFlowIntake::decodesFixtures()
     FlowRecord r;
     while (decoded < h.Count && DecodeFlowRecord(datagram, decoded, r)) {
         const int n = decoded;
-        QCOMPARE(DottedText(r.SrcAddr), "10.0.0." + QByteArray::number(n + 1));
-        QCOMPARE(DottedText(r.DstAddr), "192.0.2." + QByteArray::number(n + 1));
+        QCOMPARE(r.SrcAddr, Ip(10, 0, 0, n + 1));
+        QCOMPARE(r.DstAddr, Ip(192, 0, 2, n + 1));
         QCOMPARE(int(r.SrcPort), 1000 + n);
         QCOMPARE(int(r.DstPort), 80 + n);
         QCOMPARE(r.Bytes, qint64(100) * (n + 1));
@@ -123,18 +124,18 @@ void TestFlowIntake::tracksSequenceAsInTheWorkedExample()
 {
     struct Step {
         quint32 sequence;
-        const char* reported;
-        const char* counted;
-        const char* lost;
+        qint64 reported;
+        qint64 counted;
+        qint64 lost;
         int newRecords;
     };
     const Step steps[] = {
-        {1000, "1000", "1030", "0", 30},  // row created: its records were counted
-        {1030, "1030", "1060", "0", 30},  //
-        {1060, "1060", "1090", "0", 30},  //
-        {1120, "1120", "1120", "30", 30}, // one datagram of 30 flows lost before it
-        {1120, "1120", "1120", "30", 0},  // the same datagram again: nothing changes
-        {10, "10", "40", "0", 30},        // the exporter restarted
+        {1000, 1000, 1030, 0, 30},  // row created: its records were counted
+        {1030, 1030, 1060, 0, 30},  //
+        {1060, 1060, 1090, 0, 30},  //
+        {1120, 1120, 1120, 30, 30}, // one datagram of 30 flows lost before it
+        {1120, 1120, 1120, 30, 0},  // the same datagram again: nothing changes
+        {10, 10, 40, 0, 30},        // the exporter restarted
     };
     TDaten daten;
     TFlowIntake intake(daten);
@@ -143,9 +144,9 @@ void TestFlowIntake::tracksSequenceAsInTheWorkedExample()
         intake.HandleDatagram(FlowDatagram(step.sequence, 30, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1),
                               kRouter);
         QCOMPARE(daten.Lock()->Routers().size(), 1);
-        QCOMPARE(Router(daten).RouterSequence, QByteArray(step.reported));
-        QCOMPARE(Router(daten).RouterCountedSequence, QByteArray(step.counted));
-        QCOMPARE(Router(daten).RouterLostFlows, QByteArray(step.lost));
+        QCOMPARE(Router(daten).RouterSequence, step.reported);
+        QCOMPARE(Router(daten).RouterCountedSequence, step.counted);
+        QCOMPARE(Router(daten).RouterLostFlows, step.lost);
         const int now = std::min(LoggedRecords(daten), TDaten::kFlowLogRows);
         QCOMPARE(now - logged, step.newRecords);
         logged = now;
@@ -159,14 +160,14 @@ void TestFlowIntake::largeSequencesNeitherWrapNorTurnNegative()
     intake.HandleDatagram(FlowDatagram(2147483648u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1), kRouter);
     intake.HandleDatagram(FlowDatagram(4294967295u, 30, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1),
                           kRouter);
-    QCOMPARE(Router(daten).RouterSequence, QByteArray("4294967295"));
-    QCOMPARE(Router(daten).RouterLostFlows, QByteArray("2147483646"));
-    QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("2147483679"));
+    QCOMPARE(Router(daten).RouterSequence, 4294967295);
+    QCOMPARE(Router(daten).RouterLostFlows, 2147483646);
+    QCOMPARE(Router(daten).RouterCountedSequence, 2147483679);
     const QStringList status =
         Status(intake, FlowDatagram(4294967294u, 1, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1));
     QCOMPARE(status.value(1), QStringLiteral("FS:4294967294 Count :1"));
-    QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("4294967295"));
-    QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
+    QCOMPARE(Router(daten).RouterCountedSequence, 4294967295);
+    QCOMPARE(Router(daten).RouterLostFlows, 0);
 }
 
 void TestFlowIntake::repeatedDatagramCountsNothingAndChangesNoSequence()
@@ -179,8 +180,8 @@ void TestFlowIntake::repeatedDatagramCountsNothingAndChangesNoSequence()
              (QStringList{QStringLiteral("IP:192.168.1.1"), QStringLiteral("FS:1000 Count :30")}));
     QVERIFY(Status(intake, datagram).isEmpty());
     QCOMPARE(LoggedRecords(daten), 30);
-    QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("1030"));
-    QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0"));
+    QCOMPARE(Router(daten).RouterCountedSequence, 1030);
+    QCOMPARE(Router(daten).RouterLostFlows, 0);
 }
 
 void TestFlowIntake::datagramCutShortCountsWholeRecordsOnly()
@@ -192,10 +193,10 @@ void TestFlowIntake::datagramCutShortCountsWholeRecordsOnly()
     const QStringList status = Status(intake, Fixture("v5-truncated-record.bin"));
     QVERIFY(status.isEmpty());
     QCOMPARE(LoggedRecords(daten), 10);
-    QCOMPARE(Router(daten).RouterUpBytes, QByteArray::number(100 * 55)); // records 1 to 10
-    QCOMPARE(Router(daten).RouterSequence, QByteArray("2000"));
-    QCOMPARE(Router(daten).RouterCountedSequence, QByteArray("2000")); // lower: reset, no step 9
-    QCOMPARE(Router(daten).RouterLostFlows, QByteArray("0")); // as the first datagram left it
+    QCOMPARE(Router(daten).RouterUpBytes, 100 * 55); // records 1 to 10
+    QCOMPARE(Router(daten).RouterSequence, 2000);
+    QCOMPARE(Router(daten).RouterCountedSequence, 2000); // lower: reset, no step 9
+    QCOMPARE(Router(daten).RouterLostFlows, 0);          // as the first datagram left it
 
     TDaten other;
     TFlowIntake(other).HandleDatagram(Fixture("v5-last-record-36-bytes.bin"), kRouter);
@@ -224,12 +225,12 @@ void TestFlowIntake::emptyDatagramCreatesRouterAndShowsCountZero()
              (QStringList{QStringLiteral("IP:192.168.1.1"), QStringLiteral("FS:5000 Count :0")}));
     const TRouterRow& r = Router(daten);
     QCOMPARE(r.RouterIp, kRouter);
-    QCOMPARE(r.RouterSequence, QByteArray("5000"));
-    QCOMPARE(r.RouterCountedSequence, QByteArray("5000"));
-    QCOMPARE(r.RouterLostFlows, QByteArray("0"));
-    QCOMPARE(r.RouterUpBytes, QByteArray("0"));
-    QCOMPARE(r.RouterDownBytes, QByteArray("0"));
-    QCOMPARE(r.RouterLastFlowTime, QByteArray("09:05:07"));
+    QCOMPARE(r.RouterSequence, 5000);
+    QCOMPARE(r.RouterCountedSequence, 5000);
+    QCOMPARE(r.RouterLostFlows, 0);
+    QCOMPARE(r.RouterUpBytes, 0);
+    QCOMPARE(r.RouterDownBytes, 0);
+    QCOMPARE(r.RouterLastFlowTime, QTime(9, 5, 7));
     QCOMPARE(LoggedRecords(daten), 0);
 }
 
@@ -237,13 +238,13 @@ void TestFlowIntake::twoSendersHaveTheirOwnRows()
 {
     TDaten daten;
     TFlowIntake intake(daten);
-    intake.HandleDatagram(Fixture("v5-30-records.bin"), "10.0.0.1");
-    intake.HandleDatagram(Fixture("v5-version-7-header.bin"), "10.0.0.2");
-    intake.HandleDatagram(Fixture("v5-count-0.bin"), "10.0.0.1");
+    intake.HandleDatagram(Fixture("v5-30-records.bin"), Ip(10, 0, 0, 1));
+    intake.HandleDatagram(Fixture("v5-version-7-header.bin"), Ip(10, 0, 0, 2));
+    intake.HandleDatagram(Fixture("v5-count-0.bin"), Ip(10, 0, 0, 1));
     QCOMPARE(daten.Lock()->Routers().size(), 2);
-    QCOMPARE(daten.Lock()->Routers()[0].RouterSequence, QByteArray("5000"));
-    QCOMPARE(daten.Lock()->Routers()[0].RouterLostFlows, QByteArray("3970"));
-    QCOMPARE(daten.Lock()->Routers()[1].RouterSequence, QByteArray("4000"));
+    QCOMPARE(daten.Lock()->Routers()[0].RouterSequence, 5000);
+    QCOMPARE(daten.Lock()->Routers()[0].RouterLostFlows, 3970);
+    QCOMPARE(daten.Lock()->Routers()[1].RouterSequence, 4000);
     QCOMPARE(LoggedRecords(daten), 31);
 }
 
@@ -253,30 +254,28 @@ void TestFlowIntake::localToLocalCountsBothWays()
     TDaten daten(clock.Source());
     TFlowIntake intake(daten);
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
-    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
-    daten.Lock()->AddHostRow("10.0.0.2", "BB", "eth0");
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 1), "AA", "eth0");
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 2), "BB", "eth0");
     intake.HandleDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(10, 0, 0, 2), 700), kRouter);
     const THostRow a = daten.Lock()->Hosts()[0];
     const THostRow b = daten.Lock()->Hosts()[1];
-    QCOMPARE(a.HostUpBytes, QByteArray("700"));
-    QCOMPARE(a.HostCurrentUpBytes, QByteArray("700"));
-    QCOMPARE(a.HostDownBytes, QByteArray("0"));
-    QCOMPARE(b.HostDownBytes, QByteArray("700"));
-    QCOMPARE(b.HostCurrentDownBytes, QByteArray("700"));
-    QCOMPARE(b.HostUpBytes, QByteArray("0"));
-    QCOMPARE(a.HostLastTraffic, QByteArray("0.5"));
-    QCOMPARE(b.HostLastTraffic, QByteArray("0.5"));
-    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("700"));
-    QCOMPARE(Router(daten).RouterDownBytes, QByteArray("700"));
-    const TFlowTextRow logged = daten.Lock()->FlowLogRow(TDaten::kFlowLogRows - 1);
-    QCOMPARE(logged.SrcIp + " " + logged.DstIp + " " + logged.SrcPort + " " + logged.DstPort + " " +
-                 logged.Bytes,
-             QByteArray("10.0.0.1 10.0.0.2 1 2 700"));
+    QCOMPARE(a.HostUpBytes, 700);
+    QCOMPARE(a.HostCurrentUpBytes, 700);
+    QCOMPARE(a.HostDownBytes, 0);
+    QCOMPARE(b.HostDownBytes, 700);
+    QCOMPARE(b.HostCurrentDownBytes, 700);
+    QCOMPARE(b.HostUpBytes, 0);
+    QCOMPARE(a.HostLastTraffic, 0.5);
+    QCOMPARE(b.HostLastTraffic, 0.5);
+    QCOMPARE(Router(daten).RouterUpBytes, 700);
+    QCOMPARE(Router(daten).RouterDownBytes, 700);
+    QCOMPARE(daten.Lock()->FlowLogRecord(TDaten::kFlowLogRows - 1),
+             std::optional(FlowRecord{Ip(10, 0, 0, 1), Ip(10, 0, 0, 2), 1, 2, 700}));
 
     // Outside the local network: logged, nothing counted.
     intake.HandleDatagram(FlowDatagram(2, 1, Ip(8, 8, 8, 8), Ip(9, 9, 9, 9), 50), kRouter);
-    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("700"));
-    QCOMPARE(daten.Lock()->FlowLogRow(TDaten::kFlowLogRows - 1).SrcIp, QByteArray("8.8.8.8"));
+    QCOMPARE(Router(daten).RouterUpBytes, 700);
+    QCOMPARE(daten.Lock()->FlowLogRecord(TDaten::kFlowLogRows - 1)->SrcAddr, Ip(8, 8, 8, 8));
 }
 
 void TestFlowIntake::localAddressWithoutHostOnlyAddsToRouter()
@@ -284,12 +283,12 @@ void TestFlowIntake::localAddressWithoutHostOnlyAddsToRouter()
     TDaten daten;
     TFlowIntake intake(daten);
     daten.ReplaceNetworkLists({.LocalAddresses = {"10.0.0.9"}});
-    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 1), "AA", "eth0");
     intake.HandleDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 9), Ip(8, 8, 8, 8), 300), kRouter);
-    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("300"));
-    QCOMPARE(Router(daten).RouterDownBytes, QByteArray("0"));
-    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, QByteArray("0"));
-    QCOMPARE(daten.Lock()->Hosts()[0].HostLastTraffic, QByteArray("0"));
+    QCOMPARE(Router(daten).RouterUpBytes, 300);
+    QCOMPARE(Router(daten).RouterDownBytes, 0);
+    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, 0);
+    QCOMPARE(daten.Lock()->Hosts()[0].HostLastTraffic, 0);
 }
 
 void TestFlowIntake::countersGrowPast32Bits()
@@ -297,29 +296,32 @@ void TestFlowIntake::countersGrowPast32Bits()
     TDaten daten;
     TFlowIntake intake(daten);
     daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
-    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
-    daten.Lock()->HostRowAt(0).HostDownBytes = "4294967295";
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 1), "AA", "eth0");
+    daten.Lock()->HostRowAt(0).HostDownBytes = 4294967295;
     intake.HandleDatagram(FlowDatagram(1, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 1), 1), kRouter);
-    QCOMPARE(daten.Lock()->Hosts()[0].HostDownBytes, QByteArray("4294967296"));
+    QCOMPARE(daten.Lock()->Hosts()[0].HostDownBytes, 4294967296);
     intake.HandleDatagram(FlowDatagram(2, 2, Ip(8, 8, 8, 8), Ip(10, 0, 0, 1), 4294967295), kRouter);
-    QCOMPARE(Router(daten).RouterDownBytes, QByteArray("8589934591"));
+    QCOMPARE(Router(daten).RouterDownBytes, 8589934591);
 }
 
-void TestFlowIntake::routerSumThatWouldPass64BitsEndsTheDatagram()
+void TestFlowIntake::sumsThatWouldPass64BitsStandStill()
 {
-    // Like a host counter: the datagram ends, and the sum keeps what the records before
-    // made instead of wrapping.
+    // A sum stands at the largest value instead of wrapping; the datagram is counted whole.
     TDaten daten;
     TFlowIntake intake(daten);
     daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 1), "AA", "eth0");
     intake.HandleDatagram(FlowDatagram(1, 0, {}), kRouter);
-    const QByteArray nearTheTop = "9223372036854775000";
+    const qint64 nearTheTop = 9223372036854775000;
     daten.Lock()->RouterRowAt(0).RouterUpBytes = nearTheTop;
+    daten.Lock()->HostRowAt(0).HostUpBytes = nearTheTop;
     const QStringList status =
         Status(intake, FlowDatagram(2, 3, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 500));
-    QVERIFY(status.isEmpty());
-    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("9223372036854775500")); // record 1 of 3
-    QCOMPARE(LoggedRecords(daten), 2); // record 2 is logged, then its sum would not fit
+    QCOMPARE(status.value(1), QStringLiteral("FS:2 Count :3"));
+    QCOMPARE(Router(daten).RouterUpBytes, std::numeric_limits<qint64>::max());
+    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, std::numeric_limits<qint64>::max());
+    QCOMPARE(daten.Lock()->Hosts()[0].HostCurrentUpBytes, 1500);
+    QCOMPARE(LoggedRecords(daten), 3);
 }
 
 void TestFlowIntake::firstOfTwoHostsWithOneAddressIsCredited()
@@ -327,11 +329,11 @@ void TestFlowIntake::firstOfTwoHostsWithOneAddressIsCredited()
     TDaten daten;
     TFlowIntake intake(daten);
     daten.ReplaceNetworkLists({.LocalSubnets = {"10"}});
-    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
-    daten.Lock()->AddHostRow("10.0.0.1", "BB", "eth0");
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 1), "AA", "eth0");
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 1), "BB", "eth0");
     intake.HandleDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5), kRouter);
-    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, QByteArray("5"));
-    QCOMPARE(daten.Lock()->Hosts()[1].HostUpBytes, QByteArray("0"));
+    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, 5);
+    QCOMPARE(daten.Lock()->Hosts()[1].HostUpBytes, 0);
 }
 
 void TestFlowIntake::ignoredAddressesAreStillCounted()
@@ -340,9 +342,9 @@ void TestFlowIntake::ignoredAddressesAreStillCounted()
     TFlowIntake intake(daten);
     daten.ReplaceNetworkLists(
         {.IgnoredSubnets = {"10.0"}, .IgnoredAddresses = {"10.0.0.1"}, .LocalSubnets = {"10"}});
-    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 1), "AA", "eth0");
     intake.HandleDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5), kRouter);
-    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, QByteArray("5"));
+    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, 5);
 }
 
 void TestFlowIntake::exportQueueFollowsTheSettings_data()
@@ -368,10 +370,10 @@ void TestFlowIntake::exportQueueFollowsTheSettings()
     intake.HandleDatagram(Fixture("v5-30-records.bin"), kRouter);
     QCOMPARE(daten.ExportQueueSize(), queued);
     if (queued) {
-        const TFlowTextRow first = FlowTextRow(daten.QueuedFlows(1).at(0));
-        QCOMPARE(first.SrcIp, QByteArray("10.0.0.1"));
-        QCOMPARE(first.DstPort, QByteArray("80"));
-        QCOMPARE(first.Bytes, QByteArray("100"));
+        const FlowRecord first = daten.QueuedFlows(1).at(0);
+        QCOMPARE(first.SrcAddr, Ip(10, 0, 0, 1));
+        QCOMPARE(first.DstPort, 80);
+        QCOMPARE(first.Bytes, 100);
     }
 }
 
@@ -380,25 +382,10 @@ void TestFlowIntake::exportQueueDropsAndCountsBeyondItsLimit()
     TDaten daten;
     daten.Lock()->Settings().ExportEnabled = true;
     for (qsizetype i = 0; i < TTables::kExportQueueLimit + 5; ++i)
-        daten.Lock()->QueueForExport(FlowRecord{quint32(i), 0, 0, 0, 1});
+        daten.Lock()->QueueForExport(FlowRecord{TAddress::V4(quint32(i)), {}, 0, 0, 1});
     QCOMPARE(daten.ExportQueueSize(), TTables::kExportQueueLimit);
     QCOMPARE(daten.ExportQueueDropped(), 5u);
-    QCOMPARE(daten.QueuedFlows(1).at(0).SrcAddr, 0u); // the oldest are kept
-}
-
-void TestFlowIntake::counterThatIsNotANumberEndsTheDatagram()
-{
-    TDaten daten;
-    TFlowIntake intake(daten);
-    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0.0"}});
-    daten.Lock()->AddHostRow("10.0.0.2", "AA", "eth0");
-    daten.Lock()->HostRowAt(0).HostUpBytes = "many";
-    const QStringList status = Status(intake, Fixture("v5-30-records.bin"));
-    QVERIFY(status.isEmpty());
-    // Record 1 (from 10.0.0.1) was counted; record 2 stopped at the host's counter.
-    QCOMPARE(LoggedRecords(daten), 2);
-    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("300"));
-    QCOMPARE(daten.Lock()->Hosts()[0].HostUpBytes, QByteArray("many"));
+    QCOMPARE(daten.QueuedFlows(1).at(0).SrcAddr, TAddress::V4(0)); // the oldest are kept
 }
 
 void TestFlowIntake::accountingFollowsChangedListsAndHosts()
@@ -406,40 +393,41 @@ void TestFlowIntake::accountingFollowsChangedListsAndHosts()
     TDaten daten;
     TFlowIntake intake(daten);
     quint32 sequence = 0;
-    const auto send = [&](quint32 src) {
+    const auto send = [&](const TAddress& src) {
         intake.HandleDatagram(FlowDatagram(++sequence, 1, src, Ip(8, 8, 8, 8), 10), kRouter);
     };
     const auto up = [&](int row) { return daten.Lock()->Hosts()[row].HostUpBytes; };
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     send(Ip(10, 0, 0, 1));
-    QCOMPARE(Router(daten).RouterUpBytes, QByteArray("10"));
+    QCOMPARE(Router(daten).RouterUpBytes, 10);
 
-    daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0"); // a host row appears for a known address
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 1), "AA",
+                             "eth0"); // a host row appears for a known address
     send(Ip(10, 0, 0, 1));
-    QCOMPARE(up(0), QByteArray("10"));
+    QCOMPARE(up(0), 10);
 
     daten.ReplaceNetworkLists({.LocalSubnets = {"172.16"}}); // no longer local
     send(Ip(10, 0, 0, 1));
-    QCOMPARE(up(0), QByteArray("10"));
+    QCOMPARE(up(0), 10);
     daten.ReplaceNetworkLists({.LocalSubnets = {"10"}}); // local again
     send(Ip(10, 0, 0, 1));
-    QCOMPARE(up(0), QByteArray("20"));
+    QCOMPARE(up(0), 20);
     daten.ReplaceNetworkLists({.LocalSubnets = {"10"}}); // the same lists once more
     send(Ip(10, 0, 0, 1));
-    QCOMPARE(up(0), QByteArray("30"));
+    QCOMPARE(up(0), 30);
 
-    daten.Lock()->AddHostRow("10.0.0.2", "BB", "eth0");
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 2), "BB", "eth0");
     daten.Lock()->DeleteHostRow(0); // 10.0.0.2 moves to row 0, 10.0.0.1 has no row any more
-    daten.Lock()->AddHostRow("10.0.0.1", "CC", "eth0");
+    daten.Lock()->AddHostRow(Ip(10, 0, 0, 1), "CC", "eth0");
     send(Ip(10, 0, 0, 2));
     send(Ip(10, 0, 0, 1));
-    QCOMPARE(up(0), QByteArray("10"));
-    QCOMPARE(up(1), QByteArray("10"));
+    QCOMPARE(up(0), 10);
+    QCOMPARE(up(1), 10);
     daten.ReplaceNetworkLists({.LocalAddresses = {"10.0.0.1"}});
     send(Ip(10, 0, 0, 2));
     send(Ip(10, 0, 0, 1));
-    QCOMPARE(up(0), QByteArray("10"));
-    QCOMPARE(up(1), QByteArray("20"));
+    QCOMPARE(up(0), 10);
+    QCOMPARE(up(1), 20);
 }
 
 QTEST_APPLESS_MAIN(TestFlowIntake)

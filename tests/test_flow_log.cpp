@@ -7,17 +7,18 @@
 #include <QTest>
 
 namespace {
-const quint32 kHostA = Ip(192, 168, 1, 10);
-const quint32 kHostB = Ip(192, 168, 1, 20);
-const quint32 kRemote = Ip(8, 8, 8, 8);
+const TAddress kHostA = Ip(192, 168, 1, 10);
+const TAddress kHostB = Ip(192, 168, 1, 20);
+const TAddress kRemote = Ip(8, 8, 8, 8);
 
 struct Log {
     Log() { daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}}); }
-    void Flow(quint32 src, quint16 srcPort, quint32 dst, quint16 dstPort, qint64 bytes)
+    void Flow(const TAddress& src, quint16 srcPort, const TAddress& dst, quint16 dstPort,
+              qint64 bytes)
     {
         daten.Lock()->AppendToFlowLog(FlowRecord{src, dst, srcPort, dstPort, bytes});
     }
-    FlowLogView View(const QByteArray& filter = {},
+    FlowLogView View(const TAddress& filter = {},
                      FlowLogOptions::Direction counted = FlowLogOptions::Both, int kb = 10)
     {
         const auto tables = daten.Lock();
@@ -62,7 +63,7 @@ void TestFlowLog::filterWithoutMatchShowsNoRow()
 {
     Log log;
     log.Flow(kHostA, 1000, kRemote, 80, 5000);
-    QVERIFY(log.View("10.9.9.9").Rows.empty());
+    QVERIFY(log.View(Ip(10, 9, 9, 9)).Rows.empty());
 }
 
 void TestFlowLog::newestFirstWithTrafficTexts()
@@ -131,7 +132,7 @@ void TestFlowLog::filteredHostCountsOnlyItsOwnSide()
     // A flow from local host B to host A counts for A as incoming (B's port) only.
     Log log;
     log.Flow(kHostB, 5000, kHostA, 22, 40000);
-    const FlowLogView view = log.View("192.168.1.10");
+    const FlowLogView view = log.View(kHostA);
     QCOMPARE(view.Rows.size(), size_t(1));
     QVERIFY(view.Rows[0].SrcLocal && view.Rows[0].DstLocal);
     QCOMPARE(Ports(view), QList<int>{5000});

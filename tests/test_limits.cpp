@@ -2,6 +2,7 @@
 // at their bounds, a flood cannot lock out a router, host or client that reports later,
 // and what the bounds cost is counted.
 #include "FlowDatagrams.h"
+#include "Printers.h"
 #include "TestClock.h"
 #include "core/Data.h"
 #include "core/ErrorTexts.h"
@@ -15,11 +16,12 @@
 #include <random>
 
 namespace {
-QByteArray Address(int n)
+TAddress Address(int n)
 {
-    return "10." + QByteArray::number(n / 65536) + "." + QByteArray::number(n / 256 % 256) + "." +
-           QByteArray::number(n % 256);
+    return TAddress::V4(10u << 24 | quint32(n));
 }
+
+const TAddress kReporter = Ip("10.0.0.1");
 
 // Fills the table from a flood of invented senders.
 void FloodRouters(TFlowIntake& intake, int senders, int first = 0)
@@ -32,8 +34,8 @@ void FloodHosts(TDaten& daten, int hosts, int first = 0)
 {
     qint32 count = 0;
     for (int n = first; n < first + hosts; ++n)
-        HandleStationDatagram(daten, "r " + Address(n) + " - - 00:00:00:00:00:01 - eth0",
-                              "10.0.0.1", count);
+        HandleStationDatagram(daten, "r " + Address(n).Text() + " - - 00:00:00:00:00:01 - eth0",
+                              kReporter, count);
 }
 
 void FloodClients(TDaten& daten, int clients, int first = 0)
@@ -41,7 +43,7 @@ void FloodClients(TDaten& daten, int clients, int first = 0)
     qint32 count = 0;
     for (int n = first; n < first + clients; ++n)
         HandleStationDatagram(daten, "r rssi - - MAC" + QByteArray::number(n) + " -50 hall",
-                              "10.0.0.1", count);
+                              kReporter, count);
 }
 } // namespace
 
@@ -68,23 +70,23 @@ void TestLimits::indexesAnswerAsScans()
     std::mt19937 random(11);
     QList<TClientRow> clients;
     for (int i = 0; i < 300; ++i)
-        clients.append(TClientRow{"-1", "M" + QByteArray::number(random() % 120), "0", "", "", ""});
+        clients.append(TClientRow{"-1", "M" + QByteArray::number(random() % 120), 0, {}, "", ""});
     tables->ReplaceClientTable(clients);
     for (int i = 0; i < 300; ++i) {
         TRouterRow router;
-        router.RouterIp = "R" + QByteArray::number(random() % 150);
+        router.RouterIp = Address(int(random() % 150));
         tables->AddRouterRow(router);
     }
     for (int step = 0; step < 2000; ++step) {
         const QByteArray mac = "M" + QByteArray::number(random() % 200);
         const QByteArray mark = QByteArray::number(step);
-        tables->AddOrUpdateClientRow(mac, mark, "", "");
+        tables->AddOrUpdateClientRow(mac, mark, {}, "");
         int last = -1;
         for (int row = 0; row < tables->Clients().size(); ++row)
             last = tables->Clients()[row].ClientMac == mac ? row : last;
         QCOMPARE(tables->Clients()[last].ClientRssi, mark);
 
-        const QByteArray router = "R" + QByteArray::number(random() % 200);
+        const TAddress router = Address(int(random() % 200));
         int lastRouter = -1;
         for (int row = 0; row < tables->Routers().size(); ++row)
             lastRouter = tables->Routers()[row].RouterIp == router ? row : lastRouter;
@@ -129,7 +131,7 @@ void TestLimits::routersBeyondTheBoundReplaceTheSilentLongest()
 {
     TDaten daten;
     TFlowIntake intake(daten);
-    const QByteArray real = "192.168.1.1";
+    const TAddress real = Ip("192.168.1.1");
     intake.HandleDatagram(FlowDatagram(1, 0, {}), real);
     FloodRouters(intake, TTables::kRouterLimit - 1);
     QCOMPARE(daten.Lock()->Routers().size(), TTables::kRouterLimit);
@@ -144,10 +146,10 @@ void TestLimits::routersBeyondTheBoundReplaceTheSilentLongest()
     QCOMPARE(daten.Lock()->LimitCounts().RoutersReplaced, 4000u);
 
     // A router that starts sending after the flood still gets a row.
-    intake.HandleDatagram(FlowDatagram(7, 0, {}), "192.168.1.2");
+    intake.HandleDatagram(FlowDatagram(7, 0, {}), Ip("192.168.1.2"));
     const auto tables = daten.Lock();
-    QVERIFY(tables->FindRouter("192.168.1.2") >= 0);
-    QCOMPARE(tables->Routers()[tables->FindRouter("192.168.1.2")].RouterSequence, QByteArray("7"));
+    QVERIFY(tables->FindRouter(Ip("192.168.1.2")) >= 0);
+    QCOMPARE(tables->Routers()[tables->FindRouter(Ip("192.168.1.2"))].RouterSequence, 7);
 }
 
 void TestLimits::hostsBeyondTheBoundReplaceTheLongestInactive()
@@ -161,11 +163,11 @@ void TestLimits::hostsBeyondTheBoundReplaceTheLongestInactive()
     FloodHosts(daten, TTables::kHostLimit - 1, 2);
     quint32 sequence = 0;
     for (int n = 2; n <= TTables::kHostLimit; ++n, ++sequence) {
-        const quint32 fake = 10u << 24 | quint32(n);
-        intake.HandleDatagram(FlowDatagram(sequence, 1, fake, Ip(8, 8, 8, 8), 1), "10.0.0.254");
+        intake.HandleDatagram(FlowDatagram(sequence, 1, Address(n), Ip(8, 8, 8, 8), 1),
+                              Ip("10.0.0.254"));
     }
     intake.HandleDatagram(FlowDatagram(++sequence, 1, Ip(10, 0, 0, 1), Ip(8, 8, 8, 8), 5000),
-                          "10.0.0.254");
+                          Ip("10.0.0.254"));
     QCOMPARE(daten.Lock()->HostCount(), TTables::kHostLimit);
 
     // Real hosts reporting later get rows, in the places of the invented hosts active longest
@@ -175,18 +177,18 @@ void TestLimits::hostsBeyondTheBoundReplaceTheLongestInactive()
         HandleStationDatagram(daten,
                               "r 192.168.1." + QByteArray::number(host) + " - - 00:00:00:00:00:0" +
                                   QByteArray::number(host) + " - eth0",
-                              "10.0.0.1", count);
+                              kReporter, count);
     intake.HandleDatagram(FlowDatagram(++sequence, 1, Ip(8, 8, 8, 8), Ip(192, 168, 1, 2), 700),
-                          "10.0.0.254");
+                          Ip("10.0.0.254"));
     {
         const auto tables = daten.Lock();
         QCOMPARE(tables->HostCount(), TTables::kHostLimit);
-        for (const QByteArray ip : {"192.168.1.1", "192.168.1.2", "192.168.1.3"})
-            QVERIFY2(tables->FindHost(ip) >= 0, ip.constData());
-        QCOMPARE(tables->Hosts()[tables->FindHost("192.168.1.2")].HostDownBytes, QByteArray("700"));
-        QCOMPARE(tables->Hosts()[tables->FindHost("10.0.0.1")].HostUpBytes, QByteArray("5000"));
-        for (const QByteArray ip : {"10.0.0.2", "10.0.0.3", "10.0.0.4"}) // the oldest fakes
-            QCOMPARE(tables->FindHost(ip), -1);
+        for (const char* ip : {"192.168.1.1", "192.168.1.2", "192.168.1.3"})
+            QVERIFY2(tables->FindHost(Ip(ip)) >= 0, ip);
+        QCOMPARE(tables->Hosts()[tables->FindHost(Ip("192.168.1.2"))].HostDownBytes, 700);
+        QCOMPARE(tables->Hosts()[tables->FindHost(Ip("10.0.0.1"))].HostUpBytes, 5000);
+        for (const char* ip : {"10.0.0.2", "10.0.0.3", "10.0.0.4"}) // the oldest fakes
+            QCOMPARE(tables->FindHost(Ip(ip)), -1);
         QCOMPARE(tables->LimitCounts().HostsReplaced, 3u);
         QCOMPARE(tables->LimitCounts().ReplacedUpBytes, 3);
         QVERIFY(ErrorText::TableLimits(tables->LimitCounts()).contains(u"3 hosts replaced"));
@@ -198,12 +200,12 @@ void TestLimits::hostsBeyondTheBoundReplaceTheLongestInactive()
         const auto tables = quiet.Lock();
         for (int n = 0; n < TTables::kHostLimit; ++n)
             tables->AddHostRow(Address(n), "M", "eth0");
-        tables->HostRowAt(0).HostUpBytes = "5000";
-        tables->HostRowAt(0).HostDownBytes = "123456";
-        tables->AddHostRow("192.168.1.9", "M", "eth0");
+        tables->HostRowAt(0).HostUpBytes = 5000;
+        tables->HostRowAt(0).HostDownBytes = 123456;
+        tables->AddHostRow(Ip("192.168.1.9"), "M", "eth0");
         QCOMPARE(tables->HostCount(), TTables::kHostLimit);
         QCOMPARE(tables->FindHost(Address(0)), -1);
-        QCOMPARE(tables->Hosts()[0].HostIp, QByteArray("192.168.1.9"));
+        QCOMPARE(tables->Hosts()[0].HostIp, Ip("192.168.1.9"));
         QCOMPARE(tables->LimitCounts().ReplacedUpBytes, 5000);
         QCOMPARE(tables->LimitCounts().ReplacedDownBytes, 123456);
     }
@@ -218,16 +220,16 @@ void TestLimits::replacedHostIsNeverTakenOffByAnEarlierRead()
         const auto tables = daten.Lock();
         for (int n = 0; n < TTables::kHostLimit; ++n)
             tables->AddHostRow(Address(n), "M", "eth0");
-        tables->HostRowAt(0).HostCurrentDownBytes = "900";
+        tables->HostRowAt(0).HostCurrentDownBytes = 900;
     }
     const std::optional<THostEntry> read = daten.ReadHostRow(0);
     {
         const auto tables = daten.Lock();
-        tables->AddHostRow("192.168.1.9", "N", "eth0"); // takes row 0
-        tables->HostRowAt(0).HostCurrentDownBytes = "50";
+        tables->AddHostRow(Ip("192.168.1.9"), "N", "eth0"); // takes row 0
+        tables->HostRowAt(0).HostCurrentDownBytes = 50;
     }
     QVERIFY(!daten.SubtractHostIntervalCounters(read->Id, 0, 900));
-    QCOMPARE(daten.ReadHostRow(0)->Row.HostCurrentDownBytes, QByteArray("50"));
+    QCOMPARE(daten.ReadHostRow(0)->Row.HostCurrentDownBytes, 50);
 }
 
 void TestLimits::clientsBeyondTheBoundReplaceTheSilentLongest()
@@ -241,7 +243,7 @@ void TestLimits::clientsBeyondTheBoundReplaceTheSilentLongest()
         QVERIFY(daten.Lock()->Clients().size() == TTables::kClientLimit);
     }
     qint32 count = 0;
-    HandleStationDatagram(daten, "r rssi - - MAC0 -40 hall", "10.0.0.1", count);
+    HandleStationDatagram(daten, "r rssi - - MAC0 -40 hall", kReporter, count);
     const auto tables = daten.Lock();
     int rows = 0;
     for (const TClientRow& client : tables->Clients())
@@ -264,7 +266,7 @@ void TestLimits::hostIndexAnswersAsAScanAtTheBound()
             tables->DeleteHostRow(int(random() % tables->HostCount()));
         else
             tables->AddHostRow(address(), "N", "eth0");
-        const QByteArray probe = address();
+        const TAddress probe = address();
         int first = -1;
         for (int row = 0; row < tables->HostCount() && first < 0; ++row)
             first = tables->Hosts()[row].HostIp == probe ? row : -1;
@@ -281,18 +283,17 @@ void TestLimits::overlongAddressOrFieldsMakeNoRow()
     daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
     qint32 count = 0;
     const QByteArray longIp = "192.168.1." + QByteArray(1900, '7');
-    HandleStationDatagram(daten, "r " + longIp + " - - 00:00:00:00:00:01 - eth0", "10.0.0.1",
+    HandleStationDatagram(daten, "r " + longIp + " - - 00:00:00:00:00:01 - eth0", kReporter, count);
+    HandleStationDatagram(daten, "r 192.168.1.1 - - " + QByteArray(256, 'A') + " - eth0", kReporter,
                           count);
-    HandleStationDatagram(daten, "r 192.168.1.1 - - " + QByteArray(256, 'A') + " - eth0",
-                          "10.0.0.1", count);
-    HandleStationDatagram(daten, "r rssi - - AA -50 " + QByteArray(3000, 'x'), "10.0.0.1", count);
+    HandleStationDatagram(daten, "r rssi - - AA -50 " + QByteArray(3000, 'x'), kReporter, count);
     // The longest texts that are kept: a dotted address of 15 bytes, fields of 255.
     HandleStationDatagram(daten, "r 192.168.1.255 - - " + QByteArray(255, 'A') + " - eth0",
-                          "10.0.0.1", count);
-    HandleStationDatagram(daten, "r rssi - - AA -50 " + QByteArray(255, 'x'), "10.0.0.1", count);
+                          kReporter, count);
+    HandleStationDatagram(daten, "r rssi - - AA -50 " + QByteArray(255, 'x'), kReporter, count);
     const auto tables = daten.Lock();
     QCOMPARE(tables->HostCount(), 1);
-    QCOMPARE(tables->Hosts()[0].HostIp, QByteArray("192.168.1.255"));
+    QCOMPARE(tables->Hosts()[0].HostIp, Ip("192.168.1.255"));
     QCOMPARE(tables->Clients().size(), 1);
     QCOMPARE(tables->LimitCounts().ReportsTooLong, 2u);
     QCOMPARE(tables->LimitCounts().BadAddresses, 1u); // the long "address" is none

@@ -3,6 +3,7 @@
 // failing file, lists too long to read, and a run that finds the previous one busy.
 #include "HttpServer.h"
 #include "ManualTickers.h"
+#include "Printers.h"
 #include "naming/MacNameImport.h"
 
 #include <QProcess>
@@ -29,8 +30,8 @@ struct Import {
     {
         daten.ReplaceSettings(settings);
         const auto tables = daten.Lock();
-        tables->AddHostRow("10.0.0.1", "00:34:32:33:A2:F4", "eth0");
-        tables->AddOrUpdateClientRow("00:54:32:12:32:C3", "-50", "10.0.0.254", "hall");
+        tables->AddHostRow(Ip("10.0.0.1"), "00:34:32:33:A2:F4", "eth0");
+        tables->AddOrUpdateClientRow("00:54:32:12:32:C3", "-50", Ip("10.0.0.254"), "hall");
     }
     // Runs once and waits for the end, as long as it takes.
     void RunToEnd()

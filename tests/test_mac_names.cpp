@@ -1,5 +1,6 @@
 // The MAC-name list: its lines, and which rows a line names, against the plain rule (every
 // line, every row whose MAC is a MAC) on chosen cases and on random tables and lists.
+#include "Printers.h"
 #include "core/Data.h"
 #include "naming/MacNames.h"
 
@@ -123,9 +124,9 @@ void TestMacNames::linesNameRows()
     QFETCH(QByteArray, client);
     TDaten daten;
     const auto tables = daten.Lock();
-    tables->AddHostRow("10.0.0.1", mac, "eth0");
-    tables->AddHostRow("10.0.0.2", "AA:AA:AA:AA:AA:AA", "eth0");
-    tables->AddOrUpdateClientRow(mac, "-50", "10.0.0.254", "hall");
+    tables->AddHostRow(Ip("10.0.0.1"), mac, "eth0");
+    tables->AddHostRow(Ip("10.0.0.2"), "AA:AA:AA:AA:AA:AA", "eth0");
+    tables->AddOrUpdateClientRow(mac, "-50", Ip("10.0.0.254"), "hall");
     NameByList(*tables, lines);
     QCOMPARE(tables->Hosts()[0].HostName, host);
     QCOMPARE(tables->Hosts()[1].HostName, QByteArray("-")); // never named
@@ -163,9 +164,9 @@ void TestMacNames::indexAnswersAsThePlainRule()
             known << (pick(3) == 0 && !known.isEmpty() ? known[pick(int(known.size()))] : mac());
             const QByteArray client = pick(2) == 0 ? (pick(2) ? known.last() : mac()) : "";
             for (TTables* tables : {&*plain, &*indexed}) {
-                tables->AddHostRow("10.0.0." + QByteArray::number(row), known.last(), "eth0");
+                tables->AddHostRow(TAddress::V4(0x0A000000u + quint32(row)), known.last(), "eth0");
                 if (!client.isEmpty())
-                    tables->AddOrUpdateClientRow(client, "-1", "r", "");
+                    tables->AddOrUpdateClientRow(client, "-1", {}, "");
             }
         }
         QByteArrayList lines;

@@ -1,5 +1,6 @@
 // The main window's refresh puts the computed view into its controls: labels, grids,
 // chart and the error line. The window is not shown, so it opens no port.
+#include "Printers.h"
 #include "TestClock.h"
 #include "app/Mainfile.h"
 #include "service/Collector.h"
@@ -28,7 +29,6 @@ class TestMainForm : public QObject {
 private slots:
     void emptyTablesShowZeros();
     void tablesReachTheControls();
-    void failingSectionShowsItsErrorAndKeepsItsLabel();
     void flowsDroppedAtTheQueueLimitAreShown();
 };
 
@@ -57,11 +57,11 @@ void TestMainForm::tablesReachTheControls()
     {
         const auto tables = daten.Lock();
         tables->AddRouterRow(
-            TRouterRow{"192.168.1.1", "5000", "12:00:01", "5500000", "1572864", "5030", "0"});
-        tables->AddHostRow("10.0.0.1", "00:00:0C:01:02:03", "eth0");
-        tables->AddHostRow("10.0.0.2", "00:00:0C:01:02:04", "eth0");
-        tables->HostRowAt(1).HostLastSeen = "0"; // offline, hidden under "only Online User"
-        tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-50", "192.168.1.1", "wds");
+            TRouterRow{Ip("192.168.1.1"), 5000, QTime(12, 0, 1), 5500000, 1572864, 5030, 0});
+        tables->AddHostRow(Ip("10.0.0.1"), "00:00:0C:01:02:03", "eth0");
+        tables->AddHostRow(Ip("10.0.0.2"), "00:00:0C:01:02:04", "eth0");
+        tables->HostRowAt(1).HostLastSeen = 0; // offline, hidden under "only Online User"
+        tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-50", Ip("192.168.1.1"), "wds");
     }
     TCollector collector(daten);
     TMainForm form(daten, collector);
@@ -77,33 +77,11 @@ void TestMainForm::tablesReachTheControls()
         form.findChild<TBarChart*>(QStringLiteral("Chart1"))->Bars();
     QCOMPARE(bars.size(), size_t(2));
     QCOMPARE(bars[1].Label, QStringLiteral("5.00"));
-    QCOMPARE(daten.Lock()->Hosts()[1].HostOnline, QByteArray("0"));
 
     form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox1"))->setChecked(false);
     form.TimerShowingTimer();
     QCOMPARE(RowsOf(form, "ProfGrid2"), 2);
     QCOMPARE(TextOf(form, "CoolLabel7"), QStringLiteral("2/2 User"));
-}
-
-void TestMainForm::failingSectionShowsItsErrorAndKeepsItsLabel()
-{
-    const TestClock clock(QTime(15, 30));
-    TDaten daten(clock.Source());
-    daten.Lock()->AddRouterRow(TRouterRow{"192.168.1.1", "1", "12:00:00", "0", "0", "1", "0"});
-    TCollector collector(daten);
-    TMainForm form(daten, collector);
-    form.TimerShowingTimer();
-    QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers"));
-    {
-        const auto tables = daten.Lock();
-        tables->AddRouterRow(TRouterRow{"192.168.1.2", "1", "12:00:00", "x", "0", "1", "0"});
-        tables->AddOrUpdateClientRow("AA", "-50", "192.168.1.1", "");
-    }
-    form.TimerShowingTimer();
-    QVERIFY(TextOf(form, "Label2").startsWith(QStringLiteral("Error Table Router")));
-    QCOMPARE(TextOf(form, "CoolLabel15"), QStringLiteral("1 routers")); // kept
-    QCOMPARE(RowsOf(form, "ProfGrid1"), 2);
-    QCOMPARE(TextOf(form, "CoolLabel14"), QStringLiteral("1/1")); // the clients still refresh
 }
 
 void TestMainForm::flowsDroppedAtTheQueueLimitAreShown()

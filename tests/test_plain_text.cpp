@@ -3,8 +3,9 @@
 // over real UDP; the cut cells' tooltips and the grid show them literally, and painting
 // them reads no file. An exception that escapes a handler ends the program with an error
 // once it has saved what it could.
+#include "Printers.h"
 #include "ShownProgram.h"
-#include "service/GuardedApplication.h"
+#include "app/GuardedApplication.h"
 #include "view/Grid.h"
 #include "view/PlainText.h"
 
@@ -87,7 +88,7 @@ void TestPlainText::handlerThatThrowsEndsTheProgramAfterSaving()
     auto* app = dynamic_cast<TGuarded<QApplication>*>(qApp);
     QVERIFY(app);
     ShownProgram shown;
-    shown.Program->Daten.Lock()->AddHostRow("10.0.0.9", "00:11:22:33:44:99", "eth0");
+    shown.Program->Daten.Lock()->AddHostRow(Ip("10.0.0.9"), "00:11:22:33:44:99", "eth0");
     bool told = false;
     app->OnFailure([&](const QString& what) {
         told = true;
@@ -102,7 +103,7 @@ void TestPlainText::handlerThatThrowsEndsTheProgramAfterSaving()
     TDaten saved; // what it had was saved before the end
     QCOMPARE(saved.LoadConfig(shown.Folder.filePath(QStringLiteral("tarvik.cfg"))).Outcome,
              TConfigRead::Whole);
-    QCOMPARE(saved.Lock()->Hosts().value(0).HostIp, QByteArray("10.0.0.9"));
+    QCOMPARE(saved.Lock()->Hosts().value(0).HostIp, Ip("10.0.0.9"));
     app->OnFailure({});
 }
 

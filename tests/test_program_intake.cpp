@@ -3,6 +3,7 @@
 // SIGTERM shows both.
 #include "Collector.h"
 #include "FlowDatagrams.h"
+#include "Printers.h"
 #include "core/Data.h"
 
 #include <QTest>
@@ -13,7 +14,7 @@ bool SaveStartingTables(const QString& path)
 {
     TDaten before;
     before.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
-    before.Lock()->AddHostRow("10.0.0.5", "00:00:00:00:00:05", "eth0");
+    before.Lock()->AddHostRow(Ip("10.0.0.5"), "00:00:00:00:00:05", "eth0");
     return before.SaveConfig(path);
 }
 } // namespace
@@ -59,19 +60,19 @@ void TestProgramIntake::datagramsReachTheTables()
     after.LoadConfig(path);
     QCOMPARE(after.Lock()->HostCount(), 3);
     const THostRow known = after.Lock()->Hosts()[0];
-    QCOMPARE(known.HostIp, QByteArray("10.0.0.5"));
+    QCOMPARE(known.HostIp, Ip("10.0.0.5"));
     QCOMPARE(known.HostDevice, QByteArray("wlan0"));
-    QCOMPARE(known.HostDownBytes, QByteArray("4294967295"));
-    QCOMPARE(after.Lock()->Hosts()[1].HostIp, QByteArray("10.0.0.7"));
-    QCOMPARE(after.Lock()->Hosts()[1].HostUpBytes, QByteArray("3000"));
-    QCOMPARE(after.Lock()->Hosts()[2].HostIp, QByteArray("10.0.0.9"));
+    QCOMPARE(known.HostDownBytes, 4294967295);
+    QCOMPARE(after.Lock()->Hosts()[1].HostIp, Ip("10.0.0.7"));
+    QCOMPARE(after.Lock()->Hosts()[1].HostUpBytes, 3000);
+    QCOMPARE(after.Lock()->Hosts()[2].HostIp, Ip("10.0.0.9"));
     QCOMPARE(after.Lock()->Hosts()[2].HostMac, QByteArray("BB:BB:BB:BB:BB:BB"));
     QCOMPARE(after.Lock()->Clients().size(), 1);
     const TClientRow client = after.Lock()->Clients()[0];
     QCOMPARE(client.ClientMac, QByteArray("AA:BB:CC:DD:EE:FF"));
     QCOMPARE(client.ClientRssi, QByteArray("-61"));
     QCOMPARE(client.ClientLocation, QByteArray("hall"));
-    QCOMPARE(client.ClientApIp, QByteArray("127.0.0.1"));
+    QCOMPARE(client.ClientApIp, Ip("127.0.0.1"));
 }
 
 void TestProgramIntake::datagramsSentDuringTheSplashAreCounted()
@@ -99,9 +100,9 @@ void TestProgramIntake::datagramsSentDuringTheSplashAreCounted()
     after.LoadConfig(path);
     const auto tables = after.Lock();
     QCOMPARE(tables->HostCount(), 2);
-    QCOMPARE(tables->Hosts()[0].HostDownBytes, QByteArray("3000000"));
-    QCOMPARE(tables->Hosts()[1].HostIp, QByteArray("10.0.0.7"));
-    QCOMPARE(tables->Hosts()[1].HostUpBytes, QByteArray("700"));
+    QCOMPARE(tables->Hosts()[0].HostDownBytes, 3000000);
+    QCOMPARE(tables->Hosts()[1].HostIp, Ip("10.0.0.7"));
+    QCOMPARE(tables->Hosts()[1].HostUpBytes, 700);
 }
 
 QTEST_GUILESS_MAIN(TestProgramIntake)

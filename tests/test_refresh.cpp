@@ -1,6 +1,7 @@
 // The values of one refresh tick, computed from the tables at a chosen time of day.
+#include "Printers.h"
 #include "core/Clock.h"
-#include "naming/VendorRegistry.h"
+#include "core/Presence.h"
 #include "present/Refresh.h"
 
 #include <QTest>
@@ -8,18 +9,18 @@
 namespace {
 const QTime kNoon(12, 0);
 
-// The day-fraction text of a moment so many age units (1.152 s) before t.
-QByteArray UnitsBefore(QTime t, double units)
+// The day fraction of a moment so many age units (1.152 s) before t.
+double UnitsBefore(QTime t, double units)
 {
-    return DayFractionText(DayFraction(t) - units * 1.152 / 86400.0);
+    return DayFraction(t) - units / 75000.0;
 }
 
 // Adds a host seen and last counted so many age units ago; returns its row.
-int AddHost(TDaten& daten, const QByteArray& ip, double seenUnitsAgo, double trafficUnitsAgo,
+int AddHost(TDaten& daten, const char* ip, double seenUnitsAgo, double trafficUnitsAgo,
             QTime now = kNoon)
 {
     const auto tables = daten.Lock();
-    tables->AddHostRow(ip, "00:00:0C:12:34:56", "eth0");
+    tables->AddHostRow(Ip(ip), "00:00:0C:12:34:56", "eth0");
     const int row = tables->HostCount() - 1;
     THostRow& h = tables->HostRowAt(row);
     h.HostLastSeen = UnitsBefore(now, seenUnitsAgo);
@@ -33,14 +34,14 @@ int AddClient(TDaten& daten, const QByteArray& mac, const QByteArray& rssi, doub
 {
     const auto tables = daten.Lock();
     QList<TClientRow> clients = tables->Clients();
-    clients.append(TClientRow{rssi, mac, UnitsBefore(now, unitsAgo), "10.0.0.1", "", ""});
+    clients.append(TClientRow{rssi, mac, UnitsBefore(now, unitsAgo), Ip("10.0.0.1"), "", ""});
     tables->ReplaceClientTable(clients);
     return int(clients.size() - 1);
 }
 
 RefreshView Tick(const TDaten& daten, const ViewOptions& options = {}, QTime now = kNoon)
 {
-    return ComputeRefresh(daten, options, DayFraction(now));
+    return ComputeRefresh(daten, TVendorList::Registry(), options, DayFraction(now));
 }
 
 void MakeLocal(TDaten& daten)
@@ -69,18 +70,16 @@ private slots:
     void wdsIconWhileTheClientIsFresh();
     void clientShowsNameMacOrManufacturer();
     void hostMacOrManufacturer();
-    void badRouterCounterLeavesTheOtherSectionsRunning();
-    void badHostTimeEndsTheHostLoop();
-    void badClientTimeEndsTheClientLoop();
-    void onlineFlagsAreStoredForEveryRow();
+    void presenceAtItsEdges_data();
+    void presenceAtItsEdges();
+    void refreshLeavesTheTablesAsTheyWere();
 };
 
 void TestRefresh::emptyTables()
 {
     const TDaten daten;
     const RefreshView view = Tick(daten);
-    QVERIFY(view.Routers.Complete && view.Hosts.Complete && view.Clients.Complete);
-    QCOMPARE(view.Routers.RowCount, 0);
+    QVERIFY(view.Routers.Rows.empty());
     QVERIFY(view.Routers.Bars.empty());
     QCOMPARE(view.Routers.Totals, QStringLiteral("Upload = 0.000 MB Download = 0.000 MB"));
     QCOMPARE(view.Routers.Count, QStringLiteral("0 routers"));
@@ -92,7 +91,7 @@ void TestRefresh::emptyTables()
 void TestRefresh::oneRouter()
 {
     TDaten daten;
-    TRouterRow router{"192.168.1.1", "5000", "12:00:01", "5500000", "1572864", "5030", "7"};
+    const TRouterRow router{Ip("192.168.1.1"), 5000, QTime(12, 0, 1), 5500000, 1572864, 5030, 7};
     daten.Lock()->AddRouterRow(router);
     const RefreshView view = Tick(daten);
     QCOMPARE(view.Routers.Rows.size(), size_t(1));
@@ -132,7 +131,6 @@ void TestRefresh::stationReportKeepsAHostOnline()
     MakeLocal(daten);
     AddHost(daten, "10.0.0.7", seenUnitsAgo, 3125); // traffic an hour old
     const RefreshView shownOnline = Tick(daten);
-    QCOMPARE(shownOnline.Hosts.OnlineFlags.at(0), QByteArray(online ? "1" : "0"));
     QCOMPARE(shownOnline.Hosts.Rows.size(), size_t(online ? 1 : 0));
     ViewOptions all;
     all.OnlyOnlineUsers = false;
@@ -178,16 +176,16 @@ void TestRefresh::hostColoursFollowTrafficAge()
 
 void TestRefresh::intervalCountersAsKilobytes_data()
 {
-    QTest::addColumn<QByteArray>("counter");
+    QTest::addColumn<qint64>("counter");
     QTest::addColumn<QString>("text");
-    QTest::newRow("0") << QByteArray("0") << QString();
-    QTest::newRow("1536") << QByteArray("1536") << QStringLiteral("1.500 kB");
-    QTest::newRow("00") << QByteArray("00") << QStringLiteral("0.000 kB");
+    QTest::newRow("0") << qint64(0) << QString();
+    QTest::newRow("1") << qint64(1) << QStringLiteral("0.001 kB");
+    QTest::newRow("1536") << qint64(1536) << QStringLiteral("1.500 kB");
 }
 
 void TestRefresh::intervalCountersAsKilobytes()
 {
-    QFETCH(QByteArray, counter);
+    QFETCH(qint64, counter);
     QFETCH(QString, text);
     TDaten daten;
     MakeLocal(daten);
@@ -197,7 +195,7 @@ void TestRefresh::intervalCountersAsKilobytes()
         THostRow& h = tables->HostRowAt(row);
         h.HostCurrentUpBytes = counter;
         h.HostCurrentDownBytes = counter;
-        h.HostUpBytes = "1572864";
+        h.HostUpBytes = 1572864;
     }
     const RefreshView view = Tick(daten);
     const HostView& host = view.Hosts.Rows.at(0);
@@ -219,8 +217,6 @@ void TestRefresh::hostsOutsideOrIgnoredAreCountedNotShown()
     QCOMPARE(view.Hosts.Rows.size(), size_t(1));
     QCOMPARE(view.Hosts.Rows[0].Key, QByteArray("10.0.0.1"));
     QCOMPARE(view.Hosts.Count, QStringLiteral("1/3 User"));
-    QCOMPARE(view.Hosts.OnlineFlags,
-             (std::vector<QByteArray>{"1", "1", "0"})); // updated whether shown or not
 }
 
 void TestRefresh::midnightMakesStoredTimesOld()
@@ -232,30 +228,25 @@ void TestRefresh::midnightMakesStoredTimesOld()
     AddHost(daten, "10.0.0.7", 0, 0, before);
     AddClient(daten, "AA:BB", "-50", 0, before);
     const RefreshView view = Tick(daten, {}, after);
-    QCOMPARE(view.Hosts.OnlineFlags.at(0), QByteArray("0"));
     QVERIFY(view.Hosts.Rows.empty());
     QVERIFY(view.Clients.Rows.empty());
     ViewOptions all;
     all.OnlyOnlineClients = false;
     const RefreshView shown = Tick(daten, all, after);
     QCOMPARE(shown.Clients.Rows.size(), size_t(1));
-    QVERIFY(shown.Clients.Rows[0].Online); // a negative age shows the online icon
+    QVERIFY(!shown.Clients.Rows[0].Online); // a negative age is old, for the icon too
 }
 
 void TestRefresh::hostReadFromTheFileIsOnlineOnlyJustAfterMidnight()
 {
     TDaten daten;
     MakeLocal(daten);
-    {
-
-        const int row = AddHost(daten, "10.0.0.7", 0, 0);
-
-        daten.Lock()->HostRowAt(row).HostLastSeen = "0";
-    }
-    daten.Lock()->HostRowAt(0).HostLastTraffic = "0";
-    QCOMPARE(Tick(daten, {}, QTime(0, 2, 0)).Hosts.OnlineFlags.at(0), QByteArray("1"));
-    QCOMPARE(Tick(daten, {}, QTime(0, 2, 30)).Hosts.OnlineFlags.at(0), QByteArray("0"));
-    QCOMPARE(Tick(daten, {}, kNoon).Hosts.OnlineFlags.at(0), QByteArray("0"));
+    const int row = AddHost(daten, "10.0.0.7", 0, 0);
+    daten.Lock()->HostRowAt(row).HostLastSeen = 0;
+    daten.Lock()->HostRowAt(row).HostLastTraffic = 0;
+    QCOMPARE(Tick(daten, {}, QTime(0, 2, 0)).Hosts.Rows.size(), size_t(1));
+    QCOMPARE(Tick(daten, {}, QTime(0, 2, 30)).Hosts.Rows.size(), size_t(0));
+    QCOMPARE(Tick(daten, {}, kNoon).Hosts.Rows.size(), size_t(0));
 }
 
 void TestRefresh::rssiBands_data()
@@ -290,7 +281,6 @@ void TestRefresh::rssiThatIsNotANumberIsListedWithAnError()
     AddClient(daten, "AA:DD", "-40", 1);
     const RefreshView view = Tick(daten);
     QCOMPARE(view.Error, QStringLiteral("Error rssi Value"));
-    QVERIFY(view.Clients.Complete);
     QCOMPARE(view.Clients.Rows.size(), size_t(3));
     QVERIFY(!view.Clients.Rows[0].RssiColour);
     QCOMPARE(view.Clients.Rows[2].RssiColour, std::optional<Rgb>(Colours::DarkGreen));
@@ -322,7 +312,6 @@ void TestRefresh::wdsIconWhileTheClientIsFresh()
 void TestRefresh::clientShowsNameMacOrManufacturer()
 {
     TDaten daten;
-    daten.FillVendorList(RegistryVendorLines());
     {
 
         const int row = AddClient(daten, "00:00:0C:01:02:03", "-50", 1);
@@ -343,7 +332,6 @@ void TestRefresh::clientShowsNameMacOrManufacturer()
 void TestRefresh::hostMacOrManufacturer()
 {
     TDaten daten;
-    daten.FillVendorList(RegistryVendorLines());
     MakeLocal(daten);
     AddHost(daten, "10.0.0.1", 1, 1);
     {
@@ -363,85 +351,62 @@ void TestRefresh::hostMacOrManufacturer()
              QStringLiteral("unknown"));
 }
 
-void TestRefresh::badRouterCounterLeavesTheOtherSectionsRunning()
+void TestRefresh::presenceAtItsEdges_data()
+{
+    QTest::addColumn<double>("unitsAgo");
+    QTest::addColumn<bool>("host");
+    QTest::addColumn<bool>("client");
+    QTest::newRow("just now") << 0.0 << true << true;
+    QTest::newRow("just short of 60") << 59.99 << true << true;
+    QTest::newRow("just past 60") << 60.01 << true << false;
+    QTest::newRow("just short of 120") << 119.99 << true << false;
+    QTest::newRow("just past 120") << 120.01 << false << false;
+    QTest::newRow("a moment in the future (before midnight)") << -0.01 << false << false;
+}
+
+// One rule each, asked by the refresh, the grids and the state export alike.
+void TestRefresh::presenceAtItsEdges()
+{
+    QFETCH(double, unitsAgo);
+    QFETCH(bool, host);
+    QFETCH(bool, client);
+    const double now = DayFraction(kNoon);
+    THostRow h;
+    h.HostLastSeen = now - unitsAgo / 75000.0;
+    TClientRow c;
+    c.ClientLastSeen = h.HostLastSeen;
+    QCOMPARE(HostOnline(h, now), host);
+    QCOMPARE(ClientOnline(c, now), client);
+
+    TDaten daten;
+    MakeLocal(daten);
+    AddHost(daten, "10.0.0.7", unitsAgo, 0);
+    AddClient(daten, "AA:BB", "-50", unitsAgo);
+    ViewOptions all;
+    all.OnlyOnlineUsers = false;
+    all.OnlyOnlineClients = false;
+    const RefreshView view = Tick(daten, all);
+    QCOMPARE(view.Hosts.Rows.at(0).Online, host);
+    QCOMPARE(view.Clients.Rows.at(0).Online, client);
+    QCOMPARE(Tick(daten).Hosts.Rows.size(), size_t(host ? 1 : 0));
+    QCOMPARE(Tick(daten).Clients.Rows.size(), size_t(client ? 1 : 0));
+}
+
+void TestRefresh::refreshLeavesTheTablesAsTheyWere()
 {
     TDaten daten;
     MakeLocal(daten);
-    daten.Lock()->AddRouterRow(TRouterRow{"10.0.0.1", "1", "12:00:00", "0", "100", "1", "0"});
-    daten.Lock()->AddRouterRow(TRouterRow{"10.0.0.2", "1", "12:00:00", "lots", "100", "1", "0"});
-    daten.Lock()->AddRouterRow(TRouterRow{"10.0.0.3", "1", "12:00:00", "0", "100", "1", "0"});
-    AddHost(daten, "10.0.0.7", 1, 1);
-    AddClient(daten, "AA:BB", "-50", 1);
-    const RefreshView view = Tick(daten);
-    QCOMPARE(view.Error, QStringLiteral("Error Table Router"));
-    QVERIFY(!view.Routers.Complete);
-    QCOMPARE(view.Routers.RowCount, 3);
-    QCOMPARE(view.Routers.Rows.size(), size_t(1)); // the rows before the failure
-    QCOMPARE(view.Routers.Bars.size(), size_t(2));
-    QVERIFY(view.Hosts.Complete);
-    QCOMPARE(view.Hosts.Rows.size(), size_t(1));
-    QVERIFY(view.Clients.Complete);
-    QCOMPARE(view.Clients.Rows.size(), size_t(1));
-}
-
-void TestRefresh::badHostTimeEndsTheHostLoop()
-{
-    TDaten daten;
-    MakeLocal(daten);
-    AddHost(daten, "10.0.0.1", 1, 1);
-    {
-
-        const int row = AddHost(daten, "10.0.0.2", 300, 1);
-
-        daten.Lock()->HostRowAt(row).HostLastSeen = "yesterday"; // traffic rule stands
-    }
-    AddHost(daten, "10.0.0.3", 1, 1);
-    {
-
-        const int row = AddHost(daten, "10.0.0.4", 1, 1);
-
-        daten.Lock()->HostRowAt(row).HostUpBytes = "many";
-    }
-    const RefreshView view = Tick(daten);
-    QCOMPARE(view.Error, QStringLiteral("Error Table 2"));
-    QVERIFY(!view.Hosts.Complete);
-    QCOMPARE(view.Hosts.Rows.size(), size_t(1));
-    QCOMPARE(view.Hosts.OnlineFlags, (std::vector<QByteArray>{"1", "1"}));
-
-    daten.Lock()->HostRowAt(1).HostLastSeen = UnitsBefore(kNoon, 1);
-    const RefreshView counter = Tick(daten);
-    QCOMPARE(counter.Error, QStringLiteral("Error Table 2"));
-    QCOMPARE(counter.Hosts.Rows.size(), size_t(3));
-    QCOMPARE(counter.Hosts.OnlineFlags.size(), size_t(4)); // the failing host's flag was set
-}
-
-void TestRefresh::badClientTimeEndsTheClientLoop()
-{
-    TDaten daten;
-    AddClient(daten, "AA:01", "-50", 1);
-    {
-
-        const int row = AddClient(daten, "AA:02", "-50", 1);
-
-        daten.Lock()->ClientRowAt(row).ClientLastSeen = "";
-    }
-    AddClient(daten, "AA:03", "-50", 1);
-    const RefreshView view = Tick(daten);
-    QCOMPARE(view.Error, QStringLiteral("Error rssi table"));
-    QVERIFY(!view.Clients.Complete);
-    QCOMPARE(view.Clients.Rows.size(), size_t(1));
-}
-
-void TestRefresh::onlineFlagsAreStoredForEveryRow()
-{
-    TDaten daten;
     AddHost(daten, "10.0.0.1", 1, 1);
     AddHost(daten, "10.0.0.2", 500, 500);
-    daten.Lock()->HostRowAt(1).HostOnline = "1";
-    const RefreshView view = Tick(daten);
-    StoreOnlineFlags(daten, view.Hosts.OnlineFlags);
-    QCOMPARE(daten.Lock()->Hosts()[0].HostOnline, QByteArray("1"));
-    QCOMPARE(daten.Lock()->Hosts()[1].HostOnline, QByteArray("0"));
+    AddClient(daten, "AA:BB", "strong", 1);
+    daten.Lock()->AddRouterRow(TRouterRow{Ip("10.0.0.254"), 1, QTime(12, 0), 5, 6, 2, 0});
+    const QList<THostRow> hosts = daten.Lock()->Hosts();
+    const QList<TClientRow> clients = daten.Lock()->Clients();
+    const QList<TRouterRow> routers = daten.Lock()->Routers();
+    Tick(daten);
+    QCOMPARE(daten.Lock()->Hosts(), hosts);
+    QCOMPARE(daten.Lock()->Clients(), clients);
+    QCOMPARE(daten.Lock()->Routers(), routers);
 }
 
 QTEST_APPLESS_MAIN(TestRefresh)

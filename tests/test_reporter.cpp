@@ -5,6 +5,7 @@
 #include "Collector.h"
 #include "FlowDatagrams.h"
 #include "Pcap.h"
+#include "Printers.h"
 #include "core/Data.h"
 #include "naming/MacNameImport.h"
 
@@ -84,7 +85,7 @@ QByteArrayList Hosts(TDaten& daten)
 {
     QByteArrayList hosts;
     for (const THostRow& host : daten.Lock()->Hosts())
-        hosts << host.HostIp + ' ' + host.HostMac + ' ' + host.HostDevice;
+        hosts << host.HostIp.Text() + ' ' + host.HostMac + ' ' + host.HostDevice;
     return hosts;
 }
 
@@ -93,7 +94,7 @@ QByteArrayList Clients(TDaten& daten)
     QByteArrayList clients;
     for (const TClientRow& client : daten.Lock()->Clients())
         clients << client.ClientMac + ' ' + client.ClientRssi + ' ' + client.ClientLocation + ' ' +
-                       client.ClientApIp;
+                       client.ClientApIp.Text();
     return clients;
 }
 
@@ -258,8 +259,8 @@ void TestReporter::leasesBecomeANameList()
     daten.ReplaceSettings(settings);
     {
         const auto tables = daten.Lock();
-        tables->AddHostRow("192.168.1.23", "00:1B:63:AA:BB:01", "br-lan");
-        tables->AddOrUpdateClientRow("B8:27:EB:12:34:56", "-50", "192.168.1.1", "hall");
+        tables->AddHostRow(Ip("192.168.1.23"), "00:1B:63:AA:BB:01", "br-lan");
+        tables->AddOrUpdateClientRow("B8:27:EB:12:34:56", "-50", Ip("192.168.1.1"), "hall");
     }
     TMacNameImport import(daten);
     QSignalSpy finished(&import, &TMacNameImport::Finished);
@@ -283,9 +284,9 @@ void TestReporter::trafficIsCreditedToReportedHosts()
     // The router's two services together: the reporter names the hosts, softflowd sends
     // their flows in each NetFlow version; every byte of the capture for a reported host is
     // credited to it.
-    const quint32 laptop = Ip(192, 168, 1, 23), phone = Ip(192, 168, 1, 24);
-    const quint32 unreported = Ip(192, 168, 1, 99);
-    const quint32 remote[] = {Ip(93, 184, 216, 34), Ip(1, 1, 1, 1)};
+    const quint32 laptop = Ip(192, 168, 1, 23).V4Value(), phone = Ip(192, 168, 1, 24).V4Value();
+    const quint32 unreported = Ip(192, 168, 1, 99).V4Value();
+    const quint32 remote[] = {Ip(93, 184, 216, 34).V4Value(), Ip(1, 1, 1, 1).V4Value()};
     QTemporaryDir dir;
     const QString capture = dir.filePath(QStringLiteral("router.pcap"));
     QMap<quint32, qint64> up, down;
@@ -325,15 +326,12 @@ void TestReporter::trafficIsCreditedToReportedHosts()
     saved.LoadConfig(ConfigIn(collector.Folder()));
     const auto tables = saved.Lock();
     for (const quint32 host : {laptop, phone}) {
-        const QByteArray ip =
-            QByteArray::number(host >> 24) + '.' + QByteArray::number(host >> 16 & 255) + '.' +
-            QByteArray::number(host >> 8 & 255) + '.' + QByteArray::number(host & 255);
-        const int row = tables->FindHost(ip);
-        QVERIFY2(row >= 0, ip.constData());
-        QCOMPARE(tables->Hosts()[row].HostUpBytes, QByteArray::number(up[host]));
-        QCOMPARE(tables->Hosts()[row].HostDownBytes, QByteArray::number(down[host]));
+        const int row = tables->FindHost(TAddress::V4(host));
+        QVERIFY2(row >= 0, TAddress::V4(host).Text().constData());
+        QCOMPARE(tables->Hosts()[row].HostUpBytes, up[host]);
+        QCOMPARE(tables->Hosts()[row].HostDownBytes, down[host]);
     }
-    QCOMPARE(tables->FindHost("192.168.1.99"), -1); // never reported: no row, nothing credited
+    QCOMPARE(tables->FindHost(TAddress::V4(unreported)), -1); // never reported: nothing credited
 }
 
 QTEST_GUILESS_MAIN(TestReporter)

@@ -2,6 +2,7 @@
 // loopback; routers and hosts must then hold, to the byte, the traffic of the capture.
 #include "FlowDatagrams.h"
 #include "Pcap.h"
+#include "Printers.h"
 #include "intake/FlowIntake.h"
 #include "intake/UdpListener.h"
 
@@ -26,8 +27,10 @@ void TestSoftflowd::countersMatchTheCapture()
     // 45 flows (two datagrams of at most 30): local hosts with and without a host row,
     // both directions, local to local, TCP and UDP, and traffic that never touches the
     // local network.
-    const quint32 hostA = Ip(10, 0, 0, 5), hostB = Ip(10, 0, 0, 6), noRow = Ip(10, 0, 0, 7);
-    const quint32 outside[] = {Ip(8, 8, 8, 8), Ip(1, 1, 1, 1), Ip(192, 0, 2, 9)};
+    const quint32 hostA = Ip(10, 0, 0, 5).V4Value(), hostB = Ip(10, 0, 0, 6).V4Value(),
+                  noRow = Ip(10, 0, 0, 7).V4Value();
+    const quint32 outside[] = {Ip(8, 8, 8, 8).V4Value(), Ip(1, 1, 1, 1).V4Value(),
+                               Ip(192, 0, 2, 9).V4Value()};
     QTemporaryDir dir;
     const QString capture = dir.filePath(QStringLiteral("mixed.pcap"));
     QMap<quint32, qint64> up, down;
@@ -40,8 +43,8 @@ void TestSoftflowd::countersMatchTheCapture()
             for (int p = 0; p < packets; ++p) {
                 const int bytes =
                     pcap.Packet(src, dst, sport, 443, protocol, 40 + 37 * p, quint32(p));
-                const bool srcLocal = src >> 8 == Ip(10, 0, 0, 0) >> 8;
-                const bool dstLocal = dst >> 8 == Ip(10, 0, 0, 0) >> 8;
+                const bool srcLocal = src >> 8 == Ip(10, 0, 0, 0).V4Value() >> 8;
+                const bool dstLocal = dst >> 8 == Ip(10, 0, 0, 0).V4Value() >> 8;
                 if (srcLocal) {
                     up[src] += bytes;
                     routerUp += bytes;
@@ -66,12 +69,12 @@ void TestSoftflowd::countersMatchTheCapture()
 
     TDaten daten;
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0.0"}});
-    daten.Lock()->AddHostRow("10.0.0.5", "AA", "eth0");
-    daten.Lock()->AddHostRow("10.0.0.6", "BB", "eth0");
+    daten.Lock()->AddHostRow(Ip("10.0.0.5"), "AA", "eth0");
+    daten.Lock()->AddHostRow(Ip("10.0.0.6"), "BB", "eth0");
     TFlowIntake intake(daten);
     int datagrams = 0;
     TUdpListener listener(TUdpListener::kMaxFlowDatagram,
-                          [&](QByteArrayView payload, QByteArrayView from, quint16) {
+                          [&](QByteArrayView payload, const TAddress& from, quint16) {
                               ++datagrams;
                               intake.HandleDatagram(payload, from);
                           });
@@ -87,15 +90,15 @@ void TestSoftflowd::countersMatchTheCapture()
     // softflowd has sent everything before it ended: it waits on the port.
     listener.ReadWaiting(100000);
     QCOMPARE(daten.Lock()->Routers().size(), 1);
-    QCOMPARE(daten.Lock()->Routers()[0].RouterUpBytes, QByteArray::number(routerUp));
-    QCOMPARE(daten.Lock()->Routers()[0].RouterDownBytes, QByteArray::number(routerDown));
+    QCOMPARE(daten.Lock()->Routers()[0].RouterUpBytes, routerUp);
+    QCOMPARE(daten.Lock()->Routers()[0].RouterDownBytes, routerDown);
     QVERIFY(datagrams >= 2);
     const auto tables = daten.Lock();
-    QCOMPARE(tables->Routers()[0].RouterIp, QByteArray("127.0.0.1"));
-    QCOMPARE(tables->Hosts()[0].HostUpBytes, QByteArray::number(up[hostA]));
-    QCOMPARE(tables->Hosts()[0].HostDownBytes, QByteArray::number(down[hostA]));
-    QCOMPARE(tables->Hosts()[1].HostUpBytes, QByteArray::number(up[hostB]));
-    QCOMPARE(tables->Hosts()[1].HostDownBytes, QByteArray::number(down[hostB]));
+    QCOMPARE(tables->Routers()[0].RouterIp, Ip(127, 0, 0, 1));
+    QCOMPARE(tables->Hosts()[0].HostUpBytes, up[hostA]);
+    QCOMPARE(tables->Hosts()[0].HostDownBytes, down[hostA]);
+    QCOMPARE(tables->Hosts()[1].HostUpBytes, up[hostB]);
+    QCOMPARE(tables->Hosts()[1].HostDownBytes, down[hostB]);
     QVERIFY(up[noRow] > 0);
     QCOMPARE(routerUp, up[hostA] + up[hostB] + up[noRow]);
     QVERIFY(flows == 45);

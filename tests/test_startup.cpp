@@ -1,10 +1,13 @@
 // The program as a whole: one instance at a time, listening, stopping, a busy port.
 #include "Collector.h"
+#include "FlowDatagrams.h"
+#include "Printers.h"
 #include "core/Data.h"
 
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QUdpSocket>
 #include <memory>
 
 class TestStartup : public QObject {
@@ -18,6 +21,7 @@ private slots:
     void closedTerminalSavesLikeSigterm();
     void lockThatCannotBeMadeIsAnErrorNotASecondStart();
     void damagedFileIsKeptAsideAndWhatWasReadIsSaved();
+    void unreadableCounterIsNamedAndItsHostCountsOn();
     void saveThatFailsIsReported();
     void fullDiskIsNamed();
 };
@@ -95,10 +99,10 @@ void TestStartup::configurationSurvivesARestart()
         const auto tables = before.Lock();
         tables->Settings().DbHost = "127.0.0.1";
         tables->Settings().ExportIntervalSec = 90;
-        tables->AddHostRow("10.0.0.7", "00:11:22:33:44:55", "eth1");
-        tables->HostRowAt(0).HostDownBytes = "123456";
+        tables->AddHostRow(Ip("10.0.0.7"), "00:11:22:33:44:55", "eth1");
+        tables->HostRowAt(0).HostDownBytes = 123456;
         tables->HostRowAt(0).HostName = "Zo\xc3\xab";
-        tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-61", "10.0.0.1", "wds");
+        tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-61", Ip("10.0.0.1"), "wds");
     }
     QVERIFY(before.SaveConfig(path));
 
@@ -113,7 +117,7 @@ void TestStartup::configurationSurvivesARestart()
     QCOMPARE(after.Lock()->Settings().ExportIntervalSec, 90);
     QCOMPARE(after.NetworkLists().LocalSubnets, QByteArrayList{"10.0"});
     QCOMPARE(after.Lock()->HostCount(), 1);
-    QCOMPARE(after.Lock()->Hosts()[0].HostDownBytes, QByteArray("123456"));
+    QCOMPARE(after.Lock()->Hosts()[0].HostDownBytes, 123456);
     QCOMPARE(after.Lock()->Hosts()[0].HostName, QByteArray("Zo\xc3\xab"));
     QCOMPARE(after.Lock()->Clients().size(), 1);
     QCOMPARE(after.Lock()->Clients()[0].ClientLocation, QByteArray("wds"));
@@ -176,6 +180,54 @@ void TestStartup::damagedFileIsKeptAsideAndWhatWasReadIsSaved()
     QCOMPARE(after.NetworkLists().LocalSubnets, QByteArrayList{"10.0"});
 }
 
+// A hand-edited file whose host counter is no number: the program says which row and field,
+// keeps the file aside, counts that host from 0, and counts every record of a datagram for
+// it (an unreadable stored value never stops a datagram half-way).
+void TestStartup::unreadableCounterIsNamedAndItsHostCountsOn()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tarvik.cfg"));
+    {
+        TDaten before;
+        before.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+        before.Lock()->AddHostRow(Ip("10.0.0.7"), "00:11:22:33:44:55", "eth1");
+        before.Lock()->HostRowAt(0).HostDownBytes = 4242;
+        QVERIFY(before.SaveConfig(path));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArrayList lines = SplitConfigLines(PlainConfigText(file.readAll()));
+    file.close();
+    QCOMPARE(lines[13], QByteArray("4242")); // the first host's HostDownBytes
+    lines[13] = "4242 bytes";
+    const QByteArray edited = ConfigFileBytes(lines.join('\n'));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(edited);
+    file.close();
+
+    Collector collector(folder.path());
+    QVERIFY(collector.StartAndWait());
+    QUdpSocket router;
+    router.writeDatagram(
+        FlowDatagram(1, 2,
+                     {FlowRecord{Ip(8, 8, 8, 8), Ip(10, 0, 0, 7), 443, 50000, 300},
+                      FlowRecord{Ip(8, 8, 8, 8), Ip(10, 0, 0, 7), 443, 50001, 700}}),
+        QHostAddress::LocalHost, 2055);
+    QCOMPARE(collector.Terminate(), 0);
+    const QByteArray messages = collector.Process().readAllStandardError();
+    QVERIFY2(messages.contains("host 1 HostDownBytes \"4242 bytes\"") &&
+                 messages.contains("tarvik.cfg.damaged"),
+             messages.constData());
+    QFile kept(path + QStringLiteral(".damaged"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), edited);
+    TDaten after;
+    const TConfigRead read = after.LoadConfig(path);
+    QCOMPARE(read.Outcome, TConfigRead::Whole);
+    QVERIFY(read.Unread.empty()); // written back as a number
+    QCOMPARE(after.Lock()->Hosts().value(0).HostDownBytes, 1000);
+}
+
 void TestStartup::saveThatFailsIsReported()
 {
     // The folder the collector works in goes away while it runs.
@@ -194,7 +246,7 @@ void TestStartup::fullDiskIsNamed()
     const QString path = collector.Folder() + QStringLiteral("/tarvik.cfg");
     TDaten before; // a configuration of about 16 kB
     for (int host = 0; host < 200; ++host)
-        before.Lock()->AddHostRow("10.0.0." + QByteArray::number(host), "00:11:22:33:44:55",
+        before.Lock()->AddHostRow(TAddress::V4(0x0A000000u + quint32(host)), "00:11:22:33:44:55",
                                   "eth0");
     QVERIFY(before.SaveConfig(path));
     const QByteArray saved = [&] {

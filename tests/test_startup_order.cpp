@@ -5,6 +5,7 @@
 #include "FlowDatagrams.h"
 #include "ManualTickers.h"
 #include "Modal.h"
+#include "Printers.h"
 #include "app/Program.h"
 
 #include <QDir>
@@ -84,7 +85,7 @@ void TestStartupOrder::intakeRunsWhileTheSplashShows()
     program.Show();
     QVERIFY(entered.wait(60000));
     QVERIFY(splashShown);
-    QCOMPARE(program.Daten.Lock()->Hosts().value(0).HostDownBytes, QByteArray::number(sent));
+    QCOMPARE(program.Daten.Lock()->Hosts().value(0).HostDownBytes, sent);
     QCOMPARE(sent, qint64(kChunks) * kChunk * 30 * 1000);
     // In service now: the export threads and the timers run.
     QVERIFY(program.Collector.ExportThread(TExportJob::Traffic));

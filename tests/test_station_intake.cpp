@@ -4,12 +4,19 @@
 #include "TestClock.h"
 #include "intake/StationFields.h"
 #include "intake/StationIntake.h"
+#include "present/StatusLines.h"
 
 #include <QFile>
 #include <QTest>
 
 namespace {
-const QByteArray kSender = "192.168.1.1";
+const TAddress kSender = Ip("192.168.1.1");
+
+// Handles the datagram; the lines of the status box it leaves.
+QStringList Handle(TDaten& daten, const QByteArray& datagram, const TAddress& from, qint32& count)
+{
+    return StationStatusLines(HandleStationDatagram(daten, datagram, from, count));
+}
 
 QByteArray FixtureText(const char* name)
 {
@@ -78,16 +85,16 @@ void TestStationIntake::addressReportAddsAHost()
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 16;
     const QByteArray report = FixtureText("station-address-report.txt");
-    const QStringList status = HandleStationDatagram(daten, report, kSender, count);
+    const QStringList status = Handle(daten, report, kSender, count);
     QCOMPARE(count, 17);
     QCOMPARE(status,
              (QStringList{QStringLiteral("IP:192.168.1.1 (%1)").arg(report.size()),
                           QStringLiteral("00:11:22:33:44:55"), QStringLiteral("10.0.0.7 [17]")}));
     THostRow added;
-    added.HostIp = "10.0.0.7";
+    added.HostIp = Ip("10.0.0.7");
     added.HostMac = "00:11:22:33:44:55";
     added.HostDevice = "eth1";
-    added.HostLastSeen = "0.5";
+    added.HostLastSeen = 0.5;
     QCOMPARE(daten.Lock()->Hosts(), QList<THostRow>{added});
 }
 
@@ -97,17 +104,17 @@ void TestStationIntake::sameReportRefreshesLastSeenAndDeviceOnly()
     TDaten daten(clock.Source());
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
-    HandleStationDatagram(daten, "x 10.0.0.7 y z 00:11:22:33:44:55 w eth1", kSender, count);
+    Handle(daten, "x 10.0.0.7 y z 00:11:22:33:44:55 w eth1", kSender, count);
     THostRow expected;
     {
         const auto tables = daten.Lock();
         tables->HostRowAt(0).HostName = "anna";
-        tables->HostRowAt(0).HostDownBytes = "99";
+        tables->HostRowAt(0).HostDownBytes = 99;
         expected = tables->Hosts()[0];
     }
     clock.Set(QTime(18, 0));
-    HandleStationDatagram(daten, "x 10.0.0.7 y z 00:11:22:33:44:55 w wlan0", kSender, count);
-    expected.HostLastSeen = "0.75";
+    Handle(daten, "x 10.0.0.7 y z 00:11:22:33:44:55 w wlan0", kSender, count);
+    expected.HostLastSeen = 0.75;
     expected.HostDevice = "wlan0";
     QCOMPARE(daten.Lock()->Hosts(), QList<THostRow>{expected});
 }
@@ -117,19 +124,19 @@ void TestStationIntake::otherMacReplacesTheRowAtTheEnd()
     TDaten daten(m_clock.Source());
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
-    HandleStationDatagram(daten, "x 10.0.0.7 y z 00:11:22:33:44:55 w eth1", kSender, count);
-    HandleStationDatagram(daten, "x 10.0.0.8 y z 00:11:22:33:44:66 w eth1", kSender, count);
-    daten.Lock()->HostRowAt(0).HostDownBytes = "99";
-    HandleStationDatagram(daten, "x 10.0.0.7 y z 00:AA:22:33:44:55 w eth2", kSender, count);
+    Handle(daten, "x 10.0.0.7 y z 00:11:22:33:44:55 w eth1", kSender, count);
+    Handle(daten, "x 10.0.0.8 y z 00:11:22:33:44:66 w eth1", kSender, count);
+    daten.Lock()->HostRowAt(0).HostDownBytes = 99;
+    Handle(daten, "x 10.0.0.7 y z 00:AA:22:33:44:55 w eth2", kSender, count);
     QCOMPARE(daten.Lock()->HostCount(), 2);
-    QCOMPARE(daten.Lock()->Hosts()[0].HostIp, QByteArray("10.0.0.8"));
+    QCOMPARE(daten.Lock()->Hosts()[0].HostIp, Ip("10.0.0.8"));
     THostRow moved;
-    moved.HostIp = "10.0.0.7";
+    moved.HostIp = Ip("10.0.0.7");
     moved.HostMac = "00:AA:22:33:44:55";
     moved.HostDevice = "eth2";
-    moved.HostLastSeen = "0.5";
+    moved.HostLastSeen = 0.5;
     QCOMPARE(daten.Lock()->Hosts()[1], moved);
-    QCOMPARE(daten.Lock()->FindHost("10.0.0.7"), 1);
+    QCOMPARE(daten.Lock()->FindHost(Ip("10.0.0.7")), 1);
 }
 
 void TestStationIntake::alternatingMacsMoveTheHostToTheEnd()
@@ -137,23 +144,23 @@ void TestStationIntake::alternatingMacsMoveTheHostToTheEnd()
     TDaten daten(m_clock.Source());
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
-    HandleStationDatagram(daten, "x 10.0.0.1 y z 00:00:00:00:00:01 w eth0", kSender, count);
+    Handle(daten, "x 10.0.0.1 y z 00:00:00:00:00:01 w eth0", kSender, count);
     for (int i = 0; i < 6; ++i) {
         const QByteArray mac = i % 2 ? "AA:AA:AA:AA:AA:AA" : "BB:BB:BB:BB:BB:BB";
-        HandleStationDatagram(daten, "x 10.0.0.7 y z " + mac + " w eth1", kSender, count);
+        Handle(daten, "x 10.0.0.7 y z " + mac + " w eth1", kSender, count);
         {
             const auto tables = daten.Lock();
-            tables->HostRowAt(tables->HostCount() - 1).HostUpBytes = "5";
+            tables->HostRowAt(tables->HostCount() - 1).HostUpBytes = 5;
         }
-        HandleStationDatagram(daten, "x 10.0.0.2 y z 00:00:00:00:00:02 w eth0", kSender, count);
+        Handle(daten, "x 10.0.0.2 y z 00:00:00:00:00:02 w eth0", kSender, count);
         const auto tables = daten.Lock();
-        QCOMPARE(tables->Hosts()[tables->FindHost("10.0.0.7")].HostMac, mac);
+        QCOMPARE(tables->Hosts()[tables->FindHost(Ip("10.0.0.7"))].HostMac, mac);
     }
     QCOMPARE(daten.Lock()->HostCount(), 3);
-    QCOMPARE(daten.Lock()->Hosts()[2].HostIp, QByteArray("10.0.0.7"));
+    QCOMPARE(daten.Lock()->Hosts()[2].HostIp, Ip("10.0.0.7"));
     // A fresh row each time: the counters set on the row before were lost with it.
-    HandleStationDatagram(daten, "x 10.0.0.7 y z BB:BB:BB:BB:BB:BB w eth1", kSender, count);
-    QCOMPARE(daten.Lock()->Hosts()[2].HostUpBytes, QByteArray("0"));
+    Handle(daten, "x 10.0.0.7 y z BB:BB:BB:BB:BB:BB w eth1", kSender, count);
+    QCOMPARE(daten.Lock()->Hosts()[2].HostUpBytes, 0);
 }
 
 void TestStationIntake::reportsThatChangeNoTable_data()
@@ -179,7 +186,7 @@ void TestStationIntake::reportsThatChangeNoTable()
     TDaten daten(m_clock.Source());
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
-    const QStringList status = HandleStationDatagram(daten, report, kSender, count);
+    const QStringList status = Handle(daten, report, kSender, count);
     QCOMPARE(status.size(), statusLines);
     QCOMPARE(status.first(), QStringLiteral("IP:192.168.1.1 (%1)").arg(report.size()));
     QCOMPARE(count, 1);
@@ -192,14 +199,14 @@ void TestStationIntake::signalReportAddsThenMovesAClient()
     TDaten daten(m_clock.Source());
     qint32 count = 0;
     const QStringList status =
-        HandleStationDatagram(daten, FixtureText("station-signal-report.txt"), kSender, count);
+        Handle(daten, FixtureText("station-signal-report.txt"), kSender, count);
     QCOMPARE(status.size(), 1); // nothing but the arrival line
     QCOMPARE(daten.Lock()->Clients(),
-             QList<TClientRow>{(TClientRow{"45", "AA:BB:CC:DD:EE:FF", "0.5", kSender, "", "wds"})});
-    HandleStationDatagram(daten, "x rssi y z AA:BB:CC:DD:EE:FF -7+1 hall", "192.168.1.2", count);
+             QList<TClientRow>{(TClientRow{"45", "AA:BB:CC:DD:EE:FF", 0.5, kSender, "", "wds"})});
+    Handle(daten, "x rssi y z AA:BB:CC:DD:EE:FF -7+1 hall", Ip("192.168.1.2"), count);
     QCOMPARE(daten.Lock()->Clients(),
              QList<TClientRow>{
-                 (TClientRow{"-71", "AA:BB:CC:DD:EE:FF", "0.5", "192.168.1.2", "", "hall"})});
+                 (TClientRow{"-71", "AA:BB:CC:DD:EE:FF", 0.5, Ip("192.168.1.2"), "", "hall"})});
 }
 
 void TestStationIntake::eightBitTextIsKeptByteForByte()
@@ -207,11 +214,11 @@ void TestStationIntake::eightBitTextIsKeptByteForByte()
     TDaten daten(m_clock.Source());
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
-    HandleStationDatagram(daten,
-                          "x 10.0.0.7 y z 00:11:22:33:44:55 w K\xfc"
-                          "che",
-                          kSender, count);
-    HandleStationDatagram(daten, "x rssi y z AA:BB -50 Fl\xc3\xbcr", kSender, count);
+    Handle(daten,
+           "x 10.0.0.7 y z 00:11:22:33:44:55 w K\xfc"
+           "che",
+           kSender, count);
+    Handle(daten, "x rssi y z AA:BB -50 Fl\xc3\xbcr", kSender, count);
     QCOMPARE(daten.Lock()->Hosts()[0].HostDevice, QByteArray("K\xfc"
                                                              "che"));
     QCOMPARE(daten.Lock()->Clients()[0].ClientLocation, QByteArray("Fl\xc3\xbcr"));
@@ -221,8 +228,7 @@ void TestStationIntake::statusLinesShowValuesAsTheyAre()
 {
     TDaten daten;
     qint32 count = 4;
-    const QStringList status =
-        HandleStationDatagram(daten, "x 10.%1.%2.7 y z 00:%1:22 w eth1", kSender, count);
+    const QStringList status = Handle(daten, "x 10.%1.%2.7 y z 00:%1:22 w eth1", kSender, count);
     QCOMPARE(status.value(1), QStringLiteral("00:%1:22"));
     QCOMPARE(status.value(2), QStringLiteral("10.%1.%2.7 [5]"));
 }
@@ -234,10 +240,10 @@ void TestStationIntake::longReportIsReadWhole()
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint32 count = 0;
     const QByteArray report = "x 10.0.0.7 " + QByteArray(3000, 'y') + " z 00:11:22:33:44:55 w eth1";
-    const QStringList status = HandleStationDatagram(daten, report, kSender, count);
+    const QStringList status = Handle(daten, report, kSender, count);
     QCOMPARE(status.first(), QStringLiteral("IP:192.168.1.1 (%1)").arg(report.size()));
     QVERIFY(report.size() > 2048);
-    QCOMPARE(daten.Lock()->FindHost("10.0.0.7"), 0);
+    QCOMPARE(daten.Lock()->FindHost(Ip("10.0.0.7")), 0);
 }
 
 QTEST_APPLESS_MAIN(TestStationIntake)

@@ -3,6 +3,7 @@
 // exporter; variable-length, enterprise and unknown fields are skipped by their length; sets
 // cut short keep what came before; IPv6 flows and data of unknown templates are counted, not
 // guessed; each version's sequence counts what its RFC says.
+#include "Printers.h"
 #include "core/Data.h"
 #include "intake/FlowIntake.h"
 
@@ -10,7 +11,7 @@
 #include <QtEndian>
 
 namespace {
-const QByteArray kExporter = "192.168.1.1";
+const TAddress kExporter = Ip("192.168.1.1");
 
 QByteArray U16(quint16 v)
 {
@@ -72,13 +73,13 @@ struct Intake {
         daten.ReplaceNetworkLists({.LocalSubnets = {"10.0.0"}});
         const auto tables = daten.Lock();
         for (int n = 1; n <= 9; ++n)
-            tables->AddHostRow("10.0.0." + QByteArray::number(n), "M", "eth0");
+            tables->AddHostRow(TAddress::V4(0x0A000000u + quint32(n)), "M", "eth0");
     }
-    std::optional<FlowStatus> Take(const QByteArray& datagram, const QByteArray& from = kExporter)
+    std::optional<FlowStatus> Take(const QByteArray& datagram, const TAddress& from = kExporter)
     {
         return intake.HandleDatagram(datagram, from);
     }
-    QByteArray Up(int n) { return daten.Lock()->Hosts()[n - 1].HostUpBytes; }
+    qint64 Up(int n) { return daten.Lock()->Hosts()[n - 1].HostUpBytes; }
     TTables::TLimitCounts Counts() { return daten.Lock()->LimitCounts(); }
     TRouterRow Router() { return daten.Lock()->Routers().value(0); }
 
@@ -103,25 +104,25 @@ private slots:
 void TestTemplatedIntake::recordsOfATemplateAreCounted_data()
 {
     QTest::addColumn<QByteArrayList>("datagrams");
-    QTest::addColumn<QByteArray>("up1"); // host 10.0.0.1's upload afterwards
-    QTest::addColumn<QByteArray>("up2");
+    QTest::addColumn<qint64>("up1"); // host 10.0.0.1's upload afterwards
+    QTest::addColumn<qint64>("up2");
     QTest::addColumn<quint64>("unknownSets");
     QTest::addColumn<quint64>("ipv6");
     const QByteArray data = FlowRecordBytes(1, 1500) + FlowRecordBytes(2, 700);
     QTest::newRow("v9: template, then data")
         << QByteArrayList{V9(1, Set(0, TemplateRecord(256, kFlowFields)) + Set(256, data))}
-        << QByteArray("1500") << QByteArray("700") << quint64(0) << quint64(0);
+        << qint64(1500) << qint64(700) << quint64(0) << quint64(0);
     QTest::newRow("v9: data before its template, not guessed")
         << QByteArrayList{V9(1, Set(256, data)),
                           V9(2, Set(0, TemplateRecord(256, kFlowFields)) + Set(256, data))}
-        << QByteArray("1500") << QByteArray("700") << quint64(1) << quint64(0);
+        << qint64(1500) << qint64(700) << quint64(1) << quint64(0);
     QTest::newRow("IPFIX: template, then data")
         << QByteArrayList{Ipfix(0, Set(2, TemplateRecord(256, kFlowFields)) + Set(256, data))}
-        << QByteArray("1500") << QByteArray("700") << quint64(0) << quint64(0);
+        << qint64(1500) << qint64(700) << quint64(0) << quint64(0);
     QTest::newRow("v9: padding after the records")
         << QByteArrayList{V9(1, Set(0, TemplateRecord(256, kFlowFields)) +
                                     Set(256, data + QByteArray(3, '\0')))}
-        << QByteArray("1500") << QByteArray("700") << quint64(0) << quint64(0);
+        << qint64(1500) << qint64(700) << quint64(0) << quint64(0);
     // A variable-length field before the flow's fields, and an enterprise field among them.
     const QList<Field> variable{{82, 65535}, {8, 4}, {12, 4}, {9999, 4, true}, {1, 8}};
     const QByteArray shortName = QByteArray(1, 4) + "eth0";
@@ -134,25 +135,25 @@ void TestTemplatedIntake::recordsOfATemplateAreCounted_data()
         << QByteArrayList{Ipfix(
                0, Set(2, TemplateRecord(300, variable)) +
                       Set(300, varRecord(shortName, 1, 5000000000) + varRecord(longName, 2, 42)))}
-        << QByteArray("5000000000") << QByteArray("42") << quint64(0) << quint64(0);
+        << qint64(5000000000) << qint64(42) << quint64(0) << quint64(0);
     const QList<Field> ipv6{{27, 16}, {28, 16}, {1, 4}};
     QTest::newRow("IPFIX: IPv6 flows counted as skipped")
         << QByteArrayList{Ipfix(
                0, Set(2, TemplateRecord(256, ipv6)) +
                       Set(256, QByteArray(32, 1) + U32(10) + QByteArray(32, 2) + U32(20)))}
-        << QByteArray("0") << QByteArray("0") << quint64(0) << quint64(2);
+        << qint64(0) << qint64(0) << quint64(0) << quint64(2);
     // Options templates describe the exporter: their records are skipped, not guessed.
     const QByteArray options = U16(257) + U16(2) + U16(1) + U16(10) + U16(4) + U16(1) + U16(4);
     QTest::newRow("IPFIX: options template and its data")
-        << QByteArrayList{Ipfix(0, Set(3, options) + Set(257, U32(1) + U32(2)))} << QByteArray("0")
-        << QByteArray("0") << quint64(0) << quint64(0);
+        << QByteArrayList{Ipfix(0, Set(3, options) + Set(257, U32(1) + U32(2)))} << qint64(0)
+        << qint64(0) << quint64(0) << quint64(0);
 }
 
 void TestTemplatedIntake::recordsOfATemplateAreCounted()
 {
     QFETCH(QByteArrayList, datagrams);
-    QFETCH(QByteArray, up1);
-    QFETCH(QByteArray, up2);
+    QFETCH(qint64, up1);
+    QFETCH(qint64, up2);
     QFETCH(quint64, unknownSets);
     QFETCH(quint64, ipv6);
     Intake intake;
@@ -172,14 +173,14 @@ void TestTemplatedIntake::templateWithdrawnAndRefreshed()
         Ipfix(0, Set(2, TemplateRecord(256, kFlowFields)) + Set(256, FlowRecordBytes(1, 100))));
     intake.Take(Ipfix(1, Set(2, U16(256) + U16(0)))); // withdrawn
     intake.Take(Ipfix(1, Set(256, FlowRecordBytes(1, 100))));
-    QCOMPARE(intake.Up(1), QByteArray("100"));
+    QCOMPARE(intake.Up(1), 100);
     QCOMPARE(intake.Counts().UnknownTemplateSets, 1u);
     // Defined again with the addresses swapped: the new layout counts.
     const QList<Field> swapped{{12, 4}, {8, 4}, {7, 2}, {11, 2}, {1, 4}, {4, 1}};
     intake.Take(Ipfix(1, Set(2, TemplateRecord(256, swapped))));
     intake.Take(Ipfix(1, Set(256, U32(0xc0000201) + U32(0x0a000002) + U16(80) + U16(1000) +
                                       U32(64) + QByteArray(1, 6))));
-    QCOMPARE(intake.Up(2), QByteArray("64"));
+    QCOMPARE(intake.Up(2), 64);
     // Withdrawing all of them.
     intake.Take(Ipfix(2, Set(2, U16(2) + U16(0))));
     intake.Take(Ipfix(2, Set(256, FlowRecordBytes(1, 100))));
@@ -195,10 +196,10 @@ void TestTemplatedIntake::twoDomainsOfOneExporterKeepTheirTemplates()
     intake.Take(Ipfix(0, Set(256, FlowRecordBytes(1, 100)), 1));
     // The same bytes in domain 2: 10.0.0.1 is its destination there.
     intake.Take(Ipfix(1, Set(256, FlowRecordBytes(1, 100)), 2));
-    QCOMPARE(intake.Up(1), QByteArray("100"));
-    QCOMPARE(intake.daten.Lock()->Hosts()[0].HostDownBytes, QByteArray("100"));
+    QCOMPARE(intake.Up(1), 100);
+    QCOMPARE(intake.daten.Lock()->Hosts()[0].HostDownBytes, 100);
     // Another exporter has none of them.
-    intake.Take(Ipfix(0, Set(256, FlowRecordBytes(1, 100)), 1), "192.168.1.2");
+    intake.Take(Ipfix(0, Set(256, FlowRecordBytes(1, 100)), 1), Ip("192.168.1.2"));
     QCOMPARE(intake.Counts().UnknownTemplateSets, 1u);
 }
 
@@ -211,8 +212,8 @@ void TestTemplatedIntake::setCutShortKeepsWhatCameBefore()
     datagram.chop(5); // the second set runs past the end
     qToBigEndian(quint16(datagram.size()), datagram.data() + 2);
     QVERIFY(!intake.Take(datagram)); // no status for a datagram cut short
-    QCOMPARE(intake.Up(1), QByteArray("100"));
-    QCOMPARE(intake.Up(2), QByteArray("0"));
+    QCOMPARE(intake.Up(1), 100);
+    QCOMPARE(intake.Up(2), 0);
     // A header cut short changes nothing, not even the router table.
     Intake other;
     QVERIFY(!other.Take(V9(1, {}).left(19)));
@@ -249,12 +250,12 @@ void TestTemplatedIntake::v9SequenceCountsExportPackets()
     const QByteArray two = Set(256, FlowRecordBytes(1, 1) + FlowRecordBytes(2, 1));
     QCOMPARE(intake.Take(V9(10, tmpl + two))->Count, 2);
     intake.Take(V9(11, two));
-    QCOMPARE(intake.Router().RouterLostFlows, QByteArray("0"));
+    QCOMPARE(intake.Router().RouterLostFlows, 0);
     QVERIFY(!intake.Take(V9(11, two))); // the same packet again: nothing counted
-    QCOMPARE(intake.Up(1), QByteArray("2"));
+    QCOMPARE(intake.Up(1), 2);
     intake.Take(V9(13, two)); // packet 12 lost
-    QCOMPARE(intake.Router().RouterLostFlows, QByteArray("1"));
-    QCOMPARE(intake.Router().RouterSequence, QByteArray("13"));
+    QCOMPARE(intake.Router().RouterLostFlows, 1);
+    QCOMPARE(intake.Router().RouterSequence, 13);
 }
 
 void TestTemplatedIntake::ipfixSequenceCountsDataRecords()
@@ -265,10 +266,10 @@ void TestTemplatedIntake::ipfixSequenceCountsDataRecords()
     const QByteArray two = Set(256, FlowRecordBytes(1, 1) + FlowRecordBytes(2, 1));
     QCOMPARE(intake.Take(Ipfix(100, two))->Count, 2);
     QCOMPARE(intake.Take(Ipfix(102, two))->Count, 2);
-    QCOMPARE(intake.Router().RouterLostFlows, QByteArray("0"));
+    QCOMPARE(intake.Router().RouterLostFlows, 0);
     intake.Take(Ipfix(107, two)); // three records lost
-    QCOMPARE(intake.Router().RouterLostFlows, QByteArray("3"));
-    QCOMPARE(intake.Up(1), QByteArray("3"));
+    QCOMPARE(intake.Router().RouterLostFlows, 3);
+    QCOMPARE(intake.Up(1), 3);
 }
 
 QTEST_APPLESS_MAIN(TestTemplatedIntake)

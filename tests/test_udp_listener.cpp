@@ -23,7 +23,7 @@ namespace {
 // A listener's handler that keeps every payload, in the order they arrive.
 auto KeepPayloadsIn(QList<QByteArray>& payloads)
 {
-    return [&payloads](QByteArrayView payload, QByteArrayView, quint16) {
+    return [&payloads](QByteArrayView payload, const TAddress&, quint16) {
         payloads.append(payload.toByteArray());
     };
 }
@@ -34,9 +34,9 @@ void TestUdpListener::burstArrivesWholeAndInOrder()
     QList<QByteArray> payloads;
     QByteArray sender;
     TUdpListener listener(TUdpListener::kMaxFlowDatagram,
-                          [&](QByteArrayView payload, QByteArrayView from, quint16) {
+                          [&](QByteArrayView payload, const TAddress& from, quint16) {
                               payloads.append(payload.toByteArray());
-                              sender = from.toByteArray();
+                              sender = from.Text();
                           });
     QString error;
     QVERIFY2(listener.Open(0, error), qPrintable(error));
@@ -100,7 +100,7 @@ void TestUdpListener::anotherListenerTakesInFirst()
 {
     QByteArrayList order;
     const auto note = [&](const char* which) {
-        return [&order, which](QByteArrayView payload, QByteArrayView, quint16) {
+        return [&order, which](QByteArrayView payload, const TAddress&, quint16) {
             order << which + (':' + payload.toByteArray());
         };
     };
@@ -128,7 +128,7 @@ void TestUdpListener::datagramsTheSystemDropsAreCounted()
     // not fit is dropped by the system, and counted.
     int received = 0;
     TUdpListener listener(TUdpListener::kMaxFlowDatagram,
-                          [&](QByteArrayView, QByteArrayView, quint16) { ++received; });
+                          [&](QByteArrayView, const TAddress&, quint16) { ++received; });
     QString error;
     QVERIFY(listener.Open(0, error, 4096));
     QCOMPARE(listener.KernelDrops(), std::optional<quint64>(0));
@@ -156,7 +156,7 @@ void TestUdpListener::longDatagramHasNoPayload()
     QFETCH(int, limit);
     QFETCH(QList<qsizetype>, received);
     QList<qsizetype> sizes;
-    TUdpListener listener(limit, [&](QByteArrayView payload, QByteArrayView, quint16) {
+    TUdpListener listener(limit, [&](QByteArrayView payload, const TAddress&, quint16) {
         sizes.append(payload.size());
     });
     QString error;

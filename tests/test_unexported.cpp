@@ -1,8 +1,10 @@
 // What the export could not send, kept until the next start: what counts as unsent in each
 // export mode, the file's round trip and its owner-only mode, files that cannot be read
 // whole (kept aside, nothing of them used), and giving it all back.
+#include "Printers.h"
 #include "export/Unexported.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,13 +13,14 @@ namespace {
 TUnexported Example()
 {
     TUnexported kept;
-    kept.Flows = {{0x0a000001, 0x08080808, 40000, 443, 1500}, {1, 2, 3, 4, 4294967295}};
-    kept.Hosts = {{"10.0.0.1", "00:11:22:33:44:55", 700, 9000, "80:5"}};
+    kept.Flows = {{Ip("10.0.0.1"), Ip("8.8.8.8"), 40000, 443, 1500},
+                  {Ip("2001:db8::1"), Ip("2001:db8::2"), 3, 4, 4294967295}};
+    kept.Hosts = {{Ip("10.0.0.1"), "00:11:22:33:44:55", 700, 9000, "80:5"}};
     TUnsettledBatch batch;
     batch.Session = "{abc}";
     batch.Batch = 42;
     batch.Flows = 1;
-    batch.Hosts = {{0, "10.0.0.1", "00:11:22:33:44:55", 100, 200}};
+    batch.Hosts = {{0, Ip("10.0.0.1"), "00:11:22:33:44:55", 100, 200}};
     kept.Unsettled = batch;
     return kept;
 }
@@ -37,6 +40,7 @@ private slots:
     void fileKeepsEverythingForItsOwnerOnly();
     void fileThatCannotBeReadWholeIsKeptAside_data();
     void fileThatCannotBeReadWholeIsKeptAside();
+    void fileOfTheReleaseBeforeIsRead();
     void givenBackFlowsGoFirstAndCountersToTheirHosts();
 
 private:
@@ -56,12 +60,12 @@ void TestUnexported::whatIsUnsentFollowsTheExportMode()
     daten.ReplaceNetworkLists({.IgnoredAddresses = {"10.0.0.3"}, .LocalSubnets = {"10.0"}});
     {
         const auto tables = daten.Lock();
-        tables->QueueForExport({1, 2, 3, 4, 5});
-        for (const QByteArray ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) {
-            tables->AddHostRow(ip, "M" + ip, "eth0");
-            tables->HostRowAt(tables->HostCount() - 1).HostCurrentDownBytes = "10";
+        tables->QueueForExport({Ip("0.0.0.1"), Ip("0.0.0.2"), 3, 4, 5});
+        for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) {
+            tables->AddHostRow(Ip(ip), "M" + QByteArray(ip), "eth0");
+            tables->HostRowAt(tables->HostCount() - 1).HostCurrentDownBytes = 10;
         }
-        tables->HostRowAt(1).HostCurrentDownBytes = "0"; // nothing to send
+        tables->HostRowAt(1).HostCurrentDownBytes = 0; // nothing to send
     }
     TSettings settings;
     settings.ExportEnabled = true;
@@ -75,7 +79,7 @@ void TestUnexported::whatIsUnsentFollowsTheExportMode()
     daten.ReplaceSettings(settings);
     const TUnexported compressed = Unexported(daten);
     QCOMPARE(compressed.Hosts.size(), size_t(1));
-    QCOMPARE(compressed.Hosts[0].Ip, QByteArray("10.0.0.1"));
+    QCOMPARE(compressed.Hosts[0].Ip, Ip("10.0.0.1"));
     QCOMPARE(compressed.Hosts[0].Down, 10);
 }
 
@@ -122,17 +126,42 @@ void TestUnexported::fileThatCannotBeReadWholeIsKeptAside()
     QCOMPARE(Bytes(read.KeptAs), bytes);
 }
 
+// What a collector of the release before kept (its flows IPv4 only, addresses in 32 bits) is
+// given back by this one.
+void TestUnexported::fileOfTheReleaseBeforeIsRead()
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << QByteArray("tarvik unexported 1") << quint64(1) << quint32(0x0a000001)
+            << quint32(0x08080808) << quint16(40000) << quint16(443) << qint64(1500) << quint64(1)
+            << QByteArray("10.0.0.1") << QByteArray("00:11:22:33:44:55") << qint64(700)
+            << qint64(9000) << QByteArray("80:5") << false << QByteArray("end");
+    }
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const TUnexportedRead read = ReadUnexported(m_path);
+    QCOMPARE(read.Outcome, TUnexportedRead::Read);
+    QCOMPARE(read.Kept.Flows,
+             (std::vector<FlowRecord>{{Ip("10.0.0.1"), Ip("8.8.8.8"), 40000, 443, 1500}}));
+    QCOMPARE(read.Kept.Hosts.at(0).Ip, Ip("10.0.0.1"));
+    QCOMPARE(read.Kept.Hosts.at(0).Down, 9000);
+}
+
 void TestUnexported::givenBackFlowsGoFirstAndCountersToTheirHosts()
 {
     TDaten daten;
     {
         const auto tables = daten.Lock();
-        tables->AddHostRow("10.0.0.1", "00:11:22:33:44:55", "eth0");
-        tables->HostRowAt(0).HostCurrentDownBytes = "5";
-        tables->QueueForExport({9, 9, 9, 9, 9}); // taken in since the start
+        tables->AddHostRow(Ip("10.0.0.1"), "00:11:22:33:44:55", "eth0");
+        tables->HostRowAt(0).HostCurrentDownBytes = 5;
+        tables->QueueForExport({Ip("0.0.0.9"), Ip("0.0.0.9"), 9, 9, 9}); // taken in since the start
     }
     TUnexported kept = Example();
-    kept.Hosts.push_back({"10.0.0.8", "AA", 1, 1, ""}); // no longer in the tables
+    kept.Hosts.push_back({Ip("10.0.0.8"), "AA", 1, 1, ""}); // no longer in the tables
     QCOMPARE(GiveBack(daten, kept), 1);
     const std::vector<FlowRecord> queued = daten.QueuedFlows(10);
     QCOMPARE(queued.size(), size_t(3));
@@ -140,8 +169,8 @@ void TestUnexported::givenBackFlowsGoFirstAndCountersToTheirHosts()
     QCOMPARE(queued[1].Bytes, 4294967295);
     QCOMPARE(queued[2].Bytes, 9);
     const THostRow host = daten.ReadHostRow(0)->Row;
-    QCOMPARE(host.HostCurrentUpBytes, QByteArray("700"));
-    QCOMPARE(host.HostCurrentDownBytes, QByteArray("9005"));
+    QCOMPARE(host.HostCurrentUpBytes, 700);
+    QCOMPARE(host.HostCurrentDownBytes, 9005);
     QCOMPARE(host.HostPortTraffic, QByteArray("80:5"));
     // The unsettled batch's host is found again by address and MAC.
     QCOMPARE(kept.Unsettled->Hosts[0].Id, daten.ReadHostRow(0)->Id);

@@ -1,6 +1,5 @@
 // Manufacturer lookup over the compiled-in IEEE OUI registry.
-#include "core/Data.h"
-#include "naming/VendorRegistry.h"
+#include "naming/VendorList.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -20,7 +19,6 @@ QByteArray ScanLookup(const QList<QByteArray>& list, const QByteArray& mac)
 class TestVendors : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void listIsCompleteAndInOrder();
     void looksUp_data();
     void looksUp();
@@ -28,17 +26,12 @@ private slots:
     void emptyListKnowsNothing();
 
 private:
-    TDaten m_daten;
+    const TVendorList& m_vendors = TVendorList::Registry();
 };
-
-void TestVendors::initTestCase()
-{
-    m_daten.FillVendorList(RegistryVendorLines());
-}
 
 void TestVendors::listIsCompleteAndInOrder()
 {
-    const QList<QByteArray>& list = m_daten.VendorList();
+    const QList<QByteArray>& list = m_vendors.Lines();
     QVERIFY(list.size() > 30000);
     QCOMPARE(list.first().left(9), QByteArray("00:00:00|"));
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -74,16 +67,16 @@ void TestVendors::looksUp()
 {
     QFETCH(QByteArray, mac);
     QFETCH(QByteArray, vendor);
-    QCOMPARE(m_daten.LookupVendor(mac), vendor);
+    QCOMPARE(m_vendors.Lookup(mac), vendor);
 }
 
 void TestVendors::agreesWithAScanForEveryEntryAndRandomMacs()
 {
-    const QList<QByteArray>& list = m_daten.VendorList();
+    const QList<QByteArray>& list = m_vendors.Lines();
     // Each distinct OUI of the list, plus a MAC just past it.
     for (qsizetype i = 0; i < list.size(); i += (i % 7 == 0 ? 1 : 13)) {
         const QByteArray mac = list[i].left(8) + ":01:02:03";
-        QCOMPARE(m_daten.LookupVendor(mac), ScanLookup(list, mac));
+        QCOMPARE(m_vendors.Lookup(mac), ScanLookup(list, mac));
     }
     QRandomGenerator random(20261213);
     for (int i = 0; i < 2000; ++i) {
@@ -95,14 +88,14 @@ void TestVendors::agreesWithAScanForEveryEntryAndRandomMacs()
             if (part < 5)
                 mac += ':';
         }
-        QCOMPARE(m_daten.LookupVendor(mac), ScanLookup(list, mac));
+        QCOMPARE(m_vendors.Lookup(mac), ScanLookup(list, mac));
     }
 }
 
 void TestVendors::emptyListKnowsNothing()
 {
-    const TDaten empty;
-    QCOMPARE(empty.LookupVendor("00:00:0C:12:34:56"), QByteArray("unknown"));
+    const TVendorList empty;
+    QCOMPARE(empty.Lookup("00:00:0C:12:34:56"), QByteArray("unknown"));
 }
 
 QTEST_APPLESS_MAIN(TestVendors)

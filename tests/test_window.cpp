@@ -18,25 +18,25 @@
 #include <QUdpSocket>
 
 namespace {
-const QByteArray kTenDigits = "4294967295";
+const qint64 kTenDigits = 4294967295;
 
 void Fill(TDaten& daten)
 {
     daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
     const auto tables = daten.Lock();
-    for (int i = 1; i <= 3; ++i)
-        tables->AddRouterRow(TRouterRow{"192.168.100." + QByteArray::number(100 + i), kTenDigits,
-                                        "23:59:59", "1294967295000", "1294967295000", kTenDigits,
+    for (quint32 i = 1; i <= 3; ++i)
+        tables->AddRouterRow(TRouterRow{TAddress::V4(0xC0A86464u + i), kTenDigits,
+                                        QTime(23, 59, 59), 1294967295000, 1294967295000, kTenDigits,
                                         kTenDigits});
     for (int i = 1; i <= 5; ++i) {
-        tables->AddHostRow("192.168.1." + QByteArray::number(100 + i),
+        tables->AddHostRow(TAddress::V4(0xC0A80164u + quint32(i)),
                            "00:1B:63:AA:BB:0" + QByteArray::number(i), "wlan0");
         THostRow& host = tables->HostRowAt(i - 1);
-        host.HostUpBytes = host.HostDownBytes = "1294967295000";            // 1234979.572 MB
-        host.HostCurrentUpBytes = host.HostCurrentDownBytes = "1264615030"; // 1234975.615 kB
+        host.HostUpBytes = host.HostDownBytes = 1294967295000;            // 1234979.572 MB
+        host.HostCurrentUpBytes = host.HostCurrentDownBytes = 1264615030; // 1234975.615 kB
         host.HostName = "A user with a long name";
         tables->AddOrUpdateClientRow("00:1B:63:AA:BB:0" + QByteArray::number(i), "-100",
-                                     "192.168.100.101", "hall");
+                                     TAddress::V4(0xC0A86465u), "hall");
     }
 }
 

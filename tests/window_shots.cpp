@@ -6,8 +6,8 @@
 #include "core/DisplayText.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
+#include "dialogs/Protokoll.h"
 #include "dialogs/Start.h"
-#include "view/Protokoll.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,19 +33,17 @@ void ExampleSettings(TDaten& daten)
 void FillFlowLog(TDaten& daten)
 {
     const auto tables = daten.Lock();
-    QList<quint32> hosts;
+    QList<TAddress> hosts;
     for (const THostRow& host : tables->Hosts()) {
-        const QList<QByteArray> parts = host.HostIp.split('.');
-        if (parts.size() == 4 && tables->IsLocalAddress(host.HostIp))
-            hosts << (parts[0].toUInt() << 24 | parts[1].toUInt() << 16 | parts[2].toUInt() << 8 |
-                      parts[3].toUInt());
+        if (tables->IsLocalAddress(host.HostIp))
+            hosts << host.HostIp;
     }
     if (hosts.isEmpty())
-        hosts << 0xc0a80101;
+        hosts << TAddress::V4(0xc0a80101);
     const quint16 services[] = {443, 80, 53, 993, 22, 8080, 3478};
     for (int i = 0; i < TTables::kFlowLogRows; ++i) {
-        const quint32 host = hosts[i % hosts.size()];
-        const quint32 remote = 0x5db8d822 + quint32(i % 9) * 0x01010101;
+        const TAddress host = hosts[i % hosts.size()];
+        const TAddress remote = TAddress::V4(0x5db8d822 + quint32(i % 9) * 0x01010101);
         const quint16 service = services[(i / 3) % std::size(services)];
         const qint64 bytes = service == 443 ? 9000 + i * 311 : 200 + (i * 997) % 60000;
         if (i % 3 == 0)
@@ -93,8 +91,7 @@ int main(int argc, char* argv[])
     TFormProtokoll log(daten);
     log.ShowAllFlows();
     saved &= Save(log, folder, "flow-log.png");
-    const QByteArray firstHost = daten.Lock()->Hosts().value(0).HostIp;
-    log.ShowFlowsOf(QString::fromLatin1(firstHost));
+    log.ShowFlowsOf(daten.Lock()->Hosts().value(0).HostIp);
     saved &= Save(log, folder, "flow-log-one-host.png");
     log.close();
     TFormStart splash(DisplayText(TDaten::VersionText));

@@ -88,24 +88,16 @@ void KeepRssiColour(TProfGrid& grid, size_t row, GridRow& shown)
     }
 }
 
-// A section that stopped early neither trims its grid nor changes its labels.
-int RowCountAfter(bool complete, const TProfGrid& grid, size_t rows)
-{
-    return complete ? int(rows) : std::max(grid.RowCount(), int(rows));
-}
-
 void ShowRouters(const RouterSection& routers, const TRefreshWidgets& w)
 {
-    w.ProfGrid1->UpdateRows(RouterRows(routers), routers.RowCount);
+    w.ProfGrid1->UpdateRows(RouterRows(routers), int(routers.Rows.size()));
     std::vector<TBarChart::Bar> bars;
     bars.reserve(routers.Bars.size());
     for (const ChartBar& bar : routers.Bars)
         bars.push_back({bar.Value, bar.Label, Palette::Of(bar.Colour)});
     w.Chart1->SetBars(std::move(bars));
-    if (routers.Complete) {
-        w.CoolLabel2->setText(routers.Totals);
-        w.CoolLabel15->setText(routers.Count);
-    }
+    w.CoolLabel2->setText(routers.Totals);
+    w.CoolLabel15->setText(routers.Count);
 }
 
 void ShowHosts(const HostSection& hosts, const TRefreshWidgets& w)
@@ -114,10 +106,9 @@ void ShowHosts(const HostSection& hosts, const TRefreshWidgets& w)
     rows.reserve(hosts.Rows.size());
     for (const HostView& host : hosts.Rows)
         rows.push_back(HostRow(host));
-    const int count = RowCountAfter(hosts.Complete, *w.ProfGrid2, rows.size());
+    const int count = int(rows.size());
     w.ProfGrid2->UpdateRows(std::move(rows), count);
-    if (hosts.Complete)
-        w.CoolLabel7->setText(hosts.Count);
+    w.CoolLabel7->setText(hosts.Count);
 }
 
 void ShowClients(const ClientSection& clients, const TRefreshWidgets& w)
@@ -129,10 +120,9 @@ void ShowClients(const ClientSection& clients, const TRefreshWidgets& w)
         if (!client.RssiColour)
             KeepRssiColour(*w.ProfGrid3, rows.size() - 1, rows.back());
     }
-    const int count = RowCountAfter(clients.Complete, *w.ProfGrid3, rows.size());
+    const int count = int(rows.size());
     w.ProfGrid3->UpdateRows(std::move(rows), count);
-    if (clients.Complete)
-        w.CoolLabel14->setText(clients.Count);
+    w.CoolLabel14->setText(clients.Count);
 }
 } // namespace
 

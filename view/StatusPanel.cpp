@@ -1,10 +1,10 @@
 // The status panel of the main window.
 #include "view/StatusPanel.h"
 
-#include "core/Counter.h"
 #include "core/Intervals.h"
-#include "intake/FlowStatus.h"
 #include "present/Refresh.h"
+#include "present/StatusLines.h"
+#include "service/Collector.h"
 #include "view/ControlNames.h"
 #include "view/Icons.h"
 #include "view/Palette.h"
@@ -70,12 +70,19 @@ TStatusPanel::TStatusPanel(QWidget* parent)
     CoolMemo1 = MakeStatusBox(
         [this] {
             QStringList lines;
-            if (!m_flowSender.isEmpty())
-                lines = FlowStatusLines(m_flowSender, {m_flowSequence, m_flowCount});
+            if (m_flow)
+                lines = FlowStatusLines(m_flow->first, m_flow->second);
             return lines + DropLines(m_flowDrops);
         },
         this);
-    CoolMemo2 = MakeStatusBox([this] { return m_stationLines + DropLines(m_stationDrops); }, this);
+    CoolMemo2 = MakeStatusBox(
+        [this] {
+            QStringList lines;
+            if (m_station)
+                lines = StationStatusLines(*m_station);
+            return lines + DropLines(m_stationDrops);
+        },
+        this);
 
     grid->addWidget(CoolLabel11, 0, 0, 1, 2);
     grid->addWidget(ProgressBar2, 0, 2, 1, 1);
@@ -133,12 +140,17 @@ void TStatusPanel::NameControls()
     });
 }
 
-void TStatusPanel::AdvanceCountdowns(bool importRuns, bool exportRuns)
+void TStatusPanel::AdvanceCountdowns()
 {
-    if (importRuns)
+    if (m_importRuns)
         ProgressBar2->setValue(AdvanceCountdown(ProgressBar2->value(), ProgressBar2->maximum()));
-    if (exportRuns)
+    if (m_exportRuns)
         ProgressBar3->setValue(AdvanceCountdown(ProgressBar3->value(), ProgressBar3->maximum()));
+}
+
+void TStatusPanel::ShowImportSchedule(bool on)
+{
+    m_importRuns = on;
 }
 
 void TStatusPanel::ResetImportCountdown()
@@ -149,6 +161,7 @@ void TStatusPanel::ResetImportCountdown()
 void TStatusPanel::ShowExportSchedule(bool on, int intervalSec)
 {
     // The bar's maximum is an int of milliseconds; a longer interval shows a full bar early.
+    m_exportRuns = on;
     if (on)
         ProgressBar3->setRange(0, qBound(1, intervalSec, 2'000'000) * 1000);
     ProgressBar3->setValue(0);
@@ -201,22 +214,20 @@ void TStatusPanel::ShowStationArrival()
     LightIndicator(Image9, StationIndicatorTimer);
 }
 
-void TStatusPanel::ShowFlowStatus(QByteArrayView fromIp, const FlowStatus& status)
+void TStatusPanel::ShowFlowStatus(const TAddress& from, const FlowStatus& status)
 {
-    AssignText(m_flowSender, fromIp);
-    m_flowSequence = status.Sequence;
-    m_flowCount = status.Count;
+    m_flow = std::pair(from, status);
     CoolMemo1->Changed();
 }
 
-void TStatusPanel::ShowKernelDrops(std::optional<quint64> flows, std::optional<quint64> stations)
+void TStatusPanel::ShowKernelDrops(const TKernelDrops& drops)
 {
-    if (flows.value_or(0) != m_flowDrops) {
-        m_flowDrops = flows.value_or(0);
+    if (drops.Flows.value_or(0) != m_flowDrops) {
+        m_flowDrops = drops.Flows.value_or(0);
         CoolMemo1->Changed();
     }
-    if (stations.value_or(0) != m_stationDrops) {
-        m_stationDrops = stations.value_or(0);
+    if (drops.Stations.value_or(0) != m_stationDrops) {
+        m_stationDrops = drops.Stations.value_or(0);
         CoolMemo2->Changed();
     }
 }
@@ -231,8 +242,8 @@ void TStatusPanel::SetBlackAndWhite(bool blackAndWhite)
                            Palette::Of(blackAndWhite ? Colours::Silver : Colours::StatusBox));
 }
 
-void TStatusPanel::ShowStationStatus(QStringList lines)
+void TStatusPanel::ShowStationStatus(const TStationStatus& status)
 {
-    m_stationLines = std::move(lines);
+    m_station = status;
     CoolMemo2->Changed();
 }

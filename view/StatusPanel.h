@@ -4,6 +4,8 @@
 #pragma once
 
 #include "export/ExportJob.h"
+#include "intake/FlowStatus.h"
+#include "intake/StationIntake.h"
 #include "view/StatusBox.h"
 
 #include <QTimer>
@@ -12,7 +14,7 @@
 
 class QLabel;
 class QProgressBar;
-struct FlowStatus;
+struct TKernelDrops;
 
 class TStatusPanel : public QWidget {
     Q_OBJECT
@@ -20,8 +22,10 @@ public:
     explicit TStatusPanel(QWidget* parent = nullptr);
 
     // One refresh tick: each bar that runs moves on by the refresh interval.
-    void AdvanceCountdowns(bool importRuns, bool exportRuns);
+    void AdvanceCountdowns();
     void ResetImportCountdown();
+    // The import bar runs while the import is on.
+    void ShowImportSchedule(bool on);
     // The export bar fills in intervalSec seconds from 0 while the export is on; off, it
     // stands at 0.
     void ShowExportSchedule(bool on, int intervalSec);
@@ -38,10 +42,10 @@ public:
     void ShowFlowArrival();
     void ShowStationArrival();
     // What the two status boxes show; made into text only when shown.
-    void ShowFlowStatus(QByteArrayView fromIp, const FlowStatus& status);
-    void ShowStationStatus(QStringList lines);
+    void ShowFlowStatus(const TAddress& from, const FlowStatus& status);
+    void ShowStationStatus(const TStationStatus& status);
     // What the system dropped on each port, below its status box (when anything).
-    void ShowKernelDrops(std::optional<quint64> flows, std::optional<quint64> stations);
+    void ShowKernelDrops(const TKernelDrops& drops);
     // The panel's and the status boxes' colours in black-and-white or colour mode.
     void SetBlackAndWhite(bool blackAndWhite);
 
@@ -63,10 +67,10 @@ private:
     QTimer FlowIndicatorTimer;
     QTimer StationIndicatorTimer;
 
-    QByteArray m_flowSender;
-    qint64 m_flowSequence = 0;
-    int m_flowCount = 0;
-    QStringList m_stationLines;
+    std::optional<std::pair<TAddress, FlowStatus>> m_flow;
+    std::optional<TStationStatus> m_station;
+    bool m_importRuns = false;
+    bool m_exportRuns = false;
     quint64 m_flowDrops = 0;
     quint64 m_stationDrops = 0;
 };

@@ -12,14 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         daten.ReplaceNetworkLists(
             {.LocalSubnets = {"10.0.0", "192"}, .LocalAddresses = {"192.0.2.1"}});
         daten.Lock()->Settings().ExportEnabled = true;
-        daten.Lock()->AddHostRow("10.0.0.1", "AA", "eth0");
-        daten.Lock()->AddHostRow("192.0.2.1", "BB", "eth0");
+        daten.Lock()->AddHostRow(TAddress::V4(0x0A000001), "AA", "eth0");
+        daten.Lock()->AddHostRow(TAddress::V4(0xC0000201), "BB", "eth0");
         return true;
     }();
     Q_UNUSED(prepared);
     const QByteArrayView datagram(reinterpret_cast<const char*>(data), qsizetype(size));
     static TFlowIntake intake(daten);
-    intake.HandleDatagram(datagram, size % 2 ? "10.0.0.254" : "10.0.0.253");
+    intake.HandleDatagram(datagram, TAddress::V4(size % 2 ? 0x0A0000FE : 0x0A0000FD));
     daten.DropQueuedFlows(int(daten.ExportQueueSize()));
     return 0;
 }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     daten.ReplaceNetworkLists({.LocalSubnets = {"10", "x"}});
     static qint32 count = 0;
     const QByteArray datagram(reinterpret_cast<const char*>(data), qsizetype(size));
-    HandleStationDatagram(daten, datagram, "10.0.0.254", count);
+    HandleStationDatagram(daten, datagram, TAddress::V4(0x0A0000FE), count);
     if (daten.Lock()->HostCount() > 1000) {
         for (int i = daten.Lock()->HostCount() - 1; i >= 0; --i)
             daten.Lock()->DeleteHostRow(i);

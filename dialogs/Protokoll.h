@@ -28,7 +28,7 @@ public:
     void ShowAllFlows();
     // A double click on a host: its flows, refreshing twice a second, shown again where the
     // window was.
-    void ShowFlowsOf(const QString& ip);
+    void ShowFlowsOf(const TAddress& ip);
     // One refresh, as each showing and each tick of Timer1 runs it.
     void Refresh();
     // The grid's colours in black-and-white or colour mode.
@@ -60,4 +60,5 @@ private:
     QPushButton* CoolBtn1 = nullptr; // "Close"
     TTicker* Timer1 = nullptr;
     int PortTrafficThresholdKb = 10;
+    TAddress m_filter; // the host whose flows are shown (Label1), or none for all
 };

@@ -1,9 +1,8 @@
-// Decimal counters: signed 64-bit integers held as their decimal text.
-#include "core/Counter.h"
+// Numbers read from text.
+#include "core/Numbers.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace {
 // The whole text as one number of type T, nothing else around it; a leading "+" is allowed.
@@ -37,33 +36,4 @@ std::optional<double> ParseNumber(QByteArrayView text)
     if (value && !std::isfinite(*value))
         return std::nullopt;
     return value;
-}
-
-void AssignText(QByteArray& target, QByteArrayView text)
-{
-    if (target.isDetached() && target.capacity() >= text.size()) {
-        target.resize(text.size());
-        if (!text.isEmpty())
-            std::memcpy(target.data(), text.data(), size_t(text.size()));
-    } else {
-        target = text.toByteArray();
-    }
-}
-
-void WriteCounter(QByteArray& counter, qint64 value)
-{
-    char buffer[24];
-    const auto [last, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    Q_UNUSED(error);
-    AssignText(counter, QByteArrayView(buffer, last - buffer));
-}
-
-bool AddToCounter(QByteArray& counter, qint64 amount)
-{
-    const std::optional<qint64> value = ParseCounter(counter);
-    qint64 sum = 0;
-    if (!value || __builtin_add_overflow(*value, amount, &sum))
-        return false;
-    WriteCounter(counter, sum);
-    return true;
 }

@@ -1,5 +1,5 @@
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal, through a socket pair the handler writes to.
-#include "service/SignalCloser.h"
+#include "app/SignalCloser.h"
 
 #include <csignal>
 #include <sys/socket.h>

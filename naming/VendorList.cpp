@@ -1,6 +1,7 @@
-// The manufacturer list of the data module and its lookup; the lines come from the IEEE
-// OUI registry the program carries (naming/VendorRegistry.h).
-#include "core/Data.h"
+// The manufacturer list and its look-up.
+#include "naming/VendorList.h"
+
+#include "naming/VendorRegistry.h"
 
 #include <algorithm>
 
@@ -13,23 +14,27 @@ QByteArrayView PrefixOf(const QByteArray& line)
 }
 } // namespace
 
-void TDaten::FillVendorList(const QList<QByteArray>& lines)
+TVendorList::TVendorList(QList<QByteArray> lines)
+    : m_lines(std::move(lines))
 {
-    m_vendors.reserve(m_vendors.size() + lines.size());
-    for (const QByteArray& line : lines)
-        m_vendors.append(line);
 }
 
-QByteArray TDaten::LookupVendor(QByteArrayView mac) const
+const TVendorList& TVendorList::Registry()
+{
+    static const TVendorList registry(RegistryVendorLines());
+    return registry;
+}
+
+QByteArray TVendorList::Lookup(QByteArrayView mac) const
 {
     // The list is in ascending order of the OUI, so the first line with a prefix is the
     // lower bound of that prefix: the same line a scan from the top would stop at.
     if (mac.size() >= kPrefixLength) {
         const QByteArrayView prefix = mac.first(kPrefixLength);
         const auto line = std::lower_bound(
-            m_vendors.cbegin(), m_vendors.cend(), prefix,
+            m_lines.cbegin(), m_lines.cend(), prefix,
             [](const QByteArray& entry, QByteArrayView p) { return PrefixOf(entry) < p; });
-        if (line != m_vendors.cend() && PrefixOf(*line) == prefix)
+        if (line != m_lines.cend() && PrefixOf(*line) == prefix)
             return line->mid(kPrefixLength + 1);
     }
     return QByteArrayLiteral("unknown");

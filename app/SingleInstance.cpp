@@ -1,5 +1,5 @@
 // One running collector at a time: a lock file decides, a local socket carries "raise".
-#include "service/SingleInstance.h"
+#include "app/SingleInstance.h"
 
 #include <QDir>
 #include <QLocalSocket>

@@ -1,5 +1,5 @@
 // The flow log window.
-#include "view/Protokoll.h"
+#include "dialogs/Protokoll.h"
 
 #include "view/ControlNames.h"
 #include "view/Grid.h"
@@ -133,7 +133,7 @@ QFont TFormProtokoll::BoldFont() const
 FlowLogOptions TFormProtokoll::CurrentOptions() const
 {
     FlowLogOptions options;
-    options.Filter = Label1->text().toLatin1();
+    options.Filter = m_filter;
     options.Counted = CoolCheckRadioBox1->isChecked()   ? FlowLogOptions::In
                       : CoolCheckRadioBox2->isChecked() ? FlowLogOptions::Out
                                                         : FlowLogOptions::Both;
@@ -193,13 +193,14 @@ void TFormProtokoll::CoolTrackBar1Change(int position)
 
 void TFormProtokoll::ShowAllFlows()
 {
+    m_filter = {};
     Label1->clear();
     show();
     raise();
     activateWindow();
 }
 
-void TFormProtokoll::ShowFlowsOf(const QString& ip)
+void TFormProtokoll::ShowFlowsOf(const TAddress& ip)
 {
     const bool wasShown = isVisible();
     const QPoint place = pos();
@@ -208,7 +209,8 @@ void TFormProtokoll::ShowFlowsOf(const QString& ip)
     Timer1->Start();
     CoolBtn2->setText(QStringLiteral("Playing ..."));
     ProfGrid1->UpdateRows({}, 0);
-    Label1->setText(ip);
+    m_filter = ip;
+    Label1->setText(QString::fromLatin1(ip.Text()));
     show(); // refreshes, on the host's address
     if (wasShown)
         move(place);

@@ -1,0 +1,81 @@
+// The collector's settings, and the one list of them that the configuration file, the
+// options dialog and the copies for other threads are driven by. A new setting is a member
+// here with its default and an entry in SettingFields() below, a control in the options
+// dialog (dialogs/Einstellungen.cpp), and the part that obeys it, which listens to the
+// collector's SettingsChanged().
+#pragma once
+
+#include <QByteArray>
+#include <variant>
+#include <vector>
+
+struct TSettings {
+    QByteArray MacNameUrl;
+    QByteArray MacNameHttpUser;
+    QByteArray MacNameHttpPassword;
+    QByteArray MacNameFile;
+    bool MacNameEnabled = false;
+    bool MacNameViaHttp = true;
+    bool MacNameViaFile = false;
+    QByteArray DbHost;
+    QByteArray DbUser = "user";
+    QByteArray DbPassword = "kmv";
+    QByteArray DbName = "tarvik";
+    QByteArray DbPort = "3306";
+    qint32 ExportIntervalSec = 30;
+    bool ExportEnabled = false;
+    QByteArray FlowPort = "2055";
+    QByteArray StationPort = "2056";
+    bool ExportDetailed = true;
+
+    bool operator==(const TSettings&) const = default;
+};
+
+struct TSettingField {
+    // Where the configuration file keeps the setting. The first three places are the file's
+    // original layout, which older releases read by position; settings added since are
+    // "Name=value" lines after its end line, which older releases do not read.
+    enum Place { BeforeHosts, AfterLists, AfterClients, AfterTheEnd };
+
+    const char* Name;
+    std::variant<QByteArray TSettings::*, bool TSettings::*, qint32 TSettings::*> Member;
+    Place InFile;
+    const char* Control;   // the object name of the options dialog's control, or nullptr
+    qint32 NotANumber = 0; // what an integer setting takes when its field holds no integer
+};
+
+// Every setting, in the order the file writes each place's settings.
+inline const std::vector<TSettingField>& SettingFields()
+{
+    using S = TSettings;
+    using F = TSettingField;
+    static const std::vector<TSettingField> fields{
+        {"MacNameUrl", &S::MacNameUrl, F::BeforeHosts, "CoolEdit1"},
+        {"MacNameHttpUser", &S::MacNameHttpUser, F::BeforeHosts, "CoolEdit2"},
+        {"MacNameHttpPassword", &S::MacNameHttpPassword, F::BeforeHosts, "CoolEdit3"},
+        {"DbHost", &S::DbHost, F::BeforeHosts, "CoolEdit4"},
+        {"DbUser", &S::DbUser, F::BeforeHosts, "CoolEdit5"},
+        {"DbPassword", &S::DbPassword, F::BeforeHosts, "CoolEdit6"},
+        {"DbName", &S::DbName, F::BeforeHosts, "CoolEdit9"},
+        {"DbPort", &S::DbPort, F::BeforeHosts, "CoolEdit10"},
+        // An interval typed that is no integer ("abc", "", "2.5") is 60 seconds.
+        {"ExportIntervalSec", &S::ExportIntervalSec, F::AfterLists, "CoolEdit7", 60},
+        {"FlowPort", &S::FlowPort, F::AfterLists, "CoolEdit11"},
+        {"StationPort", &S::StationPort, F::AfterLists, "CoolEdit12"},
+        {"ExportEnabled", &S::ExportEnabled, F::AfterLists, "CoolCheckRadioBox1"},
+        {"ExportDetailed", &S::ExportDetailed, F::AfterLists, "CoolCheckRadioBox3"},
+        {"MacNameEnabled", &S::MacNameEnabled, F::AfterClients, "CoolCheckRadioBox4"},
+        {"MacNameViaHttp", &S::MacNameViaHttp, F::AfterClients, "CoolCheckRadioBox5"},
+        {"MacNameViaFile", &S::MacNameViaFile, F::AfterClients, "CoolCheckRadioBox6"},
+        {"MacNameFile", &S::MacNameFile, F::AfterClients, "CoolEdit8"},
+    };
+    return fields;
+}
+
+// A copy that shares no text with the original (core/Rows.h).
+TSettings Owned(const TSettings& settings);
+
+// What the export does, decided from the settings here and nowhere else: off, or one row
+// per flow (detailed), or one row per host and interval (compressed).
+enum class TExportMode { Off, Detailed, Compressed };
+TExportMode ExportModeOf(const TSettings& settings);
