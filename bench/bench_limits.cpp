@@ -125,18 +125,24 @@ int main(int argc, char* argv[])
     form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox1"))->setChecked(false);
     form.findChild<QCheckBox*>(QStringLiteral("CoolCheckRadioBox2"))->setChecked(false);
     std::vector<double> ticks;
-    for (int i = 0; i < 10; ++i) {
+    std::vector<double> painted;
+    for (int i = 0; i < 20; ++i) {
         QElapsedTimer timer;
         timer.start();
         form.TimerShowingTimer();
         ticks.push_back(double(timer.nsecsElapsed()) / 1e6);
+        form.grab(); // paints the whole window as a repaint would
+        painted.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(ticks.begin(), ticks.end());
+    std::sort(painted.begin(), painted.end());
     const auto tables = daten.Lock();
-    std::printf("refresh tick with %lld routers, %d hosts, %lld clients: median %.1f ms, worst "
-                "%.1f ms\n",
+    std::printf("refresh tick with %lld routers, %d hosts, %lld clients, all shown:\n",
                 static_cast<long long>(tables->Routers().size()), tables->HostCount(),
-                static_cast<long long>(tables->Clients().size()), ticks[ticks.size() / 2],
+                static_cast<long long>(tables->Clients().size()));
+    std::printf("  without painting: median %.1f ms, worst %.1f ms\n", ticks[ticks.size() / 2],
                 ticks.back());
+    std::printf("  with painting:    median %.1f ms, worst %.1f ms\n", painted[painted.size() / 2],
+                painted.back());
     return 0;
 }

@@ -265,7 +265,11 @@ int main(int argc, char** argv)
                                  std::chrono::duration<double>(o.Seconds));
     const double perSecond = o.FlowsPerSecond / o.Records; // datagrams
     Totals totals;
-    unsigned char datagram[kHeader + kRecord * 30];
+    // Each exporter sends a burst of datagrams in one system call, as a busy router's
+    // exporter does; the generator, not its system calls, sets the pace.
+    constexpr int kBurst = 16;
+    constexpr size_t kSlot = kHeader + kRecord * 30;
+    std::vector<unsigned char> buffers(kBurst * kSlot);
     int status = 0;
     while (totals.Datagrams < o.Datagrams) {
         const auto now = Clock::now();
@@ -284,18 +288,34 @@ int main(int argc, char** argv)
                 continue;
             }
         }
-        for (; totals.Datagrams < due; ++totals.Datagrams) {
-            Exporter& e = exporters[static_cast<size_t>(totals.Datagrams % o.Exporters)];
-            const int length = MakeDatagram(o, e, datagram, totals);
-            while (send(e.Socket, datagram, static_cast<size_t>(length), 0) < 0) {
-                if (errno != ENOBUFS && errno != EAGAIN) {
+        while (totals.Datagrams < due) {
+            Exporter& e = exporters[static_cast<size_t>((totals.Datagrams / kBurst) % o.Exporters)];
+            const int count = static_cast<int>(std::min<long long>(kBurst, due - totals.Datagrams));
+            iovec parts[kBurst];
+            mmsghdr messages[kBurst];
+            for (int i = 0; i < count; ++i) {
+                unsigned char* datagram = buffers.data() + static_cast<size_t>(i) * kSlot;
+                const int length = MakeDatagram(o, e, datagram, totals);
+                parts[i] = {datagram, static_cast<size_t>(length)};
+                messages[i] = {};
+                messages[i].msg_hdr.msg_iov = &parts[i];
+                messages[i].msg_hdr.msg_iovlen = 1;
+            }
+            for (int sent = 0; sent < count;) {
+                const int now_sent =
+                    sendmmsg(e.Socket, messages + sent, static_cast<unsigned>(count - sent), 0);
+                if (now_sent > 0) {
+                    sent += now_sent;
+                } else if (errno == ENOBUFS || errno == EAGAIN) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                } else {
                     std::perror("flowgen: send");
                     return 3;
                 }
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
-            totals.Flows += o.Records;
-            if (perSecond <= 0 && (totals.Datagrams & 1023) == 0 && Clock::now() >= cap)
+            totals.Datagrams += count;
+            totals.Flows += static_cast<long long>(count) * o.Records;
+            if (perSecond <= 0 && (totals.Datagrams & 1023) < kBurst && Clock::now() >= cap)
                 break;
         }
     }

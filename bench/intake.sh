@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Flow intake throughput: the highest rate of 30-record NetFlow datagrams (v5, or v9 with
-# its templates) that the collector's intake path takes in without losing a flow over 10
-# seconds, and its CPU seconds per million flows; then the same for nfcapd (Debian's nfdump
-# package) with the same receive buffer and the same stream, one after the other on this
-# machine. Loopback only; every trial is bounded by the generator's count and time cap.
+# Flow intake throughput: the highest rate of 30-record NetFlow datagrams (v5, or v9 with its
+# templates) that each receiver takes in without losing a flow over 10 seconds, and its CPU
+# seconds per million flows, for three receivers on the same stream, one after the other on
+# this machine: the collector's intake path (bench_intake), a receiver that only counts
+# (count_receiver, the ceiling: the system's cost of receiving alone) and nfcapd (Debian's
+# nfdump package), all with the same receive buffer. Rates rise until a receiver loses a flow
+# or the generator cannot send faster; CPU per million flows tells how far each is from its
+# own limit (a core's second divided by it). Loopback only; every trial is bounded by the
+# generator's count and time cap.
 #   bash bench/intake.sh [BUILD_DIR] [5|9]   (as root, the receive buffer limit is raised)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,11 +16,11 @@ version="${2:-5}"
 work="$(mktemp -d)"
 port=39055
 seconds=10
-rates=(1000000 1500000 2000000 2500000 3000000 3500000 4000000 5000000 6000000)
+rates=(2000000 4000000 6000000 8000000 10000000 12000000 14000000 16000000)
 
 bash "$root/scripts/setup.sh" --bench
 
-# Both collectors ask for 8 MiB; let the kernel grant it to both alike.
+# Every receiver asks for 8 MiB; let the kernel grant it to all alike.
 old_rmem=$(sysctl -n net.core.rmem_max)
 restore() { [[ $EUID -eq 0 ]] && sysctl -qw net.core.rmem_max="$old_rmem"; rm -rf "$work"; }
 trap restore EXIT
@@ -24,26 +28,34 @@ trap restore EXIT
 
 field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" "$2" | tail -1; }
 
-send() { # rate -> sent flows
+send() { # rate -> "sent_flows offered_rate_reached(1/0)"
     "$build/bench/flowgen" -t "127.0.0.1:$port" -v "$version" -e 4 -F "$1" \
         -n $(($1 * seconds / 30)) -T $((seconds * 3)) -q > "$work/gen.txt" || true
-    field flows "$work/gen.txt"
+    local sent taken
+    sent=$(field flows "$work/gen.txt")
+    taken=$(field seconds "$work/gen.txt")
+    # The generator kept up when it sent the rate's flows within 5 % of the trial's time.
+    echo "$sent $(awk -v t="$taken" -v s="$seconds" 'BEGIN { print (t <= s * 1.05) ? 1 : 0 }')"
 }
 
 cpu_of() { # pid -> CPU seconds so far
     awk -v hz="$(getconf CLK_TCK)" '{ printf "%.3f", ($14 + $15) / hz }' "/proc/$1/stat"
 }
 
-trial_tarvik() { # rate -> "received sent cpu"
-    "$build/bench/bench_intake" $port $((seconds * 4)) > "$work/tarvik.txt" &
+# A receiver that prints READY, then RESULT flows= cpu= once the sender is quiet.
+trial_program() { # program rate -> "received sent kept_up cpu"
+    "$build/bench/$1" $port $((seconds * 4)) > "$work/receiver.txt" &
     local pid=$!
-    until grep -q READY "$work/tarvik.txt" 2>/dev/null; do sleep 0.05; done
-    local sent; sent=$(send "$1")
+    until grep -q READY "$work/receiver.txt" 2>/dev/null; do sleep 0.05; done
+    local sent; sent=$(send "$2")
     wait $pid
-    echo "$(field flows "$work/tarvik.txt") $sent $(field cpu "$work/tarvik.txt")"
+    echo "$(field flows "$work/receiver.txt") $sent $(field cpu "$work/receiver.txt")"
 }
 
-trial_nfcapd() { # rate -> "received sent cpu"
+trial_tarvik() { trial_program bench_intake "$1"; }
+trial_counting() { trial_program count_receiver "$1"; }
+
+trial_nfcapd() { # rate -> "received sent kept_up cpu"
     local dir="$work/nfcapd"; rm -rf "$dir"; mkdir -p "$dir"
     nfcapd -w "$dir" -b 127.0.0.1 -p $port -B 8388608 > "$work/nfcapd.log" 2>&1 &
     local pid=$!
@@ -57,23 +69,35 @@ trial_nfcapd() { # rate -> "received sent cpu"
     echo "$received $sent $cpu"
 }
 
-best_rate() { # collector -> "rate cpu_per_million" of the highest lossless rate
-    local best=0 best_cpu=0
+best_rate() { # receiver -> "rate cpu_per_million limit" of the highest lossless rate
+    local best=0 best_cpu=0 limit="a lost flow"
     for rate in "${rates[@]}"; do
-        read -r received sent cpu < <("trial_$1" "$rate")
-        printf '  %-7s %8d flows/s offered: %10s of %10s flows taken in, %6ss CPU\n' \
+        read -r received sent kept_up cpu < <("trial_$1" "$rate")
+        printf '  %-8s %9d flows/s offered: %10s of %10s flows taken in, %6ss CPU\n' \
             "$1" "$rate" "$received" "$sent" "$cpu" >&2
         [[ -n "$sent" && "$received" == "$sent" ]] || break
         best=$rate
         best_cpu=$(awk -v c="$cpu" -v n="$received" 'BEGIN { printf "%.3f", c / n * 1e6 }')
+        if [[ "$kept_up" != 1 ]]; then limit="the generator"; break; fi
     done
-    echo "$best $best_cpu"
+    [[ $best == "${rates[-1]}" ]] && limit="the top of the range"
+    echo "$best $best_cpu $limit"
 }
 
 echo "NetFlow v$version, 30-record datagrams from 4 exporters, ${seconds} s per trial," \
      "receive buffer 8 MiB asked"
-read -r tarvik tarvik_cpu < <(best_rate tarvik)
-read -r nfcapd nfcapd_cpu < <(best_rate nfcapd)
-echo "highest lossless rate: tarvik $tarvik flows/s ($tarvik_cpu CPU s per million flows)"
-echo "                       nfcapd $nfcapd flows/s ($nfcapd_cpu CPU s per million flows)"
-awk -v a="$tarvik" -v b="$nfcapd" 'BEGIN { if (b > 0) printf "ratio tarvik/nfcapd: %.2f\n", a / b }'
+read -r tarvik tarvik_cpu tarvik_limit < <(best_rate tarvik)
+read -r counting counting_cpu counting_limit < <(best_rate counting)
+read -r nfcapd nfcapd_cpu nfcapd_limit < <(best_rate nfcapd)
+report() { # name rate cpu limit
+    printf '  %-28s %9d flows/s (%s CPU s per million flows; up to %s)\n' "$1" "$2" "$3" "$4"
+}
+echo "highest lossless rate:"
+report "tarvik" "$tarvik" "$tarvik_cpu" "$tarvik_limit"
+report "counting receiver (ceiling)" "$counting" "$counting_cpu" "$counting_limit"
+report "nfcapd" "$nfcapd" "$nfcapd_cpu" "$nfcapd_limit"
+awk -v a="$tarvik" -v c="$counting" -v n="$nfcapd" -v ac="$tarvik_cpu" -v cc="$counting_cpu" \
+    -v nc="$nfcapd_cpu" 'BEGIN {
+    if (c > 0) printf "tarvik / counting receiver: %.2f by rate, %.2f by CPU per flow\n", a / c, cc / ac
+    if (n > 0) printf "tarvik / nfcapd: %.2f by rate, %.2f by CPU per flow\n", a / n, nc / ac
+}'

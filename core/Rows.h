@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QTime>
+#include <limits>
 
 struct TRouterRow {
     TAddress RouterIp;
@@ -60,6 +61,15 @@ struct TNetworkLists {
 
     bool operator==(const TNetworkLists&) const = default;
 };
+
+// a + b for counters: standing still at the largest (or smallest) value instead of wrapping.
+inline qint64 SaturatingSum(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
 
 // Rows hold numbers and Qt's texts, which may be moved in memory as bytes: removing a row
 // from the middle of a table moves the rows after it with one memmove.

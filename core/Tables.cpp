@@ -1,8 +1,6 @@
 // The collector's tables: row operations, the flow log ring and the export queue.
 #include "core/Tables.h"
 
-#include <limits>
-
 TTables::TTables(TimeSource now)
     : m_now(std::move(now))
 {
@@ -38,14 +36,6 @@ void TTables::ClearRouterTable()
     m_routers.clear();
     m_routerIndex.Clear();
     m_routerRecency.Reset(0);
-}
-
-qint64 SaturatingSum(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum))
-        return sum;
-    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
 void TTables::TallyReplacedHost(const THostRow& host)
@@ -184,14 +174,6 @@ void TTables::ReplaceClientTable(QList<TClientRow> rows)
     m_clients = std::move(rows);
     m_clientIndex.Rebuild(int(m_clients.size()), [this](int i) { return m_clients[i].ClientMac; });
     m_clientRecency.Reset(int(m_clients.size()));
-}
-
-void TTables::AppendToFlowLog(const FlowRecord& record)
-{
-    m_flowLog[m_flowLogNext] = record;
-    m_flowLogNext = (m_flowLogNext + 1) % kFlowLogRows;
-    if (m_flowLogFilled < kFlowLogRows)
-        ++m_flowLogFilled;
 }
 
 std::optional<FlowRecord> TTables::FlowLogRecord(int row) const

@@ -88,6 +88,9 @@ public:
     const QList<THostRow>& Hosts() const { return m_hosts; }
     int HostCount() const { return int(m_hosts.size()); }
     THostRow& HostRowAt(int row) { return m_hosts[row]; }
+    // The rows to write into, for the accounting of one datagram: valid until a row is
+    // added or removed.
+    THostRow* HostRowsForWriting() { return m_hosts.data(); }
     // The first row whose HostIp is ip, or -1.
     int FindHost(const TAddress& ip) const { return m_hostIndex.Find(ip); }
     // Appends a host row seen now; at the bound it takes the place of the host active
@@ -124,7 +127,14 @@ public:
     void ReplaceClientTable(QList<TClientRow> rows);
 
     // Flow log: always kFlowLogRows rows, oldest first; constant cost per record.
-    void AppendToFlowLog(const FlowRecord& record);
+    void AppendToFlowLog(const FlowRecord& record)
+    {
+        m_flowLog[m_flowLogNext] = record;
+        if (++m_flowLogNext == kFlowLogRows)
+            m_flowLogNext = 0;
+        if (m_flowLogFilled < kFlowLogRows)
+            ++m_flowLogFilled;
+    }
     // The record in the row, or nothing for a row no flow has filled yet.
     std::optional<FlowRecord> FlowLogRecord(int row) const;
 
@@ -181,6 +191,3 @@ private:
     std::deque<FlowRecord> m_exportQueue;
     quint64 m_exportDropped = 0;
 };
-
-// a + b, standing still at the largest value instead of wrapping.
-qint64 SaturatingSum(qint64 a, qint64 b);

@@ -152,8 +152,7 @@ void TFormProtokoll::Refresh()
     rows.reserve(view.Rows.size());
     for (const FlowLogRowView& flow : view.Rows)
         rows.push_back(ShownRow(flow));
-    const int count = int(rows.size());
-    ProfGrid1->UpdateRows(std::move(rows), count);
+    ProfGrid1->UpdateRows(std::move(rows));
     Chart1->SetBars(std::move(view.Bars));
 }
 
@@ -208,7 +207,7 @@ void TFormProtokoll::ShowFlowsOf(const TAddress& ip)
         hide();
     Timer1->Start();
     CoolBtn2->setText(QStringLiteral("Playing ..."));
-    ProfGrid1->UpdateRows({}, 0);
+    ProfGrid1->UpdateRows({});
     m_filter = ip;
     Label1->setText(QString::fromLatin1(ip.Text()));
     show(); // refreshes, on the host's address

@@ -5,6 +5,7 @@ TDatagramAccount::TDatagramAccount(TTables& tables, TAddressFacts& facts, int ro
     : m_tables(tables)
     , m_facts(facts)
     , m_router(tables.RouterRowAt(routerRow))
+    , m_hosts(tables.HostRowsForWriting())
     , m_now(DayFraction(now))
     , m_queueing(ExportModeOf(tables.Settings()) == TExportMode::Detailed)
 {
@@ -12,7 +13,7 @@ TDatagramAccount::TDatagramAccount(TTables& tables, TAddressFacts& facts, int ro
 
 // Upload (source side) or download (destination side) of one record. Counters stand still
 // at their largest value instead of wrapping.
-void TDatagramAccount::CreditLocalSide(const TAddress& address, qint64 bytes, bool upload)
+inline void TDatagramAccount::CreditLocalSide(const TAddress& address, qint64 bytes, bool upload)
 {
     const TAddressFacts::Facts facts = m_facts.Lookup(m_tables, address);
     if (!facts.Local)
@@ -21,7 +22,7 @@ void TDatagramAccount::CreditLocalSide(const TAddress& address, qint64 bytes, bo
     routerSum = SaturatingSum(routerSum, bytes);
     if (facts.HostRow < 0)
         return;
-    THostRow& host = m_tables.HostRowAt(facts.HostRow);
+    THostRow& host = m_hosts[facts.HostRow];
     qint64& total = upload ? host.HostUpBytes : host.HostDownBytes;
     qint64& interval = upload ? host.HostCurrentUpBytes : host.HostCurrentDownBytes;
     total = SaturatingSum(total, bytes);
@@ -30,11 +31,17 @@ void TDatagramAccount::CreditLocalSide(const TAddress& address, qint64 bytes, bo
     m_tables.HostActive(facts.HostRow);
 }
 
-void TDatagramAccount::Record(const FlowRecord& record)
+inline void TDatagramAccount::Record(const FlowRecord& record)
 {
     m_tables.AppendToFlowLog(record);
     if (m_queueing)
         m_tables.QueueForExport(record);
     CreditLocalSide(record.SrcAddr, record.Bytes, true);
     CreditLocalSide(record.DstAddr, record.Bytes, false);
+}
+
+void TDatagramAccount::Records(const std::vector<FlowRecord>& records)
+{
+    for (const FlowRecord& record : records)
+        Record(record);
 }

@@ -4,22 +4,26 @@
 #include "core/Tables.h"
 #include "intake/AddressFacts.h"
 
+#include <vector>
+
 // The accounting of one datagram's records from the router in routerRow, at the time of
 // day now.
 class TDatagramAccount {
 public:
     TDatagramAccount(TTables& tables, TAddressFacts& facts, int routerRow, QTime now);
 
-    // Accounts one record: the flow log, the export queue while the detailed export runs,
-    // the upload or download of its local side's router and host.
-    void Record(const FlowRecord& record);
+    // Accounts the records: each goes to the flow log, to the export queue while the
+    // detailed export runs, and to the upload or download of its local side's router and host.
+    void Records(const std::vector<FlowRecord>& records);
 
 private:
+    void Record(const FlowRecord& record);
     void CreditLocalSide(const TAddress& address, qint64 bytes, bool upload);
 
     TTables& m_tables;
     TAddressFacts& m_facts;
     TRouterRow& m_router;
+    THostRow* m_hosts;
     double m_now;
     bool m_queueing;
 };

@@ -14,9 +14,20 @@ public:
         int HostRow = -1;   // FindHost, for a local address
     };
 
+    TAddressFacts()
+        : m_slots(size_t(1) << kBits)
+    {
+    }
+
     // The facts of address in tables, as they stand now. Answers are kept until the
-    // tables' AddressGeneration moves on.
-    Facts Lookup(const TTables& tables, const TAddress& address);
+    // tables' AddressGeneration moves on. Inline: it runs twice for every flow.
+    Facts Lookup(const TTables& tables, const TAddress& address)
+    {
+        Slot& slot = m_slots[SlotOf(address)];
+        if (slot.Generation != tables.AddressGeneration() || slot.Address != address)
+            Learn(slot, tables, address);
+        return slot.Known;
+    }
 
 private:
     struct Slot {
@@ -25,6 +36,15 @@ private:
         Facts Known;
     };
     static constexpr int kBits = 12;
+
+    // IPv4 addresses, most of what flows carry, are spread over the slots by their 32 bits.
+    static size_t SlotOf(const TAddress& address)
+    {
+        if (address.IsV4())
+            return (address.V4Value() * 2654435761u) >> (32 - kBits);
+        return qHash(address) & ((size_t(1) << kBits) - 1);
+    }
+    static void Learn(Slot& slot, const TTables& tables, const TAddress& address);
 
     std::vector<Slot> m_slots; // direct-mapped by address
 };

@@ -1,15 +1,18 @@
 // NetFlow v5 decoding: datagram bytes to header values and FlowRecords.
 #include "intake/FlowDecoder.h"
 
+#include <QtEndian>
+#include <algorithm>
+
 namespace {
 quint16 Read16(const uchar* p)
 {
-    return quint16(p[0] << 8 | p[1]);
+    return qFromBigEndian<quint16>(p);
 }
 
 quint32 Read32(const uchar* p)
 {
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    return qFromBigEndian<quint32>(p);
 }
 
 const uchar* Bytes(QByteArrayView datagram)
@@ -28,17 +31,21 @@ bool DecodeFlowHeader(QByteArrayView datagram, FlowHeader& header)
     return true;
 }
 
+namespace {
+// The record at p, whose 36 bytes that are read lie inside the datagram.
+FlowRecord RecordAt(const uchar* p)
+{
+    return FlowRecord{TAddress::V4(Read32(p)), TAddress::V4(Read32(p + 4)), Read16(p + 32),
+                      Read16(p + 34), Read32(p + 20)};
+}
+} // namespace
+
 bool DecodeFlowRecord(QByteArrayView datagram, int index, FlowRecord& record)
 {
     const qsizetype offset = kFlowHeaderBytes + qsizetype(kFlowRecordBytes) * index;
     if (index < 0 || datagram.size() < offset + kFlowRecordUsedBytes)
         return false;
-    const uchar* p = Bytes(datagram) + offset;
-    record.SrcAddr = TAddress::V4(Read32(p));
-    record.DstAddr = TAddress::V4(Read32(p + 4));
-    record.Bytes = Read32(p + 20);
-    record.SrcPort = Read16(p + 32);
-    record.DstPort = Read16(p + 34);
+    record = RecordAt(Bytes(datagram) + offset);
     return true;
 }
 
@@ -52,11 +59,13 @@ bool DecodeFlowDatagram(QByteArrayView bytes, TDecodedDatagram& datagram)
     datagram.HeaderRead = true;
     datagram.Sequence = header.Sequence;
     datagram.SequenceAdvance = header.Count;
-    FlowRecord record;
-    for (int i = 0; i < header.Count; ++i) {
-        if (!DecodeFlowRecord(bytes, i, record))
-            return false;
-        datagram.Records.push_back(record);
-    }
-    return true;
+    // The records wholly inside the datagram; a datagram cut short ends with the last of them.
+    const qsizetype room = bytes.size() - kFlowHeaderBytes - kFlowRecordUsedBytes;
+    const int whole =
+        room < 0 ? 0 : int(std::min<qsizetype>(header.Count, room / kFlowRecordBytes + 1));
+    datagram.Records.reserve(size_t(whole));
+    const uchar* p = Bytes(bytes) + kFlowHeaderBytes;
+    for (int i = 0; i < whole; ++i, p += kFlowRecordBytes)
+        datagram.Records.push_back(RecordAt(p));
+    return whole == header.Count;
 }

@@ -71,9 +71,7 @@ std::optional<FlowStatus> TFlowIntake::Account(const TAddress& from, bool whole)
     const auto [row, count] = TrackRouter(*tables, from, m_decoded, now);
     if (!count)
         return {};
-    TDatagramAccount account(*tables, m_facts, row, now);
-    for (const FlowRecord& record : m_decoded.Records)
-        account.Record(record);
+    TDatagramAccount(*tables, m_facts, row, now).Records(m_decoded.Records);
     if (!whole)
         return {};
     AdvanceCountedSequence(tables->RouterRowAt(row), m_decoded.Sequence, m_decoded.SequenceAdvance);

@@ -2,13 +2,38 @@
 #include "intake/UdpListener.h"
 
 #include <QFile>
-#include <QNetworkProxy>
-#include <QVariant>
-
-#ifdef Q_OS_LINUX
+#include <QSocketNotifier>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#endif
+#include <unistd.h>
+
+namespace {
+// Datagrams read in one system call, and the memory their buffers may take together.
+constexpr int kPerCall = 64;
+constexpr size_t kBufferMemory = 1024 * 1024;
+
+QString SystemReason()
+{
+    return qt_error_string(errno);
+}
+
+TAddress SenderAddress(const sockaddr_storage& sender, quint16& port)
+{
+    if (sender.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(sender);
+        port = ntohs(v6.sin6_port);
+        return TAddress::V6(v6.sin6_addr.s6_addr);
+    }
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(sender);
+    port = ntohs(v4.sin_port);
+    return TAddress::V4(ntohl(v4.sin_addr.s_addr));
+}
+} // namespace
 
 TUdpListener::TUdpListener(int maxDatagram, Handler handler, QObject* parent)
     : QObject(parent)
@@ -17,35 +42,71 @@ TUdpListener::TUdpListener(int maxDatagram, Handler handler, QObject* parent)
 {
 }
 
+TUdpListener::~TUdpListener()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
+}
+
 bool TUdpListener::Open(quint16 port, QString& error, int receiveBuffer)
 {
-    m_socket.setProxy(QNetworkProxy::NoProxy); // a local listener: no system proxy asked
-
-    if (!m_socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
-        error = m_socket.errorString();
+    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (socket < 0) {
+        error = SystemReason();
         return false;
     }
-    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBuffer);
-#ifdef Q_OS_LINUX
-    // The kernel caps the buffer at net.core.rmem_max; a privileged process may go beyond.
-    if (ReceiveBufferSize() < receiveBuffer) {
-        const int size = receiveBuffer;
-        setsockopt(int(m_socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &size,
-                   sizeof size);
+    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+    ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        error = SystemReason();
+        ::close(socket);
+        return false;
     }
+    m_socket = socket;
+    ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+#ifdef SO_RCVBUFFORCE
+    // The kernel caps the buffer at net.core.rmem_max; a privileged process may go beyond.
+    if (ReceiveBufferSize() < receiveBuffer)
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof receiveBuffer);
 #endif
-    connect(&m_socket, &QUdpSocket::readyRead, this, &TUdpListener::ReadPending);
+    const size_t slot = size_t(m_maxDatagram) + 1; // a longer datagram is recognised, not cut
+    const size_t places = std::clamp<size_t>(kBufferMemory / slot, 1, kPerCall);
+    m_buffers.assign(slot * places, 0);
+    m_notifier = new QSocketNotifier(qintptr(m_socket), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TUdpListener::ReadPending);
     // Datagrams that came before the event loop looks at the socket again are not left
     // waiting for the next one.
     QMetaObject::invokeMethod(this, &TUdpListener::ReadPending, Qt::QueuedConnection);
     return true;
 }
 
+quint16 TUdpListener::LocalPort() const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (!IsOpen() || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+int TUdpListener::ReceiveBufferSize() const
+{
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (!IsOpen() || ::getsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0)
+        return 0;
+    return size;
+}
+
 std::optional<quint64> TUdpListener::KernelDrops() const
 {
 #ifdef Q_OS_LINUX
     struct stat socket = {};
-    if (!IsOpen() || ::fstat(int(m_socket.socketDescriptor()), &socket) != 0)
+    if (!IsOpen() || ::fstat(m_socket, &socket) != 0)
         return std::nullopt;
     // A line of /proc/net/udp per socket; its inode is the 10th field, its drops the last.
     QFile table(QStringLiteral("/proc/net/udp"));
@@ -61,15 +122,10 @@ std::optional<quint64> TUdpListener::KernelDrops() const
     return std::nullopt;
 }
 
-int TUdpListener::ReceiveBufferSize()
-{
-    return m_socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
-}
-
 void TUdpListener::ReadPending()
 {
     // A bounded batch per wake-up: under a flood the event loop still gets to the timers
-    // and the window between batches; the socket signals again while data is waiting.
+    // and the window between batches; the notifier fires again while data is waiting.
     if (m_first)
         m_first->ReadBatch(kBatch);
     ReadBatch(kBatch);
@@ -88,21 +144,62 @@ int TUdpListener::ReadWaiting(int limit)
     return read;
 }
 
+void TUdpListener::Deliver(const char* data, qint64 size, bool cut, const void* sender)
+{
+    quint16 port = 0;
+    const TAddress from = SenderAddress(*static_cast<const sockaddr_storage*>(sender), port);
+    const bool whole = !cut && size <= m_maxDatagram;
+    m_handler(QByteArrayView(data, whole ? size : 0), from, port);
+}
+
+#ifdef Q_OS_LINUX
 int TUdpListener::ReadBatch(int limit)
 {
-    // One buffer for the life of the listener: reading costs no allocation. It holds the
-    // largest UDP datagram, so that one longer than m_maxDatagram is recognised, not cut.
-    static thread_local char buffer[kMaxUdpDatagram + 1];
     if (!IsOpen())
         return 0;
-    QHostAddress sender;
-    quint16 port = 0;
+    const size_t slot = size_t(m_maxDatagram) + 1;
+    const int places = int(m_buffers.size() / slot);
+    iovec parts[kPerCall];
+    mmsghdr messages[kPerCall];
+    sockaddr_storage senders[kPerCall];
+    int read = 0;
+    while (read < limit) {
+        const int asked = std::min(places, limit - read);
+        for (int i = 0; i < asked; ++i) {
+            parts[i] = {m_buffers.data() + size_t(i) * slot, slot};
+            messages[i] = {};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+        }
+        const int got = ::recvmmsg(m_socket, messages, unsigned(asked), MSG_DONTWAIT, nullptr);
+        if (got <= 0)
+            break;
+        for (int i = 0; i < got; ++i)
+            Deliver(static_cast<const char*>(parts[i].iov_base), messages[i].msg_len,
+                    messages[i].msg_hdr.msg_flags & MSG_TRUNC, &senders[i]);
+        read += got;
+        if (got < asked) // nothing more waits
+            break;
+    }
+    return read;
+}
+#else
+int TUdpListener::ReadBatch(int limit)
+{
+    if (!IsOpen())
+        return 0;
+    const size_t slot = size_t(m_maxDatagram) + 1;
     for (int read = 0; read < limit; ++read) {
-        const qint64 size = m_socket.readDatagram(buffer, sizeof buffer, &sender, &port);
+        sockaddr_storage sender{};
+        socklen_t length = sizeof sender;
+        const ssize_t size = ::recvfrom(m_socket, m_buffers.data(), slot, MSG_DONTWAIT,
+                                        reinterpret_cast<sockaddr*>(&sender), &length);
         if (size < 0)
             return read;
-        const QByteArrayView payload(buffer, size <= m_maxDatagram ? size : 0);
-        m_handler(payload, TAddress::V4(sender.toIPv4Address()), port);
+        Deliver(m_buffers.data(), size, false, &sender);
     }
     return limit;
 }
+#endif

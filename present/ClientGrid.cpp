@@ -19,7 +19,7 @@ const std::array<TClientColumn, ClientColumn::Count>& ClientColumns()
     static const std::array<TClientColumn, ClientColumn::Count> columns{{
         {.Look = {.Width = 10}, .Text = Empty},
         {.Look = {.Header = QStringLiteral("MAC"), .Width = 110},
-         .Text = [](F c) { return c.Mac; }},
+         .Text = [](F c) { return DisplayText(c.MacShown); }},
         {.Look = {.Header = QStringLiteral("RSSI"),
                   .Width = 50,
                   .HeaderAlign = right,
@@ -27,7 +27,7 @@ const std::array<TClientColumn, ClientColumn::Count>& ClientColumns()
                   .Icon = true,
                   .Align = right,
                   .Bold = true},
-         .Text = [](F c) { return c.Rssi; },
+         .Text = [](F c) { return DisplayText(c.Row.ClientRssi); },
          .OnlineIcon = true,
          .RssiColour = true},
         {.Look = {.Header = QStringLiteral("AP IP"),
@@ -36,7 +36,7 @@ const std::array<TClientColumn, ClientColumn::Count>& ClientColumns()
                   .Widest = Widest::Address,
                   .Icon = true,
                   .Align = right},
-         .Text = [](F c) { return c.ApIp; },
+         .Text = [](F c) { return QString::fromLatin1(c.Row.ClientApIp.Text()); },
          .WdsIcon = true},
         {.Look = {.Width = 0, .HeaderBold = false}, .Text = Empty},
         {.Look = {.Width = 0, .HeaderBold = false}, .Text = Empty},
@@ -47,15 +47,18 @@ const std::array<TClientColumn, ClientColumn::Count>& ClientColumns()
 ClientView MakeClientView(const TClientRow& client, QByteArrayView macShown, bool online)
 {
     ClientView view;
-    view.Key = client.ClientMac;
-    view.Mac = DisplayText(macShown);
-    view.Rssi = DisplayText(client.ClientRssi);
-    view.ApIp = QString::fromLatin1(client.ClientApIp.Text());
+    view.Row = client;
+    view.MacShown = macShown.toByteArray();
     view.Online = online;
     view.Wds = online && client.ClientLocation == "wds";
     if (const std::optional<qint32> rssi = ParseInt32(client.ClientRssi))
         view.RssiColour = RssiColour(*rssi);
     return view;
+}
+
+QString ClientView::Text(int column) const
+{
+    return ClientColumns()[size_t(column)].Text(*this);
 }
 
 Rgb RssiColour(qint32 rssi)

@@ -14,15 +14,17 @@ namespace ClientColumn {
 enum : int { Status, Mac, Rssi, ApIp, Hidden4, Hidden5, Count };
 } // namespace ClientColumn
 
-// One row of the client grid.
+// One row of the client grid: the client's values, its cells' texts made when asked.
 struct ClientView {
-    QByteArray Key; // ClientMac
-    QString Mac;    // name, MAC or manufacturer
-    QString Rssi;
-    QString ApIp;
+    TClientRow Row;
+    QByteArray MacShown;           // its name, MAC or manufacturer
     bool Online = false;           // online icon in the RSSI cell
     bool Wds = false;              // WDS icon in the "AP IP" cell while online
-    std::optional<Rgb> RssiColour; // none: the cell keeps its colours
+    std::optional<Rgb> RssiColour; // none: a signal strength that is no number
+
+    QString Text(int column) const;
+    // ClientMac, to keep a selection on its client.
+    QByteArray Key() const { return Row.ClientMac; }
 };
 
 struct TClientColumn {

@@ -97,9 +97,9 @@ const std::array<THostColumn, HostColumn::Count>& HostColumns()
 HostView MakeHostView(const THostRow& row, QByteArrayView macShown, bool online, bool blackAndWhite,
                       double trafficAge)
 {
-    const THostFacts host{row, macShown};
     HostView view;
-    view.Key = row.HostIp.Text();
+    view.Row = row;
+    view.MacShown = macShown.toByteArray();
     view.Online = online;
     view.Background = Colours::Grid;
     if (Below(trafficAge, 600)) {
@@ -114,13 +114,18 @@ HostView MakeHostView(const THostRow& row, QByteArrayView macShown, bool online,
         view.Background = Colours::FreshBelow10;
     if (blackAndWhite)
         view.Background = Colours::Silver;
-    const auto& columns = HostColumns();
-    for (size_t column = 0; column < columns.size(); ++column) {
-        view.Cells[column] = columns[column].Text(host);
-        if (columns[column].Sort)
-            view.SortValues[column] = *columns[column].Sort(host);
-    }
     return view;
+}
+
+QString HostView::Text(int column) const
+{
+    return HostColumns()[size_t(column)].Text(THostFacts{Row, MacShown});
+}
+
+std::optional<double> HostView::SortValue(int column) const
+{
+    const THostColumn& entry = HostColumns()[size_t(column)];
+    return entry.Sort ? entry.Sort(THostFacts{Row, MacShown}) : std::nullopt;
 }
 
 double AddressSortValue(const TAddress& ip)

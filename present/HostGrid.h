@@ -30,14 +30,19 @@ struct THostColumn {
 
 const std::array<THostColumn, HostColumn::Count>& HostColumns();
 
-// One row of the host grid.
+// One row of the host grid: the host's values, its cells' texts made when asked.
 struct HostView {
-    QByteArray Key; // HostIp, to keep a selection on its host
-    std::array<QString, HostColumn::Count> Cells;
-    std::array<double, HostColumn::Count> SortValues{}; // for the columns that sort by number
+    THostRow Row;
+    QByteArray MacShown; // its MAC, or its manufacturer while "Device" is ticked
     bool Online = false;
     Rgb Background = Colours::Grid;
     Rgb TrafficColour = Colours::Black;
+
+    QString Text(int column) const;
+    // For the columns that sort by number; nothing for those that sort by their text.
+    std::optional<double> SortValue(int column) const;
+    // HostIp, to keep a selection on its host.
+    QByteArray Key() const { return Row.HostIp.Text(); }
 };
 
 // The row of a host whose last traffic is trafficAge old (age units): its cells, and its

@@ -1,4 +1,5 @@
-// The grid layer: numbers sort as numbers, the user's order and selection survive a tick.
+// The grid layer: numbers sort as numbers, the user's order and selection survive a tick and
+// a sort, and a cell is made only when the grid draws it.
 #include "present/ColumnFit.h"
 #include "view/Grid.h"
 
@@ -40,7 +41,8 @@ class TestGrid : public QObject {
 private slots:
     void sortsNumbersAsNumbersAndKeepsTheUsersOrder();
     void selectionStaysOnItsRow();
-    void partialUpdateKeepsTheRowsItDoesNotGive();
+    void selectionFollowsItsRowWhenSorted();
+    void cellsAreMadeOnlyForTheRowsDrawn();
     void columnsShareTheWidth_data();
     void columnsShareTheWidth();
 };
@@ -50,14 +52,14 @@ void TestGrid::sortsNumbersAsNumbersAndKeepsTheUsersOrder()
     TProfGrid grid({{.Header = QStringLiteral("IP"), .Width = 100},
                     {.Header = QStringLiteral("DL"), .Width = 80, .HeaderAlign = TAlign::Right}});
     grid.EnableSorting(1, Qt::DescendingOrder);
-    grid.UpdateRows({Row("a", 9), Row("b", 10), Row("c", 100), Row("d", 2)}, 4);
+    grid.UpdateRows({Row("a", 9), Row("b", 10), Row("c", 100), Row("d", 2)});
     QCOMPARE(ShownKeys(grid),
              (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a"),
                           QStringLiteral("d")})); // not "a", "d", "c", "b"
     QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), 1);
 
     grid.horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder); // a click on "DL"
-    grid.UpdateRows({Row("a", 9), Row("b", 10), Row("c", 1), Row("d", 2), Row("e", 5)}, 5);
+    grid.UpdateRows({Row("a", 9), Row("b", 10), Row("c", 1), Row("d", 2), Row("e", 5)});
     QCOMPARE(ShownKeys(grid),
              (QStringList{QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
                           QStringLiteral("a"), QStringLiteral("b")}));
@@ -68,27 +70,65 @@ void TestGrid::selectionStaysOnItsRow()
     TProfGrid grid({{.Header = QStringLiteral("IP"), .Width = 100},
                     {.Header = QStringLiteral("DL"), .Width = 80, .HeaderAlign = TAlign::Right}});
     grid.EnableSorting(1, Qt::DescendingOrder);
-    grid.UpdateRows({Row("a", 3), Row("b", 2), Row("c", 1)}, 3);
+    grid.UpdateRows({Row("a", 3), Row("b", 2), Row("c", 1)});
     grid.selectRow(1);
     QCOMPARE(SelectedKeys(grid), QStringList{QStringLiteral("b")});
     // Next tick "a" is gone and "b" has the most traffic: the selection follows "b".
-    grid.UpdateRows({Row("b", 5), Row("c", 1)}, 2);
+    grid.UpdateRows({Row("b", 5), Row("c", 1)});
     QCOMPARE(ShownKeys(grid), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     QCOMPARE(SelectedKeys(grid), QStringList{QStringLiteral("b")});
-    grid.UpdateRows({Row("c", 1)}, 1);
+    grid.UpdateRows({Row("c", 1)});
     QVERIFY(SelectedKeys(grid).isEmpty());
 }
 
-void TestGrid::partialUpdateKeepsTheRowsItDoesNotGive()
+void TestGrid::selectionFollowsItsRowWhenSorted()
 {
     TProfGrid grid({{.Header = QStringLiteral("IP"), .Width = 100},
                     {.Header = QStringLiteral("DL"), .Width = 80, .HeaderAlign = TAlign::Right}});
-    grid.UpdateRows({Row("a", 1), Row("b", 2), Row("c", 3)}, 3);
-    grid.UpdateRows({Row("x", 7)}, 3); // a section that failed after its first row
+    grid.EnableSorting(1, Qt::DescendingOrder);
+    grid.UpdateRows({Row("a", 3), Row("b", 2), Row("c", 1)});
+    grid.selectRow(2);
+    QCOMPARE(SelectedKeys(grid), QStringList{QStringLiteral("c")});
+    grid.horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder); // a click on "DL"
     QCOMPARE(ShownKeys(grid),
-             (QStringList{QStringLiteral("x"), QStringLiteral("b"), QStringLiteral("c")}));
-    grid.UpdateRows({}, 0);
+             (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
+    QCOMPARE(SelectedKeys(grid), QStringList{QStringLiteral("c")});
+    grid.horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder); // by the text of "IP"
+    QCOMPARE(ShownKeys(grid),
+             (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
+    grid.UpdateRows({});
     QCOMPARE(grid.model()->rowCount(), 0);
+}
+
+namespace {
+// 20,000 rows that count the cells asked of them.
+class CountedRows : public TGridSource {
+public:
+    int RowCount() const override { return 20000; }
+    GridCell Cell(int row, int) const override
+    {
+        ++Made;
+        GridCell cell;
+        cell.Text = QString::number(row);
+        return cell;
+    }
+    QByteArray Key(int row) const override { return QByteArray::number(row); }
+    std::optional<double> SortValue(int row, int) const override { return double(row); }
+    mutable int Made = 0;
+};
+} // namespace
+
+void TestGrid::cellsAreMadeOnlyForTheRowsDrawn()
+{
+    TProfGrid grid({{.Header = QStringLiteral("N"), .Width = 100}});
+    grid.resize(300, 400);
+    grid.EnableSorting(0, Qt::DescendingOrder);
+    auto rows = std::make_shared<CountedRows>();
+    grid.Show(rows);
+    grid.grab(); // draws what is in view
+    QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("19999"));
+    // The rows in view, and a few around them: not 20,000.
+    QVERIFY2(rows->Made > 0 && rows->Made < 2000, QByteArray::number(rows->Made).constData());
 }
 
 void TestGrid::columnsShareTheWidth_data()

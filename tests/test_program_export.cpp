@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QUdpSocket>
 
 namespace {
 // A collector whose configuration file switches the detailed export on, 10.0.0.x local.

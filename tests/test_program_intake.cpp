@@ -7,6 +7,7 @@
 #include "core/Data.h"
 
 #include <QTest>
+#include <QUdpSocket>
 
 namespace {
 // The local network 10.0 with one known host, 10.0.0.5.

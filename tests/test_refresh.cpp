@@ -199,11 +199,11 @@ void TestRefresh::intervalCountersAsKilobytes()
     }
     const RefreshView view = Tick(daten);
     const HostView& host = view.Hosts.Rows.at(0);
-    QCOMPARE(host.Cells[HostColumn::Cul], text);
-    QCOMPARE(host.Cells[HostColumn::Cdl], text);
-    QCOMPARE(host.Cells[HostColumn::Ul], QStringLiteral("1.500 MB"));
-    QCOMPARE(host.Cells[HostColumn::Dl], QStringLiteral("0.000 MB"));
-    QCOMPARE(host.SortValues[HostColumn::Ul], 1572864.0);
+    QCOMPARE(host.Text(HostColumn::Cul), text);
+    QCOMPARE(host.Text(HostColumn::Cdl), text);
+    QCOMPARE(host.Text(HostColumn::Ul), QStringLiteral("1.500 MB"));
+    QCOMPARE(host.Text(HostColumn::Dl), QStringLiteral("0.000 MB"));
+    QCOMPARE(host.SortValue(HostColumn::Ul), std::optional(1572864.0));
 }
 
 void TestRefresh::hostsOutsideOrIgnoredAreCountedNotShown()
@@ -215,7 +215,7 @@ void TestRefresh::hostsOutsideOrIgnoredAreCountedNotShown()
     AddHost(daten, "172.16.0.1", 200, 1);
     const RefreshView view = Tick(daten);
     QCOMPARE(view.Hosts.Rows.size(), size_t(1));
-    QCOMPARE(view.Hosts.Rows[0].Key, QByteArray("10.0.0.1"));
+    QCOMPARE(view.Hosts.Rows[0].Key(), QByteArray("10.0.0.1"));
     QCOMPARE(view.Hosts.Count, QStringLiteral("1/3 User"));
 }
 
@@ -320,13 +320,14 @@ void TestRefresh::clientShowsNameMacOrManufacturer()
     }
     AddClient(daten, "12:34:56:01:02:03", "-50", 1);
     const RefreshView plain = Tick(daten);
-    QCOMPARE(plain.Clients.Rows.at(0).Mac, QStringLiteral("Bea"));
-    QCOMPARE(plain.Clients.Rows.at(1).Mac, QStringLiteral("12:34:56:01:02:03"));
+    QCOMPARE(plain.Clients.Rows.at(0).Text(ClientColumn::Mac), QStringLiteral("Bea"));
+    QCOMPARE(plain.Clients.Rows.at(1).Text(ClientColumn::Mac), QStringLiteral("12:34:56:01:02:03"));
     ViewOptions device;
     device.ClientDevice = true;
     const RefreshView vendors = Tick(daten, device);
-    QCOMPARE(vendors.Clients.Rows.at(0).Mac, QStringLiteral("Cisco Systems, Inc"));
-    QCOMPARE(vendors.Clients.Rows.at(1).Mac, QStringLiteral("unknown"));
+    QCOMPARE(vendors.Clients.Rows.at(0).Text(ClientColumn::Mac),
+             QStringLiteral("Cisco Systems, Inc"));
+    QCOMPARE(vendors.Clients.Rows.at(1).Text(ClientColumn::Mac), QStringLiteral("unknown"));
 }
 
 void TestRefresh::hostMacOrManufacturer()
@@ -340,15 +341,14 @@ void TestRefresh::hostMacOrManufacturer()
 
         daten.Lock()->HostRowAt(row).HostMac = "";
     }
-    QCOMPARE(Tick(daten).Hosts.Rows.at(0).Cells[HostColumn::Mac],
+    QCOMPARE(Tick(daten).Hosts.Rows.at(0).Text(HostColumn::Mac),
              QStringLiteral("00:00:0C:12:34:56"));
-    QCOMPARE(Tick(daten).Hosts.Rows.at(1).Cells[HostColumn::Mac], QString());
+    QCOMPARE(Tick(daten).Hosts.Rows.at(1).Text(HostColumn::Mac), QString());
     ViewOptions device;
     device.HostDevice = true;
-    QCOMPARE(Tick(daten, device).Hosts.Rows.at(0).Cells[HostColumn::Mac],
+    QCOMPARE(Tick(daten, device).Hosts.Rows.at(0).Text(HostColumn::Mac),
              QStringLiteral("Cisco Systems, Inc"));
-    QCOMPARE(Tick(daten, device).Hosts.Rows.at(1).Cells[HostColumn::Mac],
-             QStringLiteral("unknown"));
+    QCOMPARE(Tick(daten, device).Hosts.Rows.at(1).Text(HostColumn::Mac), QStringLiteral("unknown"));
 }
 
 void TestRefresh::presenceAtItsEdges_data()

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUdpSocket>
 
 namespace {
 const QString kReporter = QStringLiteral(TARVIK_SOURCE "/reporter/tarvik-station");

@@ -5,6 +5,7 @@
 #include "intake/UdpListener.h"
 
 #include <QTest>
+#include <QUdpSocket>
 
 class TestUdpListener : public QObject {
     Q_OBJECT

@@ -18,8 +18,7 @@ void TBarChart::SetBars(std::vector<Bar> bars)
 
 void TBarChart::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    QPainter painter(this); // bars and marks are upright rectangles: no antialiasing needed
     if (m_bars.empty())
         return;
     const QFontMetrics metrics(font());
@@ -31,6 +30,11 @@ void TBarChart::paintEvent(QPaintEvent*)
     const double slot = area.width() / double(m_bars.size());
     const double barWidth = std::clamp(slot * 0.7, 2.0, 56.0);
 
+    // Many bars in a narrow chart: a mark that would cover the one drawn before it is left out,
+    // so that the marks shown can be read (and a thousand routers draw a few dozen texts).
+    double marksEnd = -1;
+    painter.setPen(Qt::black);
+    painter.setBrush(QColor(255, 255, 225));
     for (size_t i = 0; i < m_bars.size(); ++i) {
         const Bar& bar = m_bars[i];
         const double height = highest > 0 ? area.height() * std::max(0.0, bar.Value) / highest : 0;
@@ -43,8 +47,9 @@ void TBarChart::paintEvent(QPaintEvent*)
         QRectF mark(0, 0, textWidth, metrics.height() + 2);
         mark.moveCenter(QPointF(body.center().x(), body.top() - mark.height() / 2 - 2));
         mark.moveLeft(std::clamp(mark.left(), 0.0, std::max(0.0, width() - mark.width())));
-        painter.setPen(Qt::black);
-        painter.setBrush(QColor(255, 255, 225));
+        if (mark.left() < marksEnd)
+            continue;
+        marksEnd = mark.right();
         painter.drawRect(mark);
         painter.drawText(mark, Qt::AlignCenter, bar.Label);
     }

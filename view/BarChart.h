@@ -1,5 +1,5 @@
-// The router chart: bars in the order added, each with its label as a mark above it;
-// no axes, legend or title.
+// The router chart: bars in the order added, each with its label as a mark above it where
+// there is room for it; no axes, legend or title.
 #pragma once
 
 #include <QColor>

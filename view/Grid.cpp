@@ -1,4 +1,4 @@
-// The grids of the main window.
+// The grids of the main window and the flow log.
 #include "view/Grid.h"
 
 #include "present/ColumnFit.h"
@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <array>
+#include <numeric>
 
 namespace {
 // Icons at the right edge of a cell, and a cell colour that stays when its row is selected.
@@ -66,6 +68,22 @@ QFont GridFont(bool bold)
     return font;
 }
 
+namespace {
+// The four faces cells use, made once: a font is asked for every cell drawn.
+const QFont& CellFont(bool bold, bool italic)
+{
+    static const std::array<QFont, 4> faces = [] {
+        std::array<QFont, 4> made;
+        for (int face = 0; face < 4; ++face) {
+            made[size_t(face)] = GridFont(face & 1);
+            made[size_t(face)].setItalic(face & 2);
+        }
+        return made;
+    }();
+    return faces[size_t((bold ? 1 : 0) | (italic ? 2 : 0))];
+}
+} // namespace
+
 Qt::Alignment AlignmentOf(TAlign align)
 {
     switch (align) {
@@ -79,38 +97,128 @@ Qt::Alignment AlignmentOf(TAlign align)
     return Qt::AlignLeft;
 }
 
+GridCell CellOf(const TGridColumn& look, QString text)
+{
+    GridCell cell;
+    cell.Text = std::move(text);
+    cell.Alignment = AlignmentOf(look.Align);
+    cell.Weight = look.Bold ? QFont::Bold : QFont::Normal;
+    cell.Italic = look.Italic;
+    return cell;
+}
+
+GridCell TGridRows::Cell(int row, int column) const
+{
+    const std::vector<GridCell>& cells = m_rows[size_t(row)].Cells;
+    return size_t(column) < cells.size() ? cells[size_t(column)] : GridCell{};
+}
+
+TGridModel::TGridModel()
+    : m_rows(std::make_shared<TGridRows>(std::vector<GridRow>{}))
+{
+}
+
 void TGridModel::SetColumns(std::vector<TGridColumn> columns)
 {
     beginResetModel();
     m_columns = std::move(columns);
+    m_cachedRow = -1;
     endResetModel();
 }
 
-void TGridModel::UpdateRows(std::vector<GridRow> rows, int rowCount)
+std::vector<int> TGridModel::OrderOf(const TGridSource& rows) const
 {
-    const int before = int(m_rows.size());
-    if (rowCount < before) {
-        beginRemoveRows({}, rowCount, before - 1);
-        m_rows.resize(size_t(rowCount));
+    std::vector<int> order(size_t(rows.RowCount()));
+    std::iota(order.begin(), order.end(), 0);
+    if (m_sortColumn < 0 || size_t(m_sortColumn) >= m_columns.size())
+        return order;
+    // Numbers where a row has one, its text where it has none; the texts are made only
+    // when a row has no number.
+    std::vector<std::optional<double>> numbers(order.size());
+    bool allNumbers = true;
+    for (const int row : order) {
+        numbers[size_t(row)] = rows.SortValue(row, m_sortColumn);
+        allNumbers = allNumbers && numbers[size_t(row)];
+    }
+    std::vector<QString> texts(allNumbers ? 0 : order.size());
+    for (size_t row = 0; row < texts.size(); ++row)
+        texts[row] = rows.Cell(int(row), m_sortColumn).Text;
+    const auto less = [&](int a, int b) {
+        const std::optional<double>& x = numbers[size_t(a)];
+        const std::optional<double>& y = numbers[size_t(b)];
+        if (x && y)
+            return *x < *y;
+        return texts[size_t(a)] < texts[size_t(b)];
+    };
+    if (m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(order.begin(), order.end(), less);
+    else
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
+    return order;
+}
+
+void TGridModel::Show(std::shared_ptr<const TGridSource> rows)
+{
+    std::vector<int> order = OrderOf(*rows);
+    const int before = m_shown;
+    const int after = rows->RowCount();
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        m_shown = after;
         endRemoveRows();
     }
-    const int kept = std::min(before, rowCount);
-    for (size_t i = 0; i < rows.size() && int(i) < kept; ++i)
-        m_rows[i] = std::move(rows[i]);
-    if (kept > 0 && !rows.empty())
-        emit dataChanged(index(0, 0),
-                         index(std::min(kept, int(rows.size())) - 1, columnCount() - 1));
-    if (rowCount > before) {
-        beginInsertRows({}, before, rowCount - 1);
-        for (int i = before; i < rowCount; ++i)
-            m_rows.push_back(size_t(i) < rows.size() ? std::move(rows[size_t(i)]) : GridRow{});
+    m_rows = std::move(rows);
+    m_order = std::move(order);
+    m_cachedRow = -1;
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        m_shown = after;
         endInsertRows();
     }
+    if (std::min(before, after) > 0)
+        emit dataChanged(index(0, 0), index(std::min(before, after) - 1, columnCount() - 1));
+}
+
+void TGridModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // What the selection and the current cell point at follows its row.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> sourceRows;
+    for (const QModelIndex& index : before)
+        sourceRows.push_back(m_order[size_t(index.row())]);
+    m_order = OrderOf(*m_rows);
+    std::vector<int> shownRow(m_order.size());
+    for (size_t shown = 0; shown < m_order.size(); ++shown)
+        shownRow[size_t(m_order[shown])] = int(shown);
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(shownRow[size_t(sourceRows[size_t(i)])], before[i].column());
+    changePersistentIndexList(before, after);
+    m_cachedRow = -1;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QByteArray TGridModel::KeyAt(int shownRow) const
+{
+    return m_rows->Key(m_order[size_t(shownRow)]);
+}
+
+const GridCell& TGridModel::CellAt(int shownRow, int column) const
+{
+    if (shownRow != m_cachedRow || column != m_cachedColumn) {
+        m_cached = m_rows->Cell(m_order[size_t(shownRow)], column);
+        m_cachedRow = shownRow;
+        m_cachedColumn = column;
+    }
+    return m_cached;
 }
 
 int TGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_shown;
 }
 
 int TGridModel::columnCount(const QModelIndex& parent) const
@@ -120,25 +228,16 @@ int TGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const
 {
-    const GridRow& row = m_rows[size_t(index.row())];
     if (role == KeyRole)
-        return row.Key;
-    if (size_t(index.column()) >= row.Cells.size())
-        return {};
-    const GridCell& cell = row.Cells[size_t(index.column())];
+        return KeyAt(index.row());
+    const GridCell& cell = CellAt(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return cell.Text;
-    case SortRole:
-        return cell.SortValue ? QVariant(*cell.SortValue) : QVariant(cell.Text);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(cell.Alignment | Qt::AlignVCenter);
-    case Qt::FontRole: {
-        QFont font = GridFont();
-        font.setWeight(cell.Weight);
-        font.setItalic(cell.Italic);
-        return font;
-    }
+    case Qt::FontRole:
+        return CellFont(cell.Weight == QFont::Bold, cell.Italic);
     case Qt::ForegroundRole:
         return cell.Foreground ? QVariant(*cell.Foreground) : QVariant();
     case SelectedForegroundRole:
@@ -174,9 +273,7 @@ TProfGrid::TProfGrid(std::vector<TGridColumn> columns, QWidget* parent)
     : QTableView(parent)
 {
     m_model.SetColumns(std::move(columns));
-    m_sorter.setSourceModel(&m_model);
-    m_sorter.setSortRole(TGridModel::SortRole);
-    setModel(&m_sorter);
+    setModel(&m_model);
     setItemDelegate(new GridDelegate(this));
     setFont(GridFont());
     horizontalHeader()->setFont(GridFont());
@@ -276,21 +373,25 @@ void TProfGrid::EnableSorting(int column, Qt::SortOrder order)
     sortByColumn(column, order);
 }
 
-void TProfGrid::UpdateRows(std::vector<GridRow> rows, int rowCount)
+void TProfGrid::Show(std::shared_ptr<const TGridSource> rows)
 {
     QSet<QByteArray> selected;
     for (const QModelIndex& index : selectionModel()->selectedRows())
-        selected.insert(index.data(TGridModel::KeyRole).toByteArray());
+        selected.insert(m_model.KeyAt(index.row()));
 
-    m_model.UpdateRows(std::move(rows), rowCount);
+    m_model.Show(std::move(rows));
 
     if (selected.isEmpty())
         return;
     QItemSelection keep;
-    for (int row = 0; row < m_sorter.rowCount(); ++row) {
-        const QModelIndex index = m_sorter.index(row, 0);
-        if (selected.contains(index.data(TGridModel::KeyRole).toByteArray()))
-            keep.select(index, m_sorter.index(row, m_sorter.columnCount() - 1));
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        if (selected.contains(m_model.KeyAt(row)))
+            keep.select(m_model.index(row, 0), m_model.index(row, m_model.columnCount() - 1));
     }
     selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect);
+}
+
+void TProfGrid::UpdateRows(std::vector<GridRow> rows)
+{
+    Show(std::make_shared<TGridRows>(std::move(rows)));
 }

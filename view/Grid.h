@@ -1,5 +1,7 @@
-// The grids of the main window: a table view over a model that holds what is shown,
-// replaced row by row in one step per refresh.
+// The grids of the main window and the flow log: a table view over a model of what is shown.
+// The model holds a source of rows and makes a cell only when the grid draws it, so a refresh
+// of tens of thousands of rows costs what the few rows in view cost; it sorts by the rows'
+// values itself, numbers as numbers.
 #pragma once
 
 #include "present/GridColumn.h"
@@ -7,8 +9,8 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QPixmap>
-#include <QSortFilterProxyModel>
 #include <QTableView>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,33 +40,77 @@ struct GridCell {
     QPixmap Icon; // drawn at the cell's right edge
 };
 
+// A cell with the text, in the style of its column.
+GridCell CellOf(const TGridColumn& look, QString text);
+
+// What a grid shows: rows in the source's order, each cell made when asked.
+class TGridSource {
+public:
+    virtual ~TGridSource() = default;
+    virtual int RowCount() const = 0;
+    virtual GridCell Cell(int row, int column) const = 0;
+    // What the row is (an address, a MAC), to keep the selection on it.
+    virtual QByteArray Key(int row) const = 0;
+    // What the row sorts by in the column: a number, or nothing to sort by its text.
+    virtual std::optional<double> SortValue(int row, int column) const
+    {
+        return Cell(row, column).SortValue;
+    }
+};
+
+// Rows whose cells are all made beforehand: a small grid.
 struct GridRow {
-    QByteArray Key; // what the row shows (an address, a MAC), to keep the selection on it
+    QByteArray Key;
     std::vector<GridCell> Cells;
+};
+class TGridRows : public TGridSource {
+public:
+    explicit TGridRows(std::vector<GridRow> rows)
+        : m_rows(std::move(rows))
+    {
+    }
+    int RowCount() const override { return int(m_rows.size()); }
+    GridCell Cell(int row, int column) const override;
+    QByteArray Key(int row) const override { return m_rows[size_t(row)].Key; }
+
+private:
+    std::vector<GridRow> m_rows;
 };
 
 class TGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int KeyRole = Qt::UserRole;
-    static constexpr int SortRole = Qt::UserRole + 1;
     static constexpr int SelectedForegroundRole = Qt::UserRole + 2;
 
+    TGridModel();
     void SetColumns(std::vector<TGridColumn> columns);
     const std::vector<TGridColumn>& Columns() const { return m_columns; }
-    // Rows 0 .. rows.size()-1 take the given rows; rows up to rowCount that are not given
-    // keep what they showed; rows beyond rowCount go.
-    void UpdateRows(std::vector<GridRow> rows, int rowCount);
-    const GridRow& Row(int row) const { return m_rows[size_t(row)]; }
+    // Shows the source's rows in the order the grid is sorted by.
+    void Show(std::shared_ptr<const TGridSource> rows);
+    QByteArray KeyAt(int shownRow) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
 
 private:
+    // The source's rows in the shown order.
+    std::vector<int> OrderOf(const TGridSource& rows) const;
+    const GridCell& CellAt(int shownRow, int column) const;
+
     std::vector<TGridColumn> m_columns;
-    std::vector<GridRow> m_rows;
+    std::shared_ptr<const TGridSource> m_rows;
+    std::vector<int> m_order; // shown row -> source row
+    int m_shown = 0;          // rows the view knows of
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    // The last cell made: the view asks for one cell's roles one after the other.
+    mutable int m_cachedRow = -1;
+    mutable int m_cachedColumn = -1;
+    mutable GridCell m_cached;
 };
 
 class TProfGrid : public QTableView {
@@ -77,8 +123,9 @@ public:
 
     // Sorting by a click on a column header, starting on column, in order.
     void EnableSorting(int column, Qt::SortOrder order);
-    // Shows the rows, keeping the selected row on the host or client it showed.
-    void UpdateRows(std::vector<GridRow> rows, int rowCount);
+    // Shows the rows, keeping the selected rows on the hosts or clients they showed.
+    void Show(std::shared_ptr<const TGridSource> rows);
+    void UpdateRows(std::vector<GridRow> rows);
     int RowCount() const { return m_model.rowCount(); }
     // The texts in column of the selected rows, in the order the grid shows them.
     QStringList SelectedTexts(int column) const;
@@ -94,6 +141,5 @@ private:
     void FitColumns();
 
     TGridModel m_model;
-    QSortFilterProxyModel m_sorter;
     int m_fittedTo = -1; // the viewport width the columns were fitted to
 };

@@ -9,17 +9,6 @@
 #include <QLabel>
 
 namespace {
-// A cell with the text, in the style of its column.
-GridCell Cell(const TGridColumn& look, QString text)
-{
-    GridCell cell;
-    cell.Text = std::move(text);
-    cell.Alignment = AlignmentOf(look.Align);
-    cell.Weight = look.Bold ? QFont::Bold : QFont::Normal;
-    cell.Italic = look.Italic;
-    return cell;
-}
-
 std::vector<GridRow> RouterRows(const RouterSection& section)
 {
     const auto& columns = RouterColumns();
@@ -29,39 +18,57 @@ std::vector<GridRow> RouterRows(const RouterSection& section)
         GridRow row;
         row.Key = texts[RouterColumn::Ip].toLatin1();
         for (size_t column = 0; column < columns.size(); ++column)
-            row.Cells.push_back(Cell(columns[column].Look, texts[column]));
+            row.Cells.push_back(CellOf(columns[column].Look, texts[column]));
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-GridRow HostRow(const HostView& host)
-{
-    const auto& columns = HostColumns();
-    const QColor background = Palette::Of(host.Background);
-    GridRow row;
-    row.Key = host.Key;
-    for (size_t index = 0; index < columns.size(); ++index) {
-        const THostColumn& column = columns[index];
-        GridCell cell = Cell(column.Look, host.Cells[index]);
-        cell.Background = background;
-        if (column.Sort)
-            cell.SortValue = host.SortValues[index];
+// The hosts a tick shows; a cell is made when the grid draws it.
+class THostRows : public TGridSource {
+public:
+    explicit THostRows(std::vector<HostView> hosts)
+        : m_hosts(std::move(hosts))
+    {
+    }
+    int RowCount() const override { return int(m_hosts.size()); }
+    QByteArray Key(int row) const override { return m_hosts[size_t(row)].Key(); }
+    std::optional<double> SortValue(int row, int column) const override
+    {
+        return m_hosts[size_t(row)].SortValue(column);
+    }
+    GridCell Cell(int row, int index) const override
+    {
+        const HostView& host = m_hosts[size_t(row)];
+        const THostColumn& column = HostColumns()[size_t(index)];
+        GridCell cell = CellOf(column.Look, host.Text(index));
+        cell.Background = Palette::Of(host.Background);
+        cell.SortValue = host.SortValue(index);
         if (column.OnlineIcon)
             cell.Icon = host.Online ? Icons::Online() : Icons::Offline();
         if (column.TrafficColour)
             cell.Foreground = Palette::Of(host.TrafficColour);
-        row.Cells.push_back(std::move(cell));
+        return cell;
     }
-    return row;
-}
 
-GridRow ClientRow(const ClientView& client)
-{
-    GridRow row;
-    row.Key = client.Key;
-    for (const TClientColumn& column : ClientColumns()) {
-        GridCell cell = Cell(column.Look, column.Text(client));
+private:
+    std::vector<HostView> m_hosts;
+};
+
+// The wireless clients a tick shows; a cell is made when the grid draws it.
+class TClientRows : public TGridSource {
+public:
+    explicit TClientRows(std::vector<ClientView> clients)
+        : m_clients(std::move(clients))
+    {
+    }
+    int RowCount() const override { return int(m_clients.size()); }
+    QByteArray Key(int row) const override { return m_clients[size_t(row)].Key(); }
+    GridCell Cell(int row, int index) const override
+    {
+        const ClientView& client = m_clients[size_t(row)];
+        const TClientColumn& column = ClientColumns()[size_t(index)];
+        GridCell cell = CellOf(column.Look, client.Text(index));
         if (column.OnlineIcon)
             cell.Icon = client.Online ? Icons::Online() : Icons::Offline();
         if (column.WdsIcon && client.Wds)
@@ -70,27 +77,16 @@ GridRow ClientRow(const ClientView& client)
             cell.Foreground = Palette::Of(*client.RssiColour);
             cell.KeepForegroundWhenSelected = true;
         }
-        row.Cells.push_back(std::move(cell));
+        return cell;
     }
-    return row;
-}
 
-// A row whose RSSI could not be read keeps the colours its grid row had.
-void KeepRssiColour(TProfGrid& grid, size_t row, GridRow& shown)
-{
-    if (int(row) >= grid.RowCount())
-        return;
-    const GridRow& before = grid.Model().Row(int(row));
-    if (before.Cells.size() > size_t(ClientColumn::Rssi)) {
-        const GridCell& was = before.Cells[ClientColumn::Rssi];
-        shown.Cells[ClientColumn::Rssi].Foreground = was.Foreground;
-        shown.Cells[ClientColumn::Rssi].KeepForegroundWhenSelected = was.KeepForegroundWhenSelected;
-    }
-}
+private:
+    std::vector<ClientView> m_clients;
+};
 
 void ShowRouters(const RouterSection& routers, const TRefreshWidgets& w)
 {
-    w.ProfGrid1->UpdateRows(RouterRows(routers), int(routers.Rows.size()));
+    w.ProfGrid1->UpdateRows(RouterRows(routers));
     std::vector<TBarChart::Bar> bars;
     bars.reserve(routers.Bars.size());
     for (const ChartBar& bar : routers.Bars)
@@ -100,35 +96,22 @@ void ShowRouters(const RouterSection& routers, const TRefreshWidgets& w)
     w.CoolLabel15->setText(routers.Count);
 }
 
-void ShowHosts(const HostSection& hosts, const TRefreshWidgets& w)
+void ShowHosts(HostSection hosts, const TRefreshWidgets& w)
 {
-    std::vector<GridRow> rows;
-    rows.reserve(hosts.Rows.size());
-    for (const HostView& host : hosts.Rows)
-        rows.push_back(HostRow(host));
-    const int count = int(rows.size());
-    w.ProfGrid2->UpdateRows(std::move(rows), count);
+    w.ProfGrid2->Show(std::make_shared<THostRows>(std::move(hosts.Rows)));
     w.CoolLabel7->setText(hosts.Count);
 }
 
-void ShowClients(const ClientSection& clients, const TRefreshWidgets& w)
+void ShowClients(ClientSection clients, const TRefreshWidgets& w)
 {
-    std::vector<GridRow> rows;
-    rows.reserve(clients.Rows.size());
-    for (const ClientView& client : clients.Rows) {
-        rows.push_back(ClientRow(client));
-        if (!client.RssiColour)
-            KeepRssiColour(*w.ProfGrid3, rows.size() - 1, rows.back());
-    }
-    const int count = int(rows.size());
-    w.ProfGrid3->UpdateRows(std::move(rows), count);
+    w.ProfGrid3->Show(std::make_shared<TClientRows>(std::move(clients.Rows)));
     w.CoolLabel14->setText(clients.Count);
 }
 } // namespace
 
-void ShowRefresh(const RefreshView& view, const TRefreshWidgets& widgets)
+void ShowRefresh(RefreshView view, const TRefreshWidgets& widgets)
 {
     ShowRouters(view.Routers, widgets);
-    ShowHosts(view.Hosts, widgets);
-    ShowClients(view.Clients, widgets);
+    ShowHosts(std::move(view.Hosts), widgets);
+    ShowClients(std::move(view.Clients), widgets);
 }

@@ -20,4 +20,5 @@ struct TRefreshWidgets {
     QLabel* CoolLabel14 = nullptr;  // client count
 };
 
-void ShowRefresh(const RefreshView& view, const TRefreshWidgets& widgets);
+// Takes the view: the grids keep its rows and make their cells when they draw them.
+void ShowRefresh(RefreshView view, const TRefreshWidgets& widgets);
