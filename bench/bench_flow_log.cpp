@@ -54,7 +54,9 @@ int main(int argc, char* argv[])
     TDaten daten;
     FillLog(daten);
     for (const TAddress& filter : {TAddress(), TAddress::V4(0xc0a80107)}) {
-        const FlowLogOptions options{filter, FlowLogOptions::Both, 10};
+        const FlowLogOptions options{filter.IsNone() ? std::vector<TAddress>{}
+                                                     : std::vector{filter},
+                                     FlowLogOptions::Both, 10};
         FlowLogView view;
         {
             const auto tables = daten.Lock();

@@ -1,7 +1,7 @@
 // The flow intake path on its own: UDP socket -> decoder -> router tracking -> accounting,
-// with 50 host rows and a few local subnets. Counts the flows it took in and the CPU it
-// used, and prints one RESULT line once the sender has gone quiet. bench/intake.sh drives
-// it with the load generator and compares it with nfcapd.
+// with 50 dual-stack host rows (each with two IPv6 addresses) and a few local prefixes. Counts the
+// flows it took in and the CPU it used, and prints one RESULT line once the sender has gone quiet.
+// bench/intake.sh drives it with the load generator and compares it with nfcapd.
 //   build/bench/bench_intake PORT [MAX_SECONDS]
 #include "intake/FlowDecoder.h"
 #include "intake/FlowIntake.h"
@@ -32,13 +32,21 @@ int main(int argc, char* argv[])
     const int maxSeconds = argc > 2 ? QByteArray(argv[2]).toInt() : 60;
 
     TDaten daten;
-    // The load generator's local hosts are 192.168.1.1-254; 50 of them have host rows.
-    daten.ReplaceNetworkLists({.IgnoredAddresses = {"192.168.1.254"},
-                               .LocalSubnets = {"10.20", "172.16.5", "192.168.1"},
-                               .LocalAddresses = {"198.51.100.7"}});
-    for (int i = 1; i <= 50; ++i)
-        daten.Lock()->AddHostRow(TAddress::V4(0xC0A80100u + quint32(i)), "00:11:22:33:44:55",
-                                 "eth0");
+    // The load generator's local hosts are 192.168.1.1-254, over IPv6 2001:db8:1::192.168.1.x;
+    // 50 of them have host rows, reported with both of their addresses and a temporary one.
+    daten.ReplaceNetworkLists(
+        {.IgnoredAddresses = {"192.168.1.254"},
+         .LocalSubnets = {"10.20", "172.16.5", "192.168.1", "2001:db8:1::/64", "fd00::/8"},
+         .LocalAddresses = {"198.51.100.7"}});
+    for (int i = 1; i <= 50; ++i) {
+        const auto tables = daten.Lock();
+        const quint32 v4 = 0xC0A80100u + quint32(i);
+        const QByteArray mac = "00:11:22:33:44:" + QByteArray::number(i, 16);
+        tables->ReportHost(TAddress::V4(v4), mac, "eth0");
+        tables->ReportHost(TAddress::OfBits(0x20010db800010000ULL, v4), mac, "eth0");
+        tables->ReportHost(TAddress::OfBits(0x20010db800010000ULL, 0xabcd000000000000ULL | v4), mac,
+                           "eth0");
+    }
 
     TFlowIntake intake(daten);
     quint64 datagrams = 0;

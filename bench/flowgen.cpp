@@ -4,10 +4,12 @@
 // to 127.0.0.(11+i), numbering its datagrams as its version does (v5: flow_sequence = the
 // flows it sent before the datagram; v9: the export packets it sent before, with its
 // template in its first datagram and every 64th). Half the records are uploads of a local
-// host (local source), half downloads (local destination).
+// host (local source), half downloads (local destination). With -6 (v9 only) the records
+// carry IPv6 addresses: the local host a.b.c.d of the range is 2001:db8:1::a.b.c.d (in
+// 2001:db8:1::/64), the remote ones are in 2001:db8:ff::/64.
 //
-//   flowgen -t 127.0.0.1:2055 [-v 5|9] [-e EXPORTERS] [-F FLOWS_PER_SECOND] [-n DATAGRAMS]
-//           [-T SECONDS] [-l FIRST-LAST] [-r RECORDS] [-s SEED] [-q]
+//   flowgen -t 127.0.0.1:2055 [-v 5|9] [-6] [-e EXPORTERS] [-F FLOWS_PER_SECOND]
+//           [-n DATAGRAMS] [-T SECONDS] [-l FIRST-LAST] [-r RECORDS] [-s SEED] [-q]
 //
 // Prints "RESULT datagrams=.. flows=.. bytes_out=.. bytes_in=.. seconds=.."; exit status 0
 // when everything was sent, 1 on a usage error, 2 when the time cap ended the run early,
@@ -41,6 +43,7 @@ struct Options {
     uint32_t LastLocal = 0xC0A801FE;  // 192.168.1.254
     int Records = 30;
     int Version = 5;
+    bool Ipv6 = false;
     uint64_t Seed = 1;
     bool Quiet = false;
 };
@@ -79,8 +82,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
     bool target = false;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "-q") {
-            o.Quiet = true;
+        if (flag == "-q" || flag == "-6") {
+            (flag == "-q" ? o.Quiet : o.Ipv6) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -123,7 +126,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
         }
     }
     return target && o.Exporters >= 1 && o.Exporters <= 200 && o.Records >= 1 && o.Records <= 30 &&
-           o.Datagrams >= 0 && o.Seconds > 0 && (o.Version == 5 || o.Version == 9);
+           o.Datagrams >= 0 && o.Seconds > 0 && (o.Version == 5 || o.Version == 9) &&
+           (!o.Ipv6 || o.Version == 9);
 }
 
 struct Exporter {
@@ -144,6 +148,7 @@ struct Totals {
 struct Flow {
     uint32_t Src, Dst, Bytes;
     uint16_t SrcPort, DstPort;
+    bool Upload; // the source is the local host
 };
 
 Flow NextFlow(const Options& o, Exporter& e, Totals& totals)
@@ -156,7 +161,8 @@ Flow NextFlow(const Options& o, Exporter& e, Totals& totals)
     const bool upload = (draw >> 40) & 1;
     const auto port = static_cast<uint16_t>(40000 + (draw >> 48) % 20000);
     (upload ? totals.BytesOut : totals.BytesIn) += bytes;
-    return upload ? Flow{local, remote, bytes, port, 443} : Flow{remote, local, bytes, 443, port};
+    return upload ? Flow{local, remote, bytes, port, 443, true}
+                  : Flow{remote, local, bytes, 443, port, false};
 }
 
 // One NetFlow v5 datagram of the exporter's records into out; returns its length.
@@ -180,9 +186,40 @@ int MakeV5Datagram(const Options& o, Exporter& e, unsigned char* out, Totals& to
     return kHeader + kRecord * o.Records;
 }
 
-// NetFlow v9: the template (type, length) of its records, as softflowd sends them.
+// NetFlow v9: the templates (type, length) of its records, as softflowd sends them.
 constexpr uint16_t kV9Fields[][2] = {{8, 4}, {12, 4}, {2, 4}, {1, 4}, {7, 2}, {11, 2}, {4, 1}};
-constexpr int kV9Record = 21;
+constexpr uint16_t kV9Ipv6Fields[][2] = {{27, 16}, {28, 16}, {2, 4}, {1, 4},
+                                         {7, 2},   {11, 2},  {4, 1}};
+constexpr int kV9Ipv6Record = 45;
+
+// An address of the flow as IPv6: the local host's in 2001:db8:1::/64, a remote one's in
+// 2001:db8:ff::/64, both ending in the 32 bits of the IPv4 address drawn.
+unsigned char* PutIpv6(unsigned char* p, uint32_t address, bool local)
+{
+    std::memset(p, 0, 16);
+    Put32(p, 0x20010db8);
+    Put16(p + 4, local ? 1 : 0xff);
+    Put32(p + 12, address);
+    return p + 16;
+}
+
+unsigned char* PutV9Record(const Options& o, const Flow& flow, unsigned char* p)
+{
+    if (o.Ipv6) {
+        p = PutIpv6(p, flow.Src, flow.Upload);
+        p = PutIpv6(p, flow.Dst, !flow.Upload);
+    } else {
+        Put32(p, flow.Src);
+        Put32(p + 4, flow.Dst);
+        p += 8;
+    }
+    Put32(p, 1 + flow.Bytes / 1500);
+    Put32(p + 4, flow.Bytes);
+    Put16(p + 8, flow.SrcPort);
+    Put16(p + 10, flow.DstPort);
+    p[12] = 6;
+    return p + 13;
+}
 
 int MakeV9Datagram(const Options& o, Exporter& e, unsigned char* out, Totals& totals)
 {
@@ -195,7 +232,8 @@ int MakeV9Datagram(const Options& o, Exporter& e, unsigned char* out, Totals& to
         Put16(p + 4, 256);
         Put16(p + 6, static_cast<uint32_t>(fields));
         p += 8;
-        for (const auto& field : kV9Fields) {
+        for (int f = 0; f < fields; ++f) {
+            const auto& field = o.Ipv6 ? kV9Ipv6Fields[f] : kV9Fields[f];
             Put16(p, field[0]);
             Put16(p + 2, field[1]);
             p += 4;
@@ -203,16 +241,8 @@ int MakeV9Datagram(const Options& o, Exporter& e, unsigned char* out, Totals& to
     }
     unsigned char* set = p;
     p += 4;
-    for (int r = 0; r < o.Records; ++r, p += kV9Record) {
-        const Flow flow = NextFlow(o, e, totals);
-        Put32(p, flow.Src);
-        Put32(p + 4, flow.Dst);
-        Put32(p + 8, 1 + flow.Bytes / 1500);
-        Put32(p + 12, flow.Bytes);
-        Put16(p + 16, flow.SrcPort);
-        Put16(p + 18, flow.DstPort);
-        p[20] = 6;
-    }
+    for (int r = 0; r < o.Records; ++r)
+        p = PutV9Record(o, NextFlow(o, e, totals), p);
     while ((p - set) % 4 != 0)
         *p++ = 0;
     Put16(set, 256);
@@ -237,7 +267,7 @@ int main(int argc, char** argv)
     Options o;
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: flowgen -t 127.0.0.1:PORT [-v 5|9] [-e EXPORTERS] [-F FLOWS/S] "
+                     "usage: flowgen -t 127.0.0.1:PORT [-v 5|9] [-6] [-e EXPORTERS] [-F FLOWS/S] "
                      "[-n DATAGRAMS] [-T SECONDS] [-l FIRST-LAST] [-r RECORDS] "
                      "[-s SEED] [-q]\n");
         return 1;
@@ -268,7 +298,9 @@ int main(int argc, char** argv)
     // Each exporter sends a burst of datagrams in one system call, as a busy router's
     // exporter does; the generator, not its system calls, sets the pace.
     constexpr int kBurst = 16;
-    constexpr size_t kSlot = kHeader + kRecord * 30;
+    // Room for the longest datagram: 30 v5 records, or 30 IPv6 v9 records and the template.
+    constexpr size_t kSlot =
+        std::max(kHeader + kRecord * 30, 20 + 8 + 4 * 7 + 4 + kV9Ipv6Record * 30 + 3);
     std::vector<unsigned char> buffers(kBurst * kSlot);
     int status = 0;
     while (totals.Datagrams < o.Datagrams) {

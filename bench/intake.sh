@@ -7,12 +7,20 @@
 # nfdump package), all with the same receive buffer. Rates rise until a receiver loses a flow
 # or the generator cannot send faster; CPU per million flows tells how far each is from its
 # own limit (a core's second divided by it). Loopback only; every trial is bounded by the
-# generator's count and time cap.
-#   bash bench/intake.sh [BUILD_DIR] [5|9]   (as root, the receive buffer limit is raised)
+# generator's count and time cap. With "ipv6" it measures the collector alone on NetFlow v9,
+# once with IPv4 records and once with IPv6 records of the same flows (dual-stack hosts), and
+# prints the one beside the other.
+#   bash bench/intake.sh [BUILD_DIR] [5|9|ipv6]   (as root, the receive buffer limit is raised)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
-version="${2:-5}"
+mode="${2:-5}"
+case "$mode" in
+    5 | 9) version=$mode ;;
+    ipv6) version=9 ;;
+    *) echo "usage: bash bench/intake.sh [BUILD_DIR] [5|9|ipv6]" >&2; exit 2 ;;
+esac
+generator_flags=() # -6: IPv6 records
 work="$(mktemp -d)"
 port=39055
 seconds=10
@@ -29,7 +37,7 @@ trap restore EXIT
 field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" "$2" | tail -1; }
 
 send() { # rate -> "sent_flows offered_rate_reached(1/0)"
-    "$build/bench/flowgen" -t "127.0.0.1:$port" -v "$version" -e 4 -F "$1" \
+    "$build/bench/flowgen" -t "127.0.0.1:$port" -v "$version" "${generator_flags[@]}" -e 4 -F "$1" \
         -n $(($1 * seconds / 30)) -T $((seconds * 3)) -q > "$work/gen.txt" || true
     local sent taken
     sent=$(field flows "$work/gen.txt")
@@ -84,14 +92,31 @@ best_rate() { # receiver -> "rate cpu_per_million limit" of the highest lossless
     echo "$best $best_cpu $limit"
 }
 
+report() { # name rate cpu limit
+    printf '  %-28s %9d flows/s (%s CPU s per million flows; up to %s)\n' "$1" "$2" "$3" "$4"
+}
+
+if [[ $mode == ipv6 ]]; then
+    echo "NetFlow v9, 30-record datagrams from 4 exporters, ${seconds} s per trial, receive" \
+         "buffer 8 MiB asked; the collector with IPv4 records, then IPv6 records"
+    read -r v4 v4_cpu v4_limit < <(best_rate tarvik)
+    generator_flags=(-6)
+    read -r v6 v6_cpu v6_limit < <(best_rate tarvik)
+    echo "highest lossless rate:"
+    report "tarvik, IPv4 records" "$v4" "$v4_cpu" "$v4_limit"
+    report "tarvik, IPv6 records" "$v6" "$v6_cpu" "$v6_limit"
+    awk -v a="$v6" -v b="$v4" -v ac="$v6_cpu" -v bc="$v4_cpu" 'BEGIN {
+        if (b > 0 && ac > 0)
+            printf "IPv6 / IPv4 records: %.2f by rate, %.2f by CPU per flow\n", a / b, bc / ac
+    }'
+    exit 0
+fi
+
 echo "NetFlow v$version, 30-record datagrams from 4 exporters, ${seconds} s per trial," \
      "receive buffer 8 MiB asked"
 read -r tarvik tarvik_cpu tarvik_limit < <(best_rate tarvik)
 read -r counting counting_cpu counting_limit < <(best_rate counting)
 read -r nfcapd nfcapd_cpu nfcapd_limit < <(best_rate nfcapd)
-report() { # name rate cpu limit
-    printf '  %-28s %9d flows/s (%s CPU s per million flows; up to %s)\n' "$1" "$2" "$3" "$4"
-}
 echo "highest lossless rate:"
 report "tarvik" "$tarvik" "$tarvik_cpu" "$tarvik_limit"
 report "counting receiver (ceiling)" "$counting" "$counting_cpu" "$counting_limit"

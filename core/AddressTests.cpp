@@ -3,8 +3,27 @@
 
 #include <algorithm>
 
+namespace {
+// "2001:db8:1::/64", "192.168.1.0/24": an address and the length of its prefix.
+std::optional<TSubnet> ParsePrefix(QByteArrayView entry, qsizetype slash)
+{
+    const std::optional<TAddress> address = TAddress::Parse(entry.first(slash));
+    const QByteArrayView length = entry.sliced(slash + 1);
+    bool ok = false;
+    const int bits = length.toByteArray().toInt(&ok);
+    const int most = address && address->IsV4() ? 32 : 128;
+    if (!address || address->IsNone() || !ok || length.isEmpty() || length.size() > 3 || bits < 0 ||
+        bits > most)
+        return std::nullopt;
+    const int total = address->IsV4() ? 96 + bits : bits;
+    return TSubnet{address->Prefix(total), total};
+}
+} // namespace
+
 std::optional<TSubnet> ParseSubnet(QByteArrayView entry)
 {
+    if (const qsizetype slash = entry.indexOf('/'); slash >= 0)
+        return ParsePrefix(entry, slash);
     // "192.168.1" is the address "192.168.1.0" cut to its first three parts.
     const qsizetype parts = entry.count('.') + 1;
     if (parts > 3)

@@ -1,8 +1,9 @@
 // Address classification over the network lists. The lists keep what the user wrote; they
 // are read once, when they change, into prefixes and addresses, so that a test is a few
-// comparisons of numbers. A subnet entry of one to three parts of a dotted address
-// ("192.168.1", "10") names the addresses that begin with it and a "."; an address entry
-// names that address. An entry that is neither names nothing.
+// comparisons of numbers. A subnet entry is one to three parts of a dotted address
+// ("192.168.1", "10": the addresses that begin with it and a "."), or an address and the
+// length of its prefix ("2001:db8:1::/64", "192.168.1.0/24"); an address entry names that
+// address, IPv4 or IPv6. An entry that is none of these names nothing.
 #pragma once
 
 #include "core/Rows.h"
@@ -46,6 +47,13 @@ private:
     TAddressSet m_local;
     TAddressSet m_ignored;
 };
+
+// A host the host view shows and the export sends: one whose address is local and not
+// ignored; a host known by an IPv6 address has it from a station report, which makes it local.
+inline bool HostIsUser(const TNetworkMatch& network, const THostRow& host)
+{
+    return (host.HostIp.IsV6() || network.IsLocal(host.HostIp)) && !network.IsIgnored(host.HostIp);
+}
 
 // No local network is defined: then no host is counted.
 bool DefinesNoLocalNetwork(const TNetworkLists& lists);

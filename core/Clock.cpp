@@ -45,11 +45,14 @@ QTime TLocalClock::At(qint64 utcMsecs)
     return QTime::fromMSecsSinceStartOfDay(int(local < 0 ? local + kDay : local));
 }
 
-TimeSource SystemTimeSource()
+QTime LocalTimeOf(qint64 utcMsecs)
 {
     // Every flow datagram asks for the time; each thread keeps its own offset.
-    return [] {
-        thread_local TLocalClock clock;
-        return clock.At(QDateTime::currentMSecsSinceEpoch());
-    };
+    thread_local TLocalClock clock;
+    return clock.At(utcMsecs);
+}
+
+TimeSource SystemTimeSource()
+{
+    return [] { return QDateTime::currentMSecsSinceEpoch(); };
 }

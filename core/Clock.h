@@ -38,6 +38,10 @@ private:
     qint64 m_offsetMsecs = 0;
 };
 
-// Source of the current time of day. Tests set a fixed time; the program uses the system clock.
-using TimeSource = std::function<QTime()>;
+// The local time of day at an instant, with the zone's offset each thread keeps per minute.
+QTime LocalTimeOf(qint64 utcMsecs);
+
+// Source of the current instant, in milliseconds since the epoch (UTC). Tests set a fixed
+// instant; the program uses the system clock.
+using TimeSource = std::function<qint64()>;
 TimeSource SystemTimeSource();

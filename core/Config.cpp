@@ -293,6 +293,12 @@ QList<QByteArray> PlainLines(const TTables& tables)
         lines.append("ReplacedUpBytes=" + QByteArray::number(limits.ReplacedUpBytes));
         lines.append("ReplacedDownBytes=" + QByteArray::number(limits.ReplacedDownBytes));
     }
+    // Each device's IPv6 addresses: "HostIpv6=row,address,seconds when last reported".
+    for (qsizetype row = 0; row < hosts.size(); ++row) {
+        for (const THostIpv6& tied : hosts[row].HostIpv6)
+            lines.append("HostIpv6=" + QByteArray::number(row) + ',' + tied.Address.Text() + ',' +
+                         QByteArray::number(tied.LastReported));
+    }
     return lines;
 }
 
@@ -367,6 +373,31 @@ void ReadSettings(TSettings& s, ConfigReader& r, TSettingField::Place place)
     }
 }
 
+// "row,address,seconds": an IPv6 address of the host in the row. One that is no IPv6 address,
+// names no row or is another host's already changes nothing.
+void TieStoredIpv6(TTables& tables, const QByteArray& value)
+{
+    const QList<QByteArray> parts = value.split(',');
+    if (parts.size() != 3)
+        return;
+    const std::optional<qint32> row = ParseInt32(parts[0]);
+    const std::optional<TAddress> address = TAddress::Parse(parts[1]);
+    const std::optional<qint64> reported = ParseCounter(parts[2]);
+    if (row && address && reported && address->IsV6() && *row >= 0 && *row < tables.HostCount() &&
+        tables.TiedRow(*address) < 0)
+        tables.TieIpv6(*row, *address, *reported);
+}
+
+// A host known by an IPv6 address keeps it tied, also when a file gave no line for it.
+void TieIpv6HostAddresses(TTables& tables)
+{
+    for (int row = 0; row < tables.HostCount(); ++row) {
+        const TAddress& ip = tables.Hosts()[row].HostIp;
+        if (ip.IsV6() && tables.TiedRow(ip) < 0)
+            tables.TieIpv6(row, ip, tables.NowSeconds());
+    }
+}
+
 // The "name=value" lines after the end line; a file without them (or with lines this
 // version does not know, or values it cannot read) reads as before.
 void ReadAfterTheEnd(TTables& tables, ConfigReader& r)
@@ -378,7 +409,9 @@ void ReadAfterTheEnd(TTables& tables, ConfigReader& r)
     while (r.Has(1)) {
         const QByteArray line = r.Text();
         const qsizetype equals = line.indexOf('=');
-        if (equals > 0)
+        if (line.startsWith("HostIpv6="))
+            TieStoredIpv6(tables, line.mid(equals + 1));
+        else if (equals > 0)
             values.insert(line.left(equals), line.mid(equals + 1));
     }
     for (const TSettingField& field : SettingFields()) {
@@ -459,6 +492,7 @@ TConfigRead TDaten::LoadConfig(const QString& path)
                 read.Outcome = TConfigRead::Whole;
             } catch (const StopReading&) {
             }
+            TieIpv6HostAddresses(*tables);
         }
         read.Unread = reader.TakeUnread();
     }

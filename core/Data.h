@@ -67,8 +67,8 @@ public:
     }
 
     // The current time of day, as the tables store it.
-    QTime CurrentTime() const { return m_now(); }
-    double NowFraction() const { return DayFraction(m_now()); }
+    QTime CurrentTime() const { return LocalTimeOf(m_now()); }
+    double NowFraction() const { return DayFraction(CurrentTime()); }
 
     // Settings and network lists, for the export threads and the dialogs. What these
     // functions hand out and take in shares no text with the tables, so that each thread

@@ -40,6 +40,20 @@ QString StateExportFailed()
     return QStringLiteral("mySQL Error while updating tables (Info)!");
 }
 
+QString NarrowAddressColumns(quint64 skipped)
+{
+    return QStringLiteral("%1 IPv6 flows not exported: the columns srcip and dstip of the table "
+                          "traffic are too short for IPv6 addresses; load export/schema.sql "
+                          "into the database to widen them")
+        .arg(skipped);
+}
+
+QString NoHostIpv6Column()
+{
+    return QStringLiteral("the table akteth has no column ipv6 for the hosts' IPv6 addresses; "
+                          "load export/schema.sql into the database to add it");
+}
+
 QString ConfigNotRead(const QString& keptAs)
 {
     if (keptAs.isEmpty())
@@ -117,8 +131,7 @@ QString TableLimits(const TTables::TLimitCounts& counts)
                      .arg(double(counts.ReplacedDownBytes) / 1048576.0, 0, 'f', 3);
     add(counts.ClientsReplaced, "client table full: %1 silent clients replaced");
     add(counts.ReportsTooLong, "%1 station reports with overlong fields ignored");
-    add(counts.BadAddresses, "%1 station reports whose address is no IPv4 address ignored");
-    add(counts.Ipv6Records, "%1 IPv6 flows not counted");
+    add(counts.BadAddresses, "%1 station reports whose address is no IP address ignored");
     add(counts.UnknownTemplateSets, "%1 flow sets of templates not yet received skipped");
     add(counts.TemplatesRefused, "%1 flow templates refused: too many");
     return parts.join(QStringLiteral("; "));

@@ -35,6 +35,9 @@ QString NoImportFile();
 QString NoConnection();
 QString TrafficExportFailed();
 QString StateExportFailed();
+// A database made by an earlier schema: what it cannot take until export/schema.sql is loaded.
+QString NarrowAddressColumns(quint64 skipped);
+QString NoHostIpv6Column();
 
 // Texts of the service's conditions.
 QString ConfigNotRead(const QString& keptAs); // keptAs empty: it could not be kept aside

@@ -16,6 +16,7 @@ THostRow Owned(const THostRow& row)
     for (QByteArray* text :
          {&copy.HostMac, &copy.HostName, &copy.HostPortTraffic, &copy.HostDevice})
         *text = Owned(*text);
+    copy.HostIpv6 = QList<THostIpv6>(row.HostIpv6.cbegin(), row.HostIpv6.cend());
     return copy;
 }
 

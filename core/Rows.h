@@ -24,6 +24,17 @@ struct TRouterRow {
     bool operator==(const TRouterRow&) const = default;
 };
 
+// An IPv6 address that station reports tie to a host, and when it was last reported.
+struct THostIpv6 {
+    TAddress Address;
+    qint64 LastReported = 0; // seconds since the epoch
+
+    bool operator==(const THostIpv6&) const = default;
+};
+
+// A host is one device: found by its IPv4 address (HostIp), it also holds the IPv6 addresses
+// reported with its MAC. A device reported only with IPv6 addresses has the first of them as
+// its HostIp.
 struct THostRow {
     double HostLastTraffic = 0; // day fraction of its last counted flow
     TAddress HostIp;
@@ -36,6 +47,7 @@ struct THostRow {
     QByteArray HostPortTraffic;
     double HostLastSeen = 0; // day fraction of the last station report that named it
     QByteArray HostDevice;
+    QList<THostIpv6> HostIpv6; // oldest report first; for an IPv6-only device, HostIp too
 
     bool operator==(const THostRow&) const = default;
 };

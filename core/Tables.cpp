@@ -54,7 +54,7 @@ void TTables::RestoreReplacedHosts(quint64 hosts, qint64 up, qint64 down)
     m_limits.ReplacedDownBytes = down;
 }
 
-void TTables::AddHostRow(const TAddress& ip, const QByteArray& mac, const QByteArray& device)
+int TTables::AddHostRow(const TAddress& ip, const QByteArray& mac, const QByteArray& device)
 {
     THostRow row;
     row.HostIp = ip;
@@ -64,21 +64,21 @@ void TTables::AddHostRow(const TAddress& ip, const QByteArray& mac, const QByteA
     if (m_hosts.size() < kHostLimit) {
         const bool known = m_hostIndex.Find(ip) >= 0; // an earlier row stays the one found
         m_hosts.append(std::move(row));
-        m_hostIndex.Append(ip);
+        m_hostIndex.Append(m_hosts.last());
         m_hostRecency.Append();
         if (!known)
             AddressesChanged();
-        return;
+        return HostCount() - 1;
     }
     // The new host takes the place of the host active longest ago, under a new id: what an
     // export thread read of the old host is never taken off the new one's counters.
     const int place = m_hostRecency.Oldest();
     TallyReplacedHost(m_hosts[place]);
-    const TAddress old = m_hosts[place].HostIp;
-    m_hosts[place] = std::move(row);
+    const THostRow old = std::exchange(m_hosts[place], std::move(row));
     m_hostIndex.Reassign(place, old, m_hosts);
     m_hostRecency.Touch(place);
     AddressesChanged();
+    return place;
 }
 
 void TTables::ConfirmHost(int row, const QByteArray& device)
@@ -93,9 +93,8 @@ void TTables::DeleteHostRow(int row)
 {
     if (row < 0 || row >= m_hosts.size())
         return;
-    const TAddress ip = m_hosts[row].HostIp;
-    m_hosts.removeAt(row);
-    m_hostIndex.Remove(row, ip, m_hosts);
+    const THostRow removed = m_hosts.takeAt(row);
+    m_hostIndex.Remove(row, removed, m_hosts);
     m_hostRecency.Remove(row);
     AddressesChanged(); // the rows after it moved up
 }

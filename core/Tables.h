@@ -41,9 +41,8 @@ public:
         qint64 ReplacedDownBytes = 0;
         quint64 ClientsReplaced = 0; // silent clients given up for new clients
         quint64 ReportsTooLong = 0;  // station reports with a field too long to keep
-        quint64 BadAddresses = 0;    // address reports whose address is no IPv4 address
+        quint64 BadAddresses = 0;    // address reports whose address is no IP address
         // NetFlow v9 and IPFIX: what could not be counted.
-        quint64 Ipv6Records = 0;         // flows of IPv6 addresses
         quint64 UnknownTemplateSets = 0; // data sets of templates not seen (yet)
         quint64 TemplatesRefused = 0;    // templates beyond the bounds
 
@@ -53,9 +52,10 @@ public:
     TTables(const TTables&) = delete;
     TTables& operator=(const TTables&) = delete;
 
-    // The current time of day, as the tables store it.
-    QTime CurrentTime() const { return m_now(); }
-    double NowFraction() const { return DayFraction(m_now()); }
+    // The current time of day, as the tables store it, and the current instant in seconds.
+    QTime CurrentTime() const { return LocalTimeOf(m_now()); }
+    double NowFraction() const { return DayFraction(CurrentTime()); }
+    qint64 NowSeconds() const { return m_now() / 1000; }
 
     // Settings. Nothing derived depends on them, so they are changed in place.
     TSettings& Settings() { return m_settings; }
@@ -65,8 +65,11 @@ public:
     const TNetworkLists& NetworkLists() const { return m_lists; }
     void ReplaceNetworkLists(TNetworkLists lists);
     const TNetworkMatch& Network() const { return m_network; }
-    bool IsLocalAddress(const TAddress& address) const { return m_network.IsLocal(address); }
-    bool IsUserAddress(const TAddress& address) const { return m_network.IsUser(address); }
+    // Local: in the local network's lists, or an IPv6 address a station report tied to a host.
+    bool IsLocalAddress(const TAddress& address) const
+    {
+        return m_network.IsLocal(address) || (address.IsV6() && m_hostIndex.TiedRow(address) >= 0);
+    }
     // Changes whenever what IsLocalAddress or FindHost answers may have changed: the local
     // lists or the host addresses. Flow intake keeps its answers until it moves on.
     quint64 AddressGeneration() const { return m_addressGeneration; }
@@ -94,10 +97,26 @@ public:
     // The first row whose HostIp is ip, or -1.
     int FindHost(const TAddress& ip) const { return m_hostIndex.Find(ip); }
     // Appends a host row seen now; at the bound it takes the place of the host active
-    // longest ago, whose totals go to the tally of replaced hosts (LimitCounts()).
-    void AddHostRow(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
+    // longest ago, whose totals go to the tally of replaced hosts (LimitCounts()). Returns
+    // its row.
+    int AddHostRow(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
     // A station report confirmed the host's address and MAC.
     void ConfirmHost(int row, const QByteArray& device);
+    // A station report of a host's address, MAC and interface (core/Devices.cpp). An IPv4
+    // address of the local network makes or confirms the host with that address (an address
+    // that changed hands makes a new host); a global IPv6 address is tied to the device with
+    // the MAC, or makes an IPv6-only device. False when the report changes no table.
+    bool ReportHost(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
+    // The IPv6 addresses a device keeps, the most recently reported; they rotate daily.
+    static constexpr int kIpv6PerHost = 16;
+    // An IPv6 address not reported for so long is no longer tied to its device.
+    static constexpr qint64 kIpv6KeptSeconds = 24 * 60 * 60;
+    void ForgetStaleIpv6();
+    // Ties an IPv6 address that no other host has to the host, reported at the time given (as
+    // a report does; what the configuration file gives back).
+    void TieIpv6(int row, const TAddress& address, qint64 reportedAt);
+    // The row an IPv6 address is tied to, or -1.
+    int TiedRow(const TAddress& address) const { return m_hostIndex.TiedRow(address); }
     // Traffic was counted for the host.
     void HostActive(int row) { m_hostRecency.Touch(row); }
     // Removes the row; an index outside the table changes nothing.
@@ -152,9 +171,8 @@ public:
     const TLimitCounts& LimitCounts() const { return m_limits; }
     void CountReportTooLong() { ++m_limits.ReportsTooLong; }
     void CountBadAddress() { ++m_limits.BadAddresses; }
-    void CountTemplated(int ipv6Records, int unknownTemplateSets, int templatesRefused)
+    void CountTemplated(int unknownTemplateSets, int templatesRefused)
     {
-        m_limits.Ipv6Records += quint64(ipv6Records);
         m_limits.UnknownTemplateSets += quint64(unknownTemplateSets);
         m_limits.TemplatesRefused += quint64(templatesRefused);
     }
@@ -168,6 +186,12 @@ private:
 
     void TallyReplacedHost(const THostRow& host);
     void AddressesChanged() { ++m_addressGeneration; }
+    bool ReportIpv4(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
+    bool ReportIpv6(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
+    // The address is tied to no host any more; a host left without addresses goes.
+    void UntieIpv6(const TAddress& address);
+    // The row's address list without entry; an IPv6-only host takes its next address.
+    void DropIpv6(int row, qsizetype entry);
 
     TimeSource m_now;
     TSettings m_settings;

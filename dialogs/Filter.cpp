@@ -120,7 +120,10 @@ QLayout* TFormFilter::BuildHelp()
          QStringLiteral("in your lokal network. The tool dont know wich ip are globe or lokal. "
                         "So you"),
          QStringLiteral("should tell them. Example for subnet: 192.168.0 or 192.168 (without a "
-                        "point at last)")},
+                        "point at last)"),
+         QStringLiteral("A prefix may also be written in CIDR form, as IPv6 prefixes are: "
+                        "192.168.0.0/16, 2001:db8:1::/64. The IPv6 addresses a station report "
+                        "names for a host are local without one.")},
         this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     help->addWidget(Memo1, 1, 0, 1, 2);

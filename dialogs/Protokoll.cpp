@@ -192,7 +192,7 @@ void TFormProtokoll::CoolTrackBar1Change(int position)
 
 void TFormProtokoll::ShowAllFlows()
 {
-    m_filter = {};
+    m_filter.clear();
     Label1->clear();
     show();
     raise();
@@ -208,8 +208,11 @@ void TFormProtokoll::ShowFlowsOf(const TAddress& ip)
     Timer1->Start();
     CoolBtn2->setText(QStringLiteral("Playing ..."));
     ProfGrid1->UpdateRows({});
-    m_filter = ip;
-    Label1->setText(QString::fromLatin1(ip.Text()));
+    {
+        const auto tables = Daten.Lock();
+        m_filter = DeviceAddresses(*tables, ip);
+    }
+    Label1->setText(QString::fromLatin1(m_filter.front().Text()));
     show(); // refreshes, on the host's address
     if (wasShown)
         move(place);

@@ -26,8 +26,8 @@ public:
 
     // "Protokol": every flow; a window already showing comes to the front.
     void ShowAllFlows();
-    // A double click on a host: its flows, refreshing twice a second, shown again where the
-    // window was.
+    // A double click on a host: the flows of the device with that address, whichever of its
+    // addresses they carry, refreshing twice a second, shown again where the window was.
     void ShowFlowsOf(const TAddress& ip);
     // One refresh, as each showing and each tick of Timer1 runs it.
     void Refresh();
@@ -60,5 +60,5 @@ private:
     QPushButton* CoolBtn1 = nullptr; // "Close"
     TTicker* Timer1 = nullptr;
     int PortTrafficThresholdKb = 10;
-    TAddress m_filter; // the host whose flows are shown (Label1), or none for all
+    std::vector<TAddress> m_filter; // the addresses of the device shown (Label1), or none
 };

@@ -74,6 +74,7 @@ bool TExportDatabase::Open(const TSettings& settings)
         m_lost = true;
         return false;
     }
+    InspectSchema();
     const QVariant handle = db.driver()->handle();
     // The driver's handle is the client library's MYSQL*, under either of its names.
     const char* type = handle.isValid() ? handle.typeName() : "";
@@ -86,6 +87,30 @@ bool TExportDatabase::Open(const TSettings& settings)
             ::shutdown(m_socket, SHUT_RDWR);
     }
     return true;
+}
+
+void TExportDatabase::InspectOutdatedSchema()
+{
+    if (!m_wideAddresses || !m_hostIpv6Column)
+        InspectSchema();
+}
+
+void TExportDatabase::InspectSchema()
+{
+    m_wideAddresses = true;
+    m_hostIpv6Column = false;
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    if (!query.exec(QStringLiteral(
+            "select column_name, character_maximum_length from information_schema.columns "
+            "where table_schema = database() and ((table_name = 'traffic' and column_name in "
+            "('srcip', 'dstip')) or (table_name = 'akteth' and column_name = 'ipv6'))")))
+        return;
+    while (query.next()) {
+        if (query.value(0).toString().compare(QStringLiteral("ipv6"), Qt::CaseInsensitive) == 0)
+            m_hostIpv6Column = true;
+        else if (query.value(1).toLongLong() < TAddress::kTextMax)
+            m_wideAddresses = false;
+    }
 }
 
 // The server asks for a bulk load's file by its name; the client library would read it

@@ -46,6 +46,14 @@ public:
     // Whether this connection sends rows as bulk loads: until the server refuses one (as
     // MySQL does by default). Asked again on the next connection.
     bool LoadsRows() const { return !m_loadRefused; }
+    // What the database's tables hold, as read when the connection opened: traffic's address
+    // columns wide enough for an IPv6 address, and akteth's column of IPv6 addresses (a
+    // database made by an earlier schema has neither).
+    bool TakesIpv6Flows() const { return m_wideAddresses; }
+    bool HasHostIpv6Column() const { return m_hostIpv6Column; }
+    // Reads them again while the database lacks either: it may have been brought up to date
+    // since (export/schema.sql loaded while the collector runs).
+    void InspectOutdatedSchema();
     // The last batch the session committed, 0 for none; nothing when it cannot be read.
     std::optional<quint64> MarkedBatch(const QByteArray& session);
 
@@ -57,6 +65,7 @@ private:
     bool Exec(const TSqlStatement& statement);
     bool Exec(const TSqlLoad& load);
     void NoteFailure(const class QSqlError& error);
+    void InspectSchema();
     void ServeLoadsFromMemory(struct st_mysql* mysql);
     // The client library's calls when the server asks for a file.
     static int LoadOpen(void** source, const char* file, void* self);
@@ -71,6 +80,8 @@ private:
     QString m_lastError;
     bool m_lost = false;
     bool m_loadRefused = false;
+    bool m_wideAddresses = true;
+    bool m_hostIpv6Column = true;
     const TSqlLoad* m_loading = nullptr; // the bulk load under way
     qsizetype m_loaded = 0;              // how much of its lines the server has
     bool m_otherFileAsked = false;

@@ -125,9 +125,12 @@ void msgthread::Cycle(TExportDatabase& db)
         m_gate.Sleep(kRetryPause);
         return;
     }
+    db.InspectOutdatedSchema();
     if (!RunExport(db))
         StatusText = Job == TExportJob::Traffic ? ErrorText::TrafficExportFailed()
                                                 : ErrorText::StateExportFailed();
+    else
+        StatusText = SchemaNotice(db);
     if (db.ConnectionLost())
         db.Close();
     m_gate.Sleep(Job == TExportJob::Traffic ? kTrafficPause : kStatePause);
@@ -149,6 +152,16 @@ void msgthread::SleepUntilNextCycle()
     const std::chrono::milliseconds interval(std::max(0, m_daten.Settings().ExportIntervalSec) *
                                              1000LL);
     m_gate.SleepUnless(interval, [this] { return m_daten.ExportQueueSize() >= kEarlyRunQueued; });
+}
+
+// What a database made by an earlier schema cannot take, for the error line.
+QString msgthread::SchemaNotice(const TExportDatabase& db) const
+{
+    if (Job == TExportJob::Traffic)
+        return m_traffic.Ipv6Skipped() > 0 && !db.TakesIpv6Flows()
+                   ? ErrorText::NarrowAddressColumns(m_traffic.Ipv6Skipped())
+                   : QString();
+    return db.HasHostIpv6Column() ? QString() : ErrorText::NoHostIpv6Column();
 }
 
 bool msgthread::RunExport(TExportDatabase& db)

@@ -73,6 +73,7 @@ private:
     void Execute();
     void Cycle(TExportDatabase& db);
     bool RunExport(TExportDatabase& db);
+    QString SchemaNotice(const TExportDatabase& db) const;
     void SleepUntilNextCycle();
     void LastRun(TExportDatabase& db);
     void ShowCycleStart();

@@ -19,12 +19,12 @@ void AppendInserts(std::vector<TSqlStatement>& statements, const char* firstLine
 }
 } // namespace
 
-std::vector<TSqlStatement> StateStatements(const TStateSnapshot& state, double now)
+std::vector<TSqlStatement> StateStatements(const TStateSnapshot& state, double now, bool withIpv6)
 {
     std::vector<TSqlRow> hosts;
     for (const THostRow& host : state.Hosts) {
-        if (state.Network.IsUser(host.HostIp))
-            hosts.push_back(Sql::CurrentHostRow(host, HostOnline(host, now)));
+        if (HostIsUser(state.Network, host))
+            hosts.push_back(Sql::CurrentHostRow(host, HostOnline(host, now), withIpv6));
     }
     std::vector<TSqlRow> routers;
     for (const TRouterRow& router : state.Routers)
@@ -34,7 +34,8 @@ std::vector<TSqlStatement> StateStatements(const TStateSnapshot& state, double n
         clients.push_back(Sql::WirelessClientRow(client, ClientOnline(client, now)));
 
     std::vector<TSqlStatement> statements{Sql::Delete("akteth")};
-    AppendInserts(statements, Sql::CurrentHost, std::move(hosts));
+    AppendInserts(statements, withIpv6 ? Sql::CurrentHost : Sql::CurrentHostWithoutIpv6,
+                  std::move(hosts));
     statements.push_back(Sql::Delete("aktrouter"));
     AppendInserts(statements, Sql::Router, std::move(routers));
     statements.push_back(Sql::Delete("wlanclients"));
@@ -46,6 +47,6 @@ std::vector<TSqlStatement> StateStatements(const TStateSnapshot& state, double n
 
 bool RunStateExport(TDaten& daten, TExportDatabase& db)
 {
-    return db.Transaction(StateStatements(daten.StateSnapshot(), daten.NowFraction())) ==
-           TExportDatabase::Committed;
+    return db.Transaction(StateStatements(daten.StateSnapshot(), daten.NowFraction(),
+                                          db.HasHostIpv6Column())) == TExportDatabase::Committed;
 }

@@ -7,8 +7,10 @@
 #include "core/Data.h"
 #include "export/Database.h"
 
-// The statements of one state export at the time of day now.
-std::vector<TSqlStatement> StateStatements(const TStateSnapshot& state, double now);
+// The statements of one state export at the time of day now; withIpv6: akteth has the
+// column of the hosts' IPv6 addresses.
+std::vector<TSqlStatement> StateStatements(const TStateSnapshot& state, double now,
+                                           bool withIpv6 = true);
 
 // One state export. False when it could not be made or did not go in.
 bool RunStateExport(TDaten& daten, TExportDatabase& db);

@@ -78,7 +78,8 @@ const char* const DetailedTraffic =
     "insert into traffic (zeit,datum,oktets,srcip,dstip,srcport,dstport)";
 const char* const CompressedTraffic =
     "insert into traffic (zeit,datum,device,uloktets,dloktets,porttraffic,mac,ip)";
-const char* const CurrentHost = "insert into akteth (ip,mac,status,lasttraffic,device)";
+const char* const CurrentHost = "insert into akteth (ip,mac,status,lasttraffic,device,ipv6)";
+const char* const CurrentHostWithoutIpv6 = "insert into akteth (ip,mac,status,lasttraffic,device)";
 const char* const Router = "insert into aktrouter (ip,flowsequenz,lastflow,ploss)";
 const char* const WirelessClient = "insert into wlanclients (rssi,mac,ip,status,location)";
 const char* const RefreshTime = "insert into globals (name,value)";
@@ -142,13 +143,21 @@ TSqlRow CompressedTrafficRow(const THostRow& host)
                    TSqlValue::Txt(host.HostIp.Text())};
 }
 
-TSqlRow CurrentHostRow(const THostRow& host, bool online)
+TSqlRow CurrentHostRow(const THostRow& host, bool online, bool withIpv6)
 {
-    return TSqlRow{
-        TSqlValue::Txt(host.HostIp.Text()), TSqlValue::Txt(host.HostMac),
-        TSqlValue::Txt(online ? "1" : "0"),
-        TSqlValue::Num(SaturatingSum(host.HostCurrentUpBytes, host.HostCurrentDownBytes)),
-        TSqlValue::Txt(host.HostDevice)};
+    TSqlRow row{TSqlValue::Txt(host.HostIp.Text()), TSqlValue::Txt(host.HostMac),
+                TSqlValue::Txt(online ? "1" : "0"),
+                TSqlValue::Num(SaturatingSum(host.HostCurrentUpBytes, host.HostCurrentDownBytes)),
+                TSqlValue::Txt(host.HostDevice)};
+    if (withIpv6) {
+        QByteArrayList addresses;
+        for (const THostIpv6& tied : host.HostIpv6) {
+            if (tied.Address != host.HostIp) // that one is in ip
+                addresses << tied.Address.Text();
+        }
+        row.push_back(TSqlValue::Txt(addresses.join(' ')));
+    }
+    return row;
 }
 
 TSqlRow RouterRow(const TRouterRow& router)

@@ -58,6 +58,7 @@ TSqlStatement Delete(const char* table);
 extern const char* const DetailedTraffic;
 extern const char* const CompressedTraffic;
 extern const char* const CurrentHost;
+extern const char* const CurrentHostWithoutIpv6;
 extern const char* const Router;
 extern const char* const WirelessClient;
 extern const char* const RefreshTime;
@@ -69,7 +70,9 @@ TSqlLoad DetailedTrafficLoad(const std::vector<FlowRecord>& flows);
 // The file name the bulk loads give.
 extern const char* const LoadedFile;
 TSqlRow CompressedTrafficRow(const THostRow& host);
-TSqlRow CurrentHostRow(const THostRow& host, bool online);
+// withIpv6: the row has the column of the host's IPv6 addresses (CurrentHost, not
+// CurrentHostWithoutIpv6).
+TSqlRow CurrentHostRow(const THostRow& host, bool online, bool withIpv6);
 TSqlRow RouterRow(const TRouterRow& router);
 TSqlRow WirelessClientRow(const TClientRow& client, bool online);
 TSqlRow RefreshTimeRow();

@@ -1,6 +1,9 @@
 // The traffic export of the traffic thread.
 #include "export/TrafficExport.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 // A transaction of one statement, moved in rather than copied.
 std::vector<TSqlStatement> Alone(TSqlStatement statement)
@@ -92,17 +95,34 @@ bool TTrafficExport::RunDetailed(TDaten& daten, TExportDatabase& db,
 }
 
 bool TTrafficExport::SendFlows(TDaten& daten, TExportDatabase& db,
-                               const std::vector<FlowRecord>& flows, bool load)
+                               const std::vector<FlowRecord>& queued, bool load)
 {
     TUnsettledBatch taken;
-    taken.Flows = int(flows.size());
-    if (load)
-        return Send(daten, db, Sql::DetailedTrafficLoad(flows), std::move(taken));
-    TSqlStatement insert{Sql::DetailedTraffic, {}};
-    insert.Rows.reserve(flows.size());
-    for (const FlowRecord& flow : flows)
-        insert.Rows.push_back(Sql::DetailedTrafficRow(flow));
-    return Send(daten, db, Alone(std::move(insert)), std::move(taken));
+    taken.Flows = int(queued.size());
+    // A database whose address columns are too short for IPv6 gets the IPv4 flows only: an
+    // IPv6 address would be cut off. The IPv6 flows leave the queue with them, counted.
+    std::vector<FlowRecord> ipv4;
+    if (!db.TakesIpv6Flows())
+        std::copy_if(
+            queued.cbegin(), queued.cend(), std::back_inserter(ipv4),
+            [](const FlowRecord& flow) { return flow.SrcAddr.IsV4() && flow.DstAddr.IsV4(); });
+    const std::vector<FlowRecord>& flows = db.TakesIpv6Flows() ? queued : ipv4;
+    const quint64 skipped = queued.size() - flows.size();
+    bool sent = true;
+    if (flows.empty()) {
+        Apply(daten, taken);
+    } else if (load) {
+        sent = Send(daten, db, Sql::DetailedTrafficLoad(flows), std::move(taken));
+    } else {
+        TSqlStatement insert{Sql::DetailedTraffic, {}};
+        insert.Rows.reserve(flows.size());
+        for (const FlowRecord& flow : flows)
+            insert.Rows.push_back(Sql::DetailedTrafficRow(flow));
+        sent = Send(daten, db, Alone(std::move(insert)), std::move(taken));
+    }
+    if (sent)
+        m_ipv6Skipped += skipped;
+    return sent;
 }
 
 bool TTrafficExport::RunCompressed(TDaten& daten, TExportDatabase& db,
@@ -126,7 +146,7 @@ bool TTrafficExport::RunCompressed(TDaten& daten, TExportDatabase& db,
             continue;
         const qint64 up = host.Row.HostCurrentUpBytes;
         const qint64 down = host.Row.HostCurrentDownBytes;
-        if (!network.IsUser(host.Row.HostIp)) { // its counters start again, unsent
+        if (!HostIsUser(network, host.Row)) { // its counters start again, unsent
             daten.SubtractHostIntervalCounters(host.Id, up, down);
             continue;
         }

@@ -38,6 +38,8 @@ public:
     bool Run(TDaten& daten, TExportDatabase& db, const std::function<bool()>& goOn);
     // A batch still unsettled (when the server could not be asked since its commit).
     const std::optional<TUnsettledBatch>& Unsettled() const { return m_unsettled; }
+    // IPv6 flows a database with address columns too short for them did not get, so far.
+    quint64 Ipv6Skipped() const { return m_ipv6Skipped; }
 
 private:
     bool Settle(TDaten& daten, TExportDatabase& db);
@@ -53,4 +55,5 @@ private:
     QByteArray m_session;
     quint64 m_lastBatch = 0;
     std::optional<TUnsettledBatch> m_unsettled;
+    quint64 m_ipv6Skipped = 0;
 };

@@ -154,7 +154,7 @@ TUnexported Unexported(const TDaten& daten)
         return left;
     const TNetworkMatch network = daten.Network();
     for (const THostEntry& host : daten.HostEntries()) {
-        if (!SelectedForCompressedExport(host.Row) || !network.IsUser(host.Row.HostIp))
+        if (!SelectedForCompressedExport(host.Row) || !HostIsUser(network, host.Row))
             continue;
         left.Hosts.push_back({host.Row.HostIp, host.Row.HostMac, host.Row.HostCurrentUpBytes,
                               host.Row.HostCurrentDownBytes, host.Row.HostPortTraffic});

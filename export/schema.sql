@@ -2,15 +2,16 @@
 -- later). Load it into the database the options name, for example:
 --   mariadb -u tarvik -p tarvik < export/schema.sql
 -- Texts that come from the routers' reports (MACs, device names, locations) are kept as
--- bytes, exactly as they arrived. Loading it again changes nothing.
+-- bytes, exactly as they arrived. Loading it again changes nothing; loaded into a database
+-- made by an earlier version, it brings the tables up to date (the statements at its end).
 
 -- One row per flow (detailed export) or per host and export interval (compressed export).
 create table if not exists traffic (
     zeit time,
     datum date,
     oktets bigint unsigned,       -- detailed: bytes of the flow
-    srcip varchar(15),
-    dstip varchar(15),
+    srcip varchar(45),            -- IPv4 or IPv6
+    dstip varchar(45),
     srcport smallint unsigned,
     dstport smallint unsigned,
     device varbinary(255),        -- compressed: the host's interface
@@ -27,12 +28,13 @@ create table if not exists akteth (
     mac varbinary(255),
     status char(1),               -- '1' online, '0' offline
     lasttraffic bigint,           -- bytes since the last compressed export
-    device varbinary(255)
+    device varbinary(255),
+    ipv6 varbinary(1024)          -- the host's IPv6 addresses, separated by spaces
 );
 
 -- The routers that send flows.
 create table if not exists aktrouter (
-    ip varchar(15),
+    ip varchar(45),
     flowsequenz varchar(20),
     lastflow varchar(20),         -- the time its flow sequence last changed
     ploss bigint                  -- flows lost
@@ -60,3 +62,17 @@ create table if not exists exportmark (
     session char(32) primary key,
     batch bigint unsigned not null
 );
+
+-- Up to date from an earlier version: address columns wide enough for IPv6 (widening a short
+-- text column is done in place, without copying the table), and the hosts' IPv6 addresses.
+-- Each statement may run again.
+alter table traffic modify srcip varchar(45), modify dstip varchar(45);
+alter table aktrouter modify ip varchar(45);
+set @upgrade = (select if(count(*) = 0, 'alter table akteth add column ipv6 varbinary(1024)',
+                          'do 0')
+                from information_schema.columns
+                where table_schema = database() and table_name = 'akteth'
+                  and column_name = 'ipv6');
+prepare upgrade from @upgrade;
+execute upgrade;
+deallocate prepare upgrade;

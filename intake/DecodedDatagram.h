@@ -12,8 +12,7 @@ struct TDecodedDatagram {
     // How far the exporter's sequence moves on with this datagram: one per flow record for
     // v5, one per export packet for v9, one per data record for IPFIX.
     int SequenceAdvance = 0;
-    std::vector<FlowRecord> Records; // the IPv4 flows, in the datagram's order
-    int Ipv6Records = 0;             // flows of IPv6 addresses: not counted
+    std::vector<FlowRecord> Records; // the flows, IPv4 and IPv6, in the datagram's order
     int UnknownTemplateSets = 0;     // data sets of templates not seen (yet)
     int TemplatesRefused = 0;        // templates a bound refused
 

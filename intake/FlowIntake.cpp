@@ -66,8 +66,7 @@ std::optional<FlowStatus> TFlowIntake::Account(const TAddress& from, bool whole)
 {
     const QTime now = m_daten.CurrentTime();
     const auto tables = m_daten.Lock();
-    tables->CountTemplated(m_decoded.Ipv6Records, m_decoded.UnknownTemplateSets,
-                           m_decoded.TemplatesRefused);
+    tables->CountTemplated(m_decoded.UnknownTemplateSets, m_decoded.TemplatesRefused);
     const auto [row, count] = TrackRouter(*tables, from, m_decoded, now);
     if (!count)
         return {};

@@ -25,22 +25,13 @@ void UpdateHost(TTables& tables, const QByteArray& ipText, const QByteArray& mac
 {
     // "10.334.156.9", "10.13.31." or "10.1.2.3.4" make no host, however local they look.
     const std::optional<TAddress> ip = TAddress::Parse(ipText);
-    if (!ip || !ip->IsV4()) {
+    if (!ip || ip->IsNone()) {
         tables.CountBadAddress();
         return;
     }
-    if (!tables.IsLocalAddress(*ip) || mac == "00:00:00:00:00:00")
+    if (mac == "00:00:00:00:00:00" || !FitsTables(tables, {&mac, &device}))
         return;
-    if (!FitsTables(tables, {&mac, &device}))
-        return;
-    const int row = tables.FindHost(*ip);
-    if (row >= 0 && tables.Hosts()[row].HostMac == mac) {
-        tables.ConfirmHost(row, device);
-        return;
-    }
-    // The address changed hands: the old host's counters and name go with its row.
-    tables.DeleteHostRow(row);
-    tables.AddHostRow(*ip, mac, device);
+    tables.ReportHost(*ip, mac, device);
 }
 } // namespace
 

@@ -46,6 +46,12 @@ public:
     }
     quint16 U16() { return quint16(Unsigned(2)); }
     quint32 U32() { return quint32(Unsigned(4)); }
+    TAddress V6() // 16 bytes, as the caller checked
+    {
+        const TAddress address = TAddress::V6(m_p + m_at);
+        m_at += 16;
+        return address;
+    }
     void Skip(qsizetype n) { m_at += n; }
     qsizetype At() const { return m_at; }
 
@@ -157,7 +163,6 @@ bool ReadRecord(Cursor& set, const TTemplate& tmpl, TDecodedDatagram& out)
     bool src = false;
     bool dst = false;
     bool octets = false;
-    bool ipv6 = false;
     for (const TTemplateField& field : tmpl.Fields) {
         qsizetype length = 0;
         if (!FieldLength(set, field, length))
@@ -189,7 +194,11 @@ bool ReadRecord(Cursor& set, const TTemplate& tmpl, TDecodedDatagram& out)
             break;
         case kSrcIpv6:
         case kDstIpv6:
-            ipv6 = true;
+            if (length == 16) {
+                (field.Type == kSrcIpv6 ? flow.SrcAddr : flow.DstAddr) = set.V6();
+                (field.Type == kSrcIpv6 ? src : dst) = true;
+                continue;
+            }
             break;
         default:
             break;
@@ -202,8 +211,6 @@ bool ReadRecord(Cursor& set, const TTemplate& tmpl, TDecodedDatagram& out)
         return true;
     if (src && dst && octets)
         out.Records.push_back(flow);
-    else if (ipv6)
-        ++out.Ipv6Records;
     return true;
 }
 

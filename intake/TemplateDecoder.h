@@ -1,8 +1,8 @@
 // NetFlow v9 (RFC 3954) and IPFIX (RFC 7011) decoding: datagrams whose records are
 // described by templates the exporter sends beforehand. Templates are kept per exporter
 // address and source id (v9) or observation domain (IPFIX); a data set is decoded with the
-// template it names, and the IPv4 records that carry both addresses and a byte count become
-// the same FlowRecords as NetFlow v5's. Knows no table.
+// template it names, and the records that carry both addresses (IPv4 or IPv6) and a byte
+// count become the same FlowRecords as NetFlow v5's. Knows no table.
 #pragma once
 
 #include "intake/DecodedDatagram.h"

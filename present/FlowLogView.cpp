@@ -1,6 +1,7 @@
 // What the flow log window shows.
 #include "present/FlowLogView.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -16,9 +17,9 @@ bool Counts(FlowLogOptions::Direction counted, FlowLogOptions::Direction directi
 const std::array<TGridColumn, FlowLogColumn::Count>& FlowLogColumns()
 {
     static const std::array<TGridColumn, FlowLogColumn::Count> columns{{
-        {.Header = QStringLiteral("Src IP"), .Width = 150, .Widest = Widest::Address},
+        {.Header = QStringLiteral("Src IP"), .Width = 150, .Widest = Widest::Ipv6Address},
         {.Header = QStringLiteral("Src Port"), .Width = 80, .Widest = QStringLiteral("65535")},
-        {.Header = QStringLiteral("Dst IP"), .Width = 150, .Widest = Widest::Address},
+        {.Header = QStringLiteral("Dst IP"), .Width = 150, .Widest = Widest::Ipv6Address},
         {.Header = QStringLiteral("Dst Port"),
          .Width = 80,
          .Widest = QStringLiteral("65535"),
@@ -43,7 +44,11 @@ FlowLogView ComputeFlowLog(const TTables& tables, const FlowLogOptions& options)
 {
     FlowLogView view;
     std::vector<qint64> perPort(kPorts, 0);
-    const bool unfiltered = options.Filter.IsNone();
+    const bool unfiltered = options.Filter.empty();
+    const auto filtered = [&](const TAddress& address) {
+        return std::find(options.Filter.cbegin(), options.Filter.cend(), address) !=
+               options.Filter.cend();
+    };
     for (int row = TTables::kFlowLogRows - 1; row >= 0; --row) {
         // Rows no flow has filled yet are listed with empty texts, only while unfiltered.
         const std::optional<FlowRecord> record = tables.FlowLogRecord(row);
@@ -54,7 +59,7 @@ FlowLogView ComputeFlowLog(const TTables& tables, const FlowLogOptions& options)
         }
         const TAddress& src = record->SrcAddr;
         const TAddress& dst = record->DstAddr;
-        if (!unfiltered && src != options.Filter && dst != options.Filter)
+        if (!unfiltered && !filtered(src) && !filtered(dst))
             continue;
         FlowLogRowView shown;
         shown.Texts = {QString::fromLatin1(src.Text()), QString::number(record->SrcPort),
@@ -62,12 +67,12 @@ FlowLogView ComputeFlowLog(const TTables& tables, const FlowLogOptions& options)
                        FlowTrafficText(record->Bytes)};
         if (Counts(options.Counted, FlowLogOptions::Out) && tables.IsLocalAddress(src)) {
             shown.SrcLocal = true;
-            if ((unfiltered || options.Filter == src) && record->DstPort < kPorts)
+            if ((unfiltered || filtered(src)) && record->DstPort < kPorts)
                 perPort[record->DstPort] += record->Bytes;
         }
         if (Counts(options.Counted, FlowLogOptions::In) && tables.IsLocalAddress(dst)) {
             shown.DstLocal = true;
-            if ((unfiltered || options.Filter == dst) && record->SrcPort < kPorts)
+            if ((unfiltered || filtered(dst)) && record->SrcPort < kPorts)
                 perPort[record->SrcPort] += record->Bytes;
         }
         view.Rows.push_back(std::move(shown));
@@ -80,4 +85,18 @@ FlowLogView ComputeFlowLog(const TTables& tables, const FlowLogOptions& options)
                 {port, bytes / 1024, bytes > 1048576 ? Colours::Red : Colours::Blue});
     }
     return view;
+}
+
+std::vector<TAddress> DeviceAddresses(const TTables& tables, const TAddress& ip)
+{
+    const int row = tables.FindHost(ip);
+    if (row < 0)
+        return {ip};
+    const THostRow& host = tables.Hosts()[row];
+    std::vector<TAddress> addresses{host.HostIp};
+    for (const THostIpv6& tied : host.HostIpv6) {
+        if (tied.Address != host.HostIp)
+            addresses.push_back(tied.Address);
+    }
+    return addresses;
 }

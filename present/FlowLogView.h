@@ -21,9 +21,9 @@ const std::array<TGridColumn, FlowLogColumn::Count>& FlowLogColumns();
 
 struct FlowLogOptions {
     enum Direction { In, Out, Both };
-    TAddress Filter;          // an address, or none for every flow
-    Direction Counted = Both; // which traffic the chart counts
-    int ThresholdKb = 10;     // a port needs more than this many kB for a bar
+    std::vector<TAddress> Filter; // a device's addresses, or none for every flow
+    Direction Counted = Both;     // which traffic the chart counts
+    int ThresholdKb = 10;         // a port needs more than this many kB for a bar
 };
 
 struct FlowLogRowView {
@@ -48,3 +48,7 @@ QString FlowTrafficText(qint64 bytes);
 
 // One refresh of the window. Reads the tables; the caller holds the lock.
 FlowLogView ComputeFlowLog(const TTables& tables, const FlowLogOptions& options);
+
+// The addresses of the device known by ip: its HostIp and its IPv6 addresses; ip alone when
+// no host has it. The caller holds the lock.
+std::vector<TAddress> DeviceAddresses(const TTables& tables, const TAddress& ip);

@@ -25,6 +25,7 @@ struct TGridColumn {
 // The widest texts that columns of figures and addresses show whole.
 namespace Widest {
 inline const QString Address = QStringLiteral("255.255.255.255");
+inline const QString Ipv6Address = QStringLiteral("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff");
 inline const QString TenDigits = QStringLiteral("4294967295");
 inline const QString Megabytes = QStringLiteral("1234567.890 MB");
 inline const QString Kilobytes = QStringLiteral("1234567.890 kB");

@@ -16,6 +16,18 @@ QString Empty(const THostFacts&)
     return {};
 }
 
+// The device's IPv6 addresses besides the one it is known by.
+qsizetype Ipv6Addresses(const THostRow& host)
+{
+    return host.HostIpv6.size() - (host.HostIp.IsV6() ? 1 : 0);
+}
+
+QString Ipv6Count(const THostRow& host)
+{
+    const qsizetype count = Ipv6Addresses(host);
+    return count > 0 ? QString::number(count) : QString();
+}
+
 bool Below(double age, double limit)
 {
     return age >= 0 && age < limit;
@@ -33,7 +45,17 @@ const std::array<THostColumn, HostColumn::Count>& HostColumns()
                   .Icon = true},
          .Text = [](F h) { return QString::fromLatin1(h.Row.HostIp.Text()); },
          .Sort = [](F h) { return std::optional(AddressSortValue(h.Row.HostIp)); },
-         .OnlineIcon = true},
+         .OnlineIcon = true,
+         .AddressesTip = true},
+        // The device's IPv6 addresses, counted; the tooltip lists them.
+        {.Look = {.Header = QStringLiteral("v6"),
+                  .Width = 20,
+                  .HeaderAlign = right,
+                  .Widest = QStringLiteral("16"),
+                  .Align = right},
+         .Text = [](F h) { return Ipv6Count(h.Row); },
+         .Sort = [](F h) { return std::optional(double(Ipv6Addresses(h.Row))); },
+         .AddressesTip = true},
         {.Look = {.Header = QStringLiteral("MAC"),
                   .Width = 110,
                   .HeaderAlign = right,
@@ -84,8 +106,8 @@ const std::array<THostColumn, HostColumn::Count>& HostColumns()
                   .Align = right,
                   .Italic = true},
          .Text = [](F h) { return DisplayText(h.Row.HostDevice); }},
-        {.Look = {.Width = 0, .Align = right}, .Text = Empty},
-        {.Look = {.Width = 0, .Align = right}, .Text = Empty},
+        {.Look = {.Width = 0, .Align = right}, .Text = Empty}, // Hidden1
+        {.Look = {.Width = 0, .Align = right}, .Text = Empty}, // Hidden2
         // The user's name takes the room the others leave, and may be cut.
         {.Look =
              {.Header = QStringLiteral("Name"), .Width = 120, .HeaderAlign = right, .Align = right},
@@ -122,6 +144,16 @@ QString HostView::Text(int column) const
     return HostColumns()[size_t(column)].Text(THostFacts{Row, MacShown});
 }
 
+QString HostView::Addresses() const
+{
+    QStringList addresses{QString::fromLatin1(Row.HostIp.Text())};
+    for (const THostIpv6& tied : Row.HostIpv6) {
+        if (tied.Address != Row.HostIp)
+            addresses << QString::fromLatin1(tied.Address.Text());
+    }
+    return addresses.join(QLatin1Char('\n'));
+}
+
 std::optional<double> HostView::SortValue(int column) const
 {
     const THostColumn& entry = HostColumns()[size_t(column)];
@@ -130,5 +162,8 @@ std::optional<double> HostView::SortValue(int column) const
 
 double AddressSortValue(const TAddress& ip)
 {
-    return ip.IsNone() ? -1 : double(ip.V4Value());
+    // IPv4 addresses by their 32 bits, IPv6 addresses after them by their first 64.
+    if (ip.IsNone())
+        return -1;
+    return ip.IsV4() ? double(ip.V4Value()) : 4294967296.0 + double(ip.High());
 }

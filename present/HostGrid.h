@@ -11,7 +11,9 @@
 #include <optional>
 
 namespace HostColumn {
-enum : int { Ip, Mac, Ul, Dl, Cul, Cdl, CPort, Nic, Hidden8, Hidden9, Name, Count };
+// Ipv6: how many IPv6 addresses the device has. Hidden1, Hidden2: two columns the grid
+// has always kept hidden.
+enum : int { Ip, Ipv6, Mac, Ul, Dl, Cul, Cdl, CPort, Nic, Hidden1, Hidden2, Name, Count };
 } // namespace HostColumn
 
 // A host's row, and what its MAC column shows.
@@ -26,6 +28,7 @@ struct THostColumn {
     std::optional<double> (*Sort)(const THostFacts&) = nullptr; // none: by its text
     bool OnlineIcon = false;                                    // the online or offline icon
     bool TrafficColour = false; // the text blue while the host had traffic lately
+    bool AddressesTip = false;  // a tooltip of every address of the device
 };
 
 const std::array<THostColumn, HostColumn::Count>& HostColumns();
@@ -41,6 +44,8 @@ struct HostView {
     QString Text(int column) const;
     // For the columns that sort by number; nothing for those that sort by their text.
     std::optional<double> SortValue(int column) const;
+    // Every address of the device, one per line: its HostIp, then its IPv6 addresses.
+    QString Addresses() const;
     // HostIp, to keep a selection on its host.
     QByteArray Key() const { return Row.HostIp.Text(); }
 };

@@ -34,7 +34,7 @@ HostSection ComputeHosts(const TTables& tables, const TVendorList& vendors,
     const QList<THostRow>& hosts = tables.Hosts();
     for (const THostRow& h : hosts) {
         const bool online = HostOnline(h, now);
-        if (!tables.IsUserAddress(h.HostIp) || (options.OnlyOnlineUsers && !online))
+        if (!HostIsUser(tables.Network(), h) || (options.OnlyOnlineUsers && !online))
             continue;
         const QByteArray shown = options.HostDevice ? vendors.Lookup(h.HostMac) : h.HostMac;
         section.Rows.push_back(

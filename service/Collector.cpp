@@ -39,6 +39,8 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
     connect(TimerSave, &TTicker::Ticked, this, &TCollector::SaveConfiguration);
     connect(TimerClearErrorMSG, &TTicker::Ticked, &m_errorLine, &TErrorLine::Clear);
     connect(TimerConditions, &TTicker::Ticked, this, &TCollector::CheckConditions);
+    // IPv6 addresses rotate: one not reported for a day no longer finds its device.
+    connect(TimerConditions, &TTicker::Ticked, this, [this] { m_daten.Lock()->ForgetStaleIpv6(); });
     connect(this, &TCollector::SettingsChanged, this, &TCollector::FollowSettings);
     connect(&m_macNameImport, &TMacNameImport::Failed, &m_errorLine, &TErrorLine::Show);
     connect(&m_macNameImport, &TMacNameImport::CountdownReset, this,

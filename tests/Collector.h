@@ -54,8 +54,10 @@ public:
         });
     }
 
+    // Starts it (again, after it ended: what it said before is forgotten).
     bool Start()
     {
+        m_output.clear();
         m_process.start();
         return m_process.waitForStarted(5000);
     }

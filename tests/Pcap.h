@@ -1,6 +1,8 @@
-// Writes small capture files (pcap, Ethernet) of IPv4 UDP and TCP packets for tests that
-// feed a real flow exporter.
+// Writes small capture files (pcap, Ethernet) of IPv4 and IPv6 UDP and TCP packets for tests
+// that feed a real flow exporter.
 #pragma once
+
+#include "core/Address.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -39,30 +41,62 @@ public:
         PutBe32(ip, src);
         PutBe32(ip, dst);
         PutBe16Into(ip, 10, Checksum(ip));
-        PutBe16(ip, sport);
-        PutBe16(ip, dport);
-        if (protocol == 6) {
-            PutBe32(ip, 1);
-            PutBe32(ip, 0);
-            PutBe16(ip, 0x5018); // header length 5 words, PSH ACK
-            PutBe16(ip, 65535);
-            PutBe32(ip, 0);
-        } else {
-            PutBe16(ip, quint16(8 + payloadBytes));
-            PutBe16(ip, 0);
+        WriteFrame("0800", ip + Transport(sport, dport, protocol, payloadBytes), second);
+        return ipLength;
+    }
+
+    // The same for an IPv6 packet (no extension headers) or, for two IPv4 addresses, an
+    // IPv4 one; returns the IP length with the 40-byte IPv6 header.
+    int Packet(const TAddress& src, const TAddress& dst, quint16 sport, quint16 dport, int protocol,
+               int payloadBytes, quint32 second)
+    {
+        if (src.IsV4() && dst.IsV4())
+            return Packet(src.V4Value(), dst.V4Value(), sport, dport, protocol, payloadBytes,
+                          second);
+        const QByteArray transport = Transport(sport, dport, protocol, payloadBytes);
+        QByteArray ip;
+        PutBe32(ip, 0x60000000);
+        PutBe16(ip, quint16(transport.size()));
+        ip.append(char(protocol)).append(char(64));
+        for (const TAddress& address : {src, dst}) {
+            PutBe32(ip, quint32(address.High() >> 32));
+            PutBe32(ip, quint32(address.High()));
+            PutBe32(ip, quint32(address.Low() >> 32));
+            PutBe32(ip, quint32(address.Low()));
         }
-        ip.append(QByteArray(payloadBytes, 'x'));
-        QByteArray frame = QByteArray::fromHex("00112233445566778899aabb0800") + ip;
+        WriteFrame("86dd", ip + transport, second);
+        return int(ip.size() + transport.size());
+    }
+
+private:
+    static QByteArray Transport(quint16 sport, quint16 dport, int protocol, int payloadBytes)
+    {
+        QByteArray header;
+        PutBe16(header, sport);
+        PutBe16(header, dport);
+        if (protocol == 6) {
+            PutBe32(header, 1);
+            PutBe32(header, 0);
+            PutBe16(header, 0x5018); // header length 5 words, PSH ACK
+            PutBe16(header, 65535);
+            PutBe32(header, 0);
+        } else {
+            PutBe16(header, quint16(8 + payloadBytes));
+            PutBe16(header, 0);
+        }
+        return header + QByteArray(payloadBytes, 'x');
+    }
+    void WriteFrame(const char* etherType, const QByteArray& ip, quint32 second)
+    {
+        const QByteArray frame =
+            QByteArray::fromHex(QByteArray("00112233445566778899aabb") + etherType) + ip;
         QByteArray record;
         PutLe32(record, 1700000000 + second);
         PutLe32(record, 0);
         PutLe32(record, quint32(frame.size()));
         PutLe32(record, quint32(frame.size()));
         m_file.write(record + frame);
-        return ipLength;
     }
-
-private:
     static void PutLe16(QByteArray& out, quint16 v) { out.append(char(v)).append(char(v >> 8)); }
     static void PutLe32(QByteArray& out, quint32 v)
     {

@@ -67,6 +67,19 @@ inline bool AsRoot(const QString& sql)
     return client.waitForFinished(60000) && client.exitCode() == 0;
 }
 
+// Loads export/schema.sql into a database as the server's root, as an administrator would.
+inline bool LoadSchema(const QString& database)
+{
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.setStandardInputFile(QStringLiteral(TARVIK_SOURCE "/export/schema.sql"));
+    client.start(QStringLiteral("mariadb"),
+                 {QStringLiteral("--no-defaults"),
+                  QStringLiteral("--socket=") + Folder() + QStringLiteral("/mariadbd.sock"),
+                  QStringLiteral("--user=root"), database});
+    return client.waitForFinished(60000) && client.exitCode() == 0;
+}
+
 // Whether the server takes LOAD DATA LOCAL INFILE from new statements (MariaDB does by
 // default, MySQL does not).
 inline bool AllowBulkLoads(bool allowed)

@@ -91,10 +91,10 @@ void TestAddress::localAndIgnoredAreIndependent()
     const auto tables = daten.Lock();
     QVERIFY(tables->IsLocalAddress(Ip("10.0.0.1")));
     QVERIFY(tables->Network().IsIgnored(Ip("10.0.0.1")));
-    QVERIFY(!tables->IsUserAddress(Ip("10.0.0.1")));
+    QVERIFY(!tables->Network().IsUser(Ip("10.0.0.1")));
     QVERIFY(tables->IsLocalAddress(Ip("10.0.0.2")));
     QVERIFY(!tables->Network().IsIgnored(Ip("10.0.0.2")));
-    QVERIFY(tables->IsUserAddress(Ip("10.0.0.2")));
+    QVERIFY(tables->Network().IsUser(Ip("10.0.0.2")));
 }
 
 void TestAddress::emptyListsMakeNothingLocal()

@@ -4,6 +4,7 @@
 #include "FlowDatagrams.h"
 #include "Printers.h"
 #include "TestServer.h"
+#include "core/ErrorTexts.h"
 #include "export/Msgthread.h"
 #include "export/Unexported.h"
 #include "intake/FlowIntake.h"
@@ -243,6 +244,8 @@ private slots:
     void compressedRowsTakeTheCountersOff();
     void stateTablesMirrorTheCollector();
     void textsFromDatagramsAreStoredExactly();
+    void ipv6AddressesLandWhole();
+    void databaseOfAnEarlierSchemaTakesIpv4UntilUpgraded();
     void serverDownAtStartThenRowsLand();
     void serverKilledUnderLoadLosesAndRepeatsNothing();
     void commitCutOffIsSettledByTheMark_data();
@@ -435,6 +438,124 @@ void TestExport::textsFromDatagramsAreStoredExactly()
     QCOMPARE(TestServer::Texts(QStringLiteral("select mac, location from wlanclients")),
              (QList<QByteArrayList>{{"client " + odd, "place " + odd}}));
     QCOMPARE(Count("aktrouter"), 0); // the table is still there
+}
+
+void TestExport::ipv6AddressesLandWhole()
+{
+    // The longest text an IPv6 address is written as, in both directions, beside IPv4.
+    const TAddress device = Ip("2001:db8:1234:5678:9abc:def0:1234:5678");
+    const TAddress remote = Ip("2a00:1450:4001:80b::200e");
+    TDaten detailed;
+    WithSettings(detailed, true);
+    {
+        const auto tables = detailed.Lock();
+        tables->QueueForExport(FlowRecord{Ip("10.0.0.1"), Ip("192.0.2.1"), 1000, 80, 100});
+        tables->QueueForExport(FlowRecord{device, remote, 40000, 443, 2000});
+        tables->QueueForExport(FlowRecord{remote, device, 443, 40000, 30000});
+    }
+    {
+        Running traffic(TExportJob::Traffic, detailed);
+        QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 3, 60000);
+    }
+    QCOMPARE(Sum("oktets"), 32100);
+    QCOMPARE(TestServer::Texts(QStringLiteral("select srcip, dstip, srcport, dstport, oktets from "
+                                              "traffic order by oktets")),
+             (QList<QByteArrayList>{{"10.0.0.1", "192.0.2.1", "1000", "80", "100"},
+                                    {device.Text(), remote.Text(), "40000", "443", "2000"},
+                                    {remote.Text(), device.Text(), "443", "40000", "30000"}}));
+
+    // Compressed rows and akteth: a dual-stack device is one row under its IPv4 address,
+    // with its IPv6 addresses beside it; a device with IPv6 alone under its first one.
+    QVERIFY(TestServer::Exec(QStringLiteral("delete from traffic")));
+    TDaten compressed;
+    WithSettings(compressed, false);
+    compressed.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    {
+        const auto tables = compressed.Lock();
+        AddHost(*tables, "10.0.0.1", "AA", 500, 600);
+        tables->ReportHost(Ip("2001:db8::1"), "AA", "eth0");
+        tables->ReportHost(device, "AA", "eth0");
+        tables->ReportHost(Ip("2001:db8::2"), "BB", "wlan0");
+        tables->HostRowAt(1).HostCurrentDownBytes = 700;
+    }
+    Running traffic(TExportJob::Traffic, compressed);
+    Running state(TExportJob::State, compressed);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("globals"), 1, 60000);
+    QCOMPARE(TestServer::Texts(
+                 QStringLiteral("select ip, mac, uloktets, dloktets from traffic order by mac")),
+             (QList<QByteArrayList>{{"10.0.0.1", "AA", "500", "600"},
+                                    {"2001:db8::2", "BB", "0", "700"}}));
+    QCOMPARE(TestServer::Texts(QStringLiteral("select ip, mac, ipv6 from akteth order by mac")),
+             (QList<QByteArrayList>{{"10.0.0.1", "AA", "2001:db8::1 " + device.Text()},
+                                    {"2001:db8::2", "BB", ""}}));
+    QVERIFY(state.MoreCycles(1));
+    QCOMPARE(state.Status.last().at(1).toString(), QString());
+}
+
+void TestExport::databaseOfAnEarlierSchemaTakesIpv4UntilUpgraded()
+{
+    // A database as an earlier release made it: addresses of 15 characters, no ipv6 column.
+    QVERIFY(TestServer::AsRoot(QStringLiteral(
+        "drop database if exists tarvik_earlier; create database tarvik_earlier; "
+        "grant all on tarvik_earlier.* to 'tarvik'@'127.0.0.1'; use tarvik_earlier; "
+        "create table traffic (zeit time, datum date, oktets bigint unsigned, "
+        "srcip varchar(15), dstip varchar(15), srcport smallint unsigned, "
+        "dstport smallint unsigned, device varbinary(255), uloktets bigint, dloktets bigint, "
+        "porttraffic varbinary(255), mac varbinary(255), ip varbinary(255)); "
+        "create table akteth (ip varbinary(255), mac varbinary(255), status char(1), "
+        "lasttraffic bigint, device varbinary(255)); "
+        "create table aktrouter (ip varchar(15), flowsequenz varchar(20), "
+        "lastflow varchar(20), ploss bigint); "
+        "create table wlanclients (rssi varbinary(255), mac varbinary(255), ip varbinary(255), "
+        "status char(1), location varbinary(255)); "
+        "create table globals (name varchar(32), value time); "
+        "create table exportmark (session char(32) primary key, batch bigint unsigned not null)")));
+    TDaten daten;
+    TSettings settings = TestServer::Settings();
+    settings.DbName = "tarvik_earlier";
+    settings.ExportDetailed = true;
+    daten.ReplaceSettings(settings);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    const TAddress device = Ip("2001:db8:1234:5678:9abc:def0:1234:5678");
+    const TAddress remote = Ip("2a00:1450:4001:80b::200e");
+    {
+        const auto tables = daten.Lock();
+        tables->QueueForExport(FlowRecord{Ip("10.0.0.1"), Ip("192.0.2.1"), 1000, 80, 100});
+        tables->QueueForExport(FlowRecord{device, remote, 40000, 443, 2000});
+        tables->QueueForExport(FlowRecord{remote, device, 443, 40000, 30000});
+        tables->QueueForExport(FlowRecord{Ip("192.0.2.1"), Ip("10.0.0.1"), 80, 1000, 400});
+        AddHost(*tables, "10.0.0.1", "AA", 1, 2);
+        tables->ReportHost(device, "AA", "eth0");
+    }
+    Running traffic(TExportJob::Traffic, daten);
+    Running state(TExportJob::State, daten);
+    // The IPv4 flows land, the IPv6 ones are counted and named: nothing cut off.
+    QTRY_COMPARE_WITH_TIMEOUT(Count("tarvik_earlier.traffic"), 2, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(traffic.Showed(ErrorText::NarrowAddressColumns(2)), 60000);
+    QCOMPARE(daten.ExportQueueSize(), 0);
+    QCOMPARE(TestServer::Value(QStringLiteral("select sum(oktets) from tarvik_earlier.traffic"))
+                 .toLongLong(),
+             500);
+    QTRY_VERIFY_WITH_TIMEOUT(state.Showed(ErrorText::NoHostIpv6Column()), 60000);
+    QCOMPARE(TestServer::Texts(QStringLiteral("select ip, mac from tarvik_earlier.akteth")),
+             (QList<QByteArrayList>{{"10.0.0.1", "AA"}}));
+
+    // Brought up to date while the collector runs (loaded twice: the second changes
+    // nothing), the next flows land whole and the notices go.
+    QVERIFY(TestServer::LoadSchema(QStringLiteral("tarvik_earlier")));
+    QVERIFY(TestServer::LoadSchema(QStringLiteral("tarvik_earlier")));
+    daten.Lock()->QueueForExport(FlowRecord{device, remote, 40001, 443, 5000});
+    QTRY_COMPARE_WITH_TIMEOUT(Count("tarvik_earlier.traffic"), 3, 60000);
+    QCOMPARE(TestServer::Texts(QStringLiteral(
+                 "select srcip, dstip from tarvik_earlier.traffic where oktets = 5000")),
+             (QList<QByteArrayList>{{device.Text(), remote.Text()}}));
+    QVERIFY(traffic.MoreCycles(1));
+    QCOMPARE(traffic.Status.last().at(1).toString(), QString());
+    QVERIFY(state.MoreCycles(2)); // one that began after the upgrade
+    QCOMPARE(state.Status.last().at(1).toString(), QString());
+    QCOMPARE(TestServer::Texts(QStringLiteral("select ip, ipv6 from tarvik_earlier.akteth")),
+             (QList<QByteArrayList>{{"10.0.0.1", device.Text()}}));
 }
 
 void TestExport::serverDownAtStartThenRowsLand()

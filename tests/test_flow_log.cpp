@@ -1,6 +1,7 @@
 // What the flow log window shows, computed without a window: the rows, newest first, the
 // filter, the traffic texts, the marks of local addresses, and the port bars.
 #include "FlowDatagrams.h"
+#include "Printers.h"
 #include "core/Data.h"
 #include "present/FlowLogView.h"
 
@@ -18,11 +19,11 @@ struct Log {
     {
         daten.Lock()->AppendToFlowLog(FlowRecord{src, dst, srcPort, dstPort, bytes});
     }
-    FlowLogView View(const TAddress& filter = {},
+    FlowLogView View(std::vector<TAddress> filter = {},
                      FlowLogOptions::Direction counted = FlowLogOptions::Both, int kb = 10)
     {
         const auto tables = daten.Lock();
-        return ComputeFlowLog(*tables, FlowLogOptions{filter, counted, kb});
+        return ComputeFlowLog(*tables, FlowLogOptions{std::move(filter), counted, kb});
     }
     TDaten daten;
 };
@@ -47,6 +48,8 @@ private slots:
     void directionsCountTheRemotePort();
     void filteredHostCountsOnlyItsOwnSide();
     void portAboveTheTableIsNotCounted();
+    void deviceIsFoundByEveryAddress_data();
+    void deviceIsFoundByEveryAddress();
 };
 
 void TestFlowLog::emptyLogListsFourHundredEmptyRows()
@@ -63,7 +66,7 @@ void TestFlowLog::filterWithoutMatchShowsNoRow()
 {
     Log log;
     log.Flow(kHostA, 1000, kRemote, 80, 5000);
-    QVERIFY(log.View(Ip(10, 9, 9, 9)).Rows.empty());
+    QVERIFY(log.View({Ip(10, 9, 9, 9)}).Rows.empty());
 }
 
 void TestFlowLog::newestFirstWithTrafficTexts()
@@ -132,7 +135,7 @@ void TestFlowLog::filteredHostCountsOnlyItsOwnSide()
     // A flow from local host B to host A counts for A as incoming (B's port) only.
     Log log;
     log.Flow(kHostB, 5000, kHostA, 22, 40000);
-    const FlowLogView view = log.View(kHostA);
+    const FlowLogView view = log.View({kHostA});
     QCOMPARE(view.Rows.size(), size_t(1));
     QVERIFY(view.Rows[0].SrcLocal && view.Rows[0].DstLocal);
     QCOMPARE(Ports(view), QList<int>{5000});
@@ -145,6 +148,45 @@ void TestFlowLog::portAboveTheTableIsNotCounted()
     log.Flow(kHostA, 1000, kRemote, 65535, 50000);
     log.Flow(kHostA, 1000, kRemote, 65534, 50000);
     QCOMPARE(Ports(log.View()), QList<int>{65534});
+}
+
+void TestFlowLog::deviceIsFoundByEveryAddress_data()
+{
+    QTest::addColumn<TAddress>("asked");
+    QTest::newRow("by its IPv4 address") << kHostA;
+    QTest::newRow("by its first IPv6 address") << Ip("2001:db8::a");
+    QTest::newRow("by a temporary IPv6 address") << Ip("2001:db8:0:a:1234:5678:9abc:def0");
+}
+
+void TestFlowLog::deviceIsFoundByEveryAddress()
+{
+    // Host A is dual-stack: its flows over IPv4 and both IPv6 addresses are one device's.
+    QFETCH(TAddress, asked);
+    Log log;
+    {
+        const auto tables = log.daten.Lock();
+        tables->AddHostRow(kHostA, "02:00:00:00:00:0a", "br-lan");
+        tables->AddHostRow(kHostB, "02:00:00:00:00:0b", "br-lan");
+        tables->ReportHost(Ip("2001:db8::a"), "02:00:00:00:00:0a", "br-lan");
+        tables->ReportHost(Ip("2001:db8:0:a:1234:5678:9abc:def0"), "02:00:00:00:00:0a", "br-lan");
+    }
+    const TAddress remote6 = Ip("2a00:1450:4001:80b::200e");
+    log.Flow(kHostA, 1000, kRemote, 80, 1);
+    log.Flow(remote6, 443, Ip("2001:db8::a"), 2000, 2);
+    log.Flow(Ip("2001:db8:0:a:1234:5678:9abc:def0"), 3000, remote6, 443, 3);
+    log.Flow(kHostB, 1000, kRemote, 80, 4); // another device's
+    std::vector<TAddress> filter;
+    {
+        const auto tables = log.daten.Lock();
+        filter = DeviceAddresses(*tables, asked);
+    }
+    const FlowLogView view = log.View(filter, FlowLogOptions::Both, 0);
+    QCOMPARE(view.Rows.size(), size_t(3));
+    QCOMPARE(view.Rows[0].Texts[FlowLogColumn::SrcIp],
+             QStringLiteral("2001:db8:0:a:1234:5678:9abc:def0"));
+    QCOMPARE(view.Rows[1].Texts[FlowLogColumn::SrcIp], QStringLiteral("2a00:1450:4001:80b::200e"));
+    QVERIFY(view.Rows[0].SrcLocal && view.Rows[1].DstLocal); // local by the station reports
+    QCOMPARE(Ports(view), (QList<int>{80, 443}));
 }
 
 QTEST_APPLESS_MAIN(TestFlowLog)

@@ -62,6 +62,7 @@ private slots:
     void intervalCountersAsKilobytes_data();
     void intervalCountersAsKilobytes();
     void hostsOutsideOrIgnoredAreCountedNotShown();
+    void dualStackDeviceIsOneRow();
     void midnightMakesStoredTimesOld();
     void hostReadFromTheFileIsOnlineOnlyJustAfterMidnight();
     void rssiBands_data();
@@ -217,6 +218,34 @@ void TestRefresh::hostsOutsideOrIgnoredAreCountedNotShown()
     QCOMPARE(view.Hosts.Rows.size(), size_t(1));
     QCOMPARE(view.Hosts.Rows[0].Key(), QByteArray("10.0.0.1"));
     QCOMPARE(view.Hosts.Count, QStringLiteral("1/3 User"));
+}
+
+void TestRefresh::dualStackDeviceIsOneRow()
+{
+    // A device with IPv4 and IPv6 addresses, one with IPv6 alone: both users, both by the
+    // station reports alone for IPv6; IPv6 sorts after IPv4.
+    TDaten daten;
+    MakeLocal(daten);
+    AddHost(daten, "10.0.0.1", 1, 1);
+    {
+        const auto tables = daten.Lock();
+        tables->ReportHost(Ip("2001:db8::1"), "00:00:0C:12:34:56", "eth0");
+        tables->ReportHost(Ip("2001:db8::2"), "02:00:00:00:00:02", "eth0");
+        tables->ReportHost(Ip("2001:db8::2:1"), "02:00:00:00:00:02", "eth0");
+    }
+    ViewOptions all;
+    all.OnlyOnlineUsers = false; // the reports came at the clock's time, not at noon
+    const RefreshView view = Tick(daten, all);
+    QCOMPARE(view.Hosts.Rows.size(), size_t(2));
+    const HostView& both = view.Hosts.Rows[0];
+    const HostView& v6only = view.Hosts.Rows[1];
+    QCOMPARE(both.Text(HostColumn::Ip), QStringLiteral("10.0.0.1"));
+    QCOMPARE(both.Text(HostColumn::Ipv6), QStringLiteral("1"));
+    QCOMPARE(both.Addresses(), QStringLiteral("10.0.0.1\n2001:db8::1"));
+    QCOMPARE(v6only.Text(HostColumn::Ip), QStringLiteral("2001:db8::2"));
+    QCOMPARE(v6only.Text(HostColumn::Ipv6), QStringLiteral("1"));
+    QCOMPARE(v6only.Addresses(), QStringLiteral("2001:db8::2\n2001:db8::2:1"));
+    QVERIFY(*both.SortValue(HostColumn::Ip) < *v6only.SortValue(HostColumn::Ip));
 }
 
 void TestRefresh::midnightMakesStoredTimesOld()

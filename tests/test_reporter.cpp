@@ -85,8 +85,11 @@ bool SaveLocalNetwork(const QString& folder)
 QByteArrayList Hosts(TDaten& daten)
 {
     QByteArrayList hosts;
-    for (const THostRow& host : daten.Lock()->Hosts())
+    for (const THostRow& host : daten.Lock()->Hosts()) {
         hosts << host.HostIp.Text() + ' ' + host.HostMac + ' ' + host.HostDevice;
+        for (const THostIpv6& tied : host.HostIpv6)
+            hosts.last() += ' ' + tied.Address.Text();
+    }
     return hosts;
 }
 
@@ -97,6 +100,19 @@ QByteArrayList Clients(TDaten& daten)
         clients << client.ClientMac + ' ' + client.ClientRssi + ' ' + client.ClientLocation + ' ' +
                        client.ClientApIp.Text();
     return clients;
+}
+
+// softflowd sends a capture's flows to the collector's port in a NetFlow version, to the
+// end: it has sent everything once it ended.
+bool ReplayCapture(const QString& capture, const QString& version)
+{
+    QProcess softflowd;
+    softflowd.start(Tool(QStringLiteral("softflowd")),
+                    {QStringLiteral("-r"), capture, QStringLiteral("-n"),
+                     QStringLiteral("127.0.0.1:2055"), QStringLiteral("-v"), version,
+                     QStringLiteral("-d")});
+    return softflowd.waitForFinished(20000) && softflowd.exitStatus() == QProcess::NormalExit &&
+           softflowd.exitCode() == 0;
 }
 
 QByteArray Here()
@@ -118,6 +134,8 @@ private slots:
     void leasesBecomeANameList();
     void trafficIsCreditedToReportedHosts_data();
     void trafficIsCreditedToReportedHosts();
+    void dualStackDevicesGetAllTheirBytes_data();
+    void dualStackDevicesGetAllTheirBytes();
 };
 
 void TestReporter::initTestCase()
@@ -175,12 +193,14 @@ void TestReporter::reportsBecomeHostsAndClients()
 
     TDaten saved;
     saved.LoadConfig(ConfigIn(collector.Folder()));
-    // The IPv4 neighbours of the local network that have a MAC, in upper case; the
-    // interface "br,guest" stays one field.
-    QCOMPARE(Hosts(saved), (QByteArrayList{"192.168.1.23 00:1B:63:AA:BB:01 br-lan",
-                                           "192.168.1.24 3C:22:FB:01:02:03 br-lan",
-                                           "192.168.1.40 B8:27:EB:12:34:56 br,guest",
-                                           "192.168.1.50 00:50:56:00:00:07 br-lan"}));
+    // The IPv4 neighbours of the local network that have a MAC, in upper case, with their
+    // global IPv6 addresses (not the link-local one, not one without a MAC); a device with
+    // IPv6 alone; the interface "br,guest" stays one field.
+    QCOMPARE(Hosts(saved), (QByteArrayList{"192.168.1.23 00:1B:63:AA:BB:01 br-lan 2001:db8::23",
+                                           "192.168.1.24 3C:22:FB:01:02:03 br-lan 2001:db8::24",
+                                           "192.168.1.40 B8:27:EB:12:34:56 br,guest fd00::40",
+                                           "192.168.1.50 00:50:56:00:00:07 br-lan",
+                                           "2001:db8::60 02:00:00:00:00:60 br-lan 2001:db8::60"}));
     QCOMPARE(Clients(saved), clients);
 }
 
@@ -312,13 +332,7 @@ void TestReporter::trafficIsCreditedToReportedHosts()
     reporter.setProcessEnvironment(tools.Environment());
     reporter.start(dash.first(), {kReporter, QStringLiteral("-i"), QStringLiteral("1"),
                                   QStringLiteral("127.0.0.1")});
-    QProcess softflowd;
-    softflowd.start(Tool(QStringLiteral("softflowd")),
-                    {QStringLiteral("-r"), capture, QStringLiteral("-n"),
-                     QStringLiteral("127.0.0.1:2055"), QStringLiteral("-v"), version,
-                     QStringLiteral("-d")});
-    QVERIFY(softflowd.waitForFinished(20000));
-    QCOMPARE(softflowd.exitCode(), 0);
+    QVERIFY(ReplayCapture(capture, version));
     reporter.kill();
     reporter.waitForFinished();
     QCOMPARE(collector.Terminate(), 0);
@@ -333,6 +347,87 @@ void TestReporter::trafficIsCreditedToReportedHosts()
         QCOMPARE(tables->Hosts()[row].HostDownBytes, down[host]);
     }
     QCOMPARE(tables->FindHost(TAddress::V4(unreported)), -1); // never reported: nothing credited
+}
+
+void TestReporter::dualStackDevicesGetAllTheirBytes_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("NetFlow v9") << QStringLiteral("9");
+    QTest::newRow("IPFIX") << QStringLiteral("10");
+}
+
+void TestReporter::dualStackDevicesGetAllTheirBytes()
+{
+    QFETCH(QString, version);
+    // 20 devices, each reported with an IPv4 address and two IPv6 addresses under one MAC,
+    // and one reported with IPv6 alone. The local network names IPv4 only: the station
+    // reports alone make the IPv6 addresses local.
+    struct Device {
+        QByteArray Mac;
+        QList<TAddress> Addresses;
+        qint64 Up = 0, Down = 0;
+    };
+    QList<Device> devices;
+    for (int i = 0; i < 21; ++i) {
+        Device device{QByteArray("02:00:00:00:01:") + QByteArray::number(0x10 + i, 16), {}};
+        if (i < 20)
+            device.Addresses << *TAddress::Parse("192.168.1." + QByteArray::number(100 + i));
+        device.Addresses << *TAddress::Parse("2001:db8:1::" + QByteArray::number(0x100 + i, 16))
+                         << *TAddress::Parse("2001:db8:1:0:" + QByteArray::number(0xa000 + i, 16) +
+                                             ":1:2:3");
+        devices << device;
+    }
+    const TAddress remote4 = *TAddress::Parse("93.184.216.34");
+    const TAddress remote6 = *TAddress::Parse("2606:4700::1111");
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("dual-stack.pcap"));
+    {
+        PcapWriter pcap(capture);
+        quint16 port = 40000;
+        for (Device& device : devices)
+            for (const TAddress& address : device.Addresses) {
+                const TAddress far = address.IsV4() ? remote4 : remote6;
+                for (int packet = 0; packet < 3; ++packet) {
+                    device.Up += pcap.Packet(address, far, port, 443, 6, 60 + 50 * packet, 1);
+                    device.Down += pcap.Packet(far, address, 443, port, 6, 1200 - packet, 1);
+                }
+                ++port;
+            }
+        // Between two devices over IPv6: an upload for one, a download for the other.
+        const int bytes =
+            pcap.Packet(devices[0].Addresses[1], devices[1].Addresses[2], 5353, 5353, 17, 333, 2);
+        devices[0].Up += bytes;
+        devices[1].Down += bytes;
+    }
+
+    Collector collector;
+    QVERIFY(SaveLocalNetwork(collector.Folder()));
+    QVERIFY(collector.StartAndWait());
+    QUdpSocket router;
+    for (const Device& device : devices)
+        for (const TAddress& address : device.Addresses)
+            router.writeDatagram("a " + address.Text() + " b c " + device.Mac + " d br-lan",
+                                 QHostAddress::LocalHost, 2056);
+    // The reports wait on the port and are taken in before the file is written; the next
+    // start reads the devices from it.
+    QCOMPARE(collector.Terminate(), 0);
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(ReplayCapture(capture, version));
+    QCOMPARE(collector.Terminate(), 0);
+
+    TDaten saved;
+    saved.LoadConfig(ConfigIn(collector.Folder()));
+    const auto tables = saved.Lock();
+    QCOMPARE(tables->Hosts().size(), devices.size());
+    for (const Device& device : devices) {
+        const int row = tables->FindHost(device.Addresses.first());
+        QVERIFY2(row >= 0, device.Mac.constData());
+        const THostRow& host = tables->Hosts()[row];
+        QCOMPARE(host.HostMac, device.Mac);
+        QCOMPARE(host.HostIpv6.size(), 2);
+        QCOMPARE(host.HostUpBytes, device.Up);
+        QCOMPARE(host.HostDownBytes, device.Down);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReporter)

@@ -58,9 +58,15 @@ void TestStatements::statementsWithPlainValues()
         QByteArray("insert into traffic "
                    "(zeit,datum,device,uloktets,dloktets,porttraffic,mac,ip)\n"
                    "values(curtime(),curdate(),'eth0',500,0,'','AA:BB','10.0.0.7')"));
-    QCOMPARE(One(Sql::CurrentHost, Sql::CurrentHostRow(Host("10.0.0.7", "AA:BB", 12, 30), true)),
+    QCOMPARE(One(Sql::CurrentHostWithoutIpv6,
+                 Sql::CurrentHostRow(Host("10.0.0.7", "AA:BB", 12, 30), true, false)),
              QByteArray("insert into akteth (ip,mac,status,lasttraffic,device)\n"
                         "values('10.0.0.7','AA:BB','1',42,'eth0')"));
+    THostRow dualStack = Host("10.0.0.7", "AA:BB", 12, 30);
+    dualStack.HostIpv6 = {{Ip("2001:db8::7"), 1}, {Ip("2001:db8::7:1"), 2}};
+    QCOMPARE(One(Sql::CurrentHost, Sql::CurrentHostRow(dualStack, false, true)),
+             QByteArray("insert into akteth (ip,mac,status,lasttraffic,device,ipv6)\n"
+                        "values('10.0.0.7','AA:BB','0',42,'eth0','2001:db8::7 2001:db8::7:1')"));
     QCOMPARE(One(Sql::Router, Sql::RouterRow(TRouterRow{Ip("192.168.1.1"), 5000, QTime(12, 0, 1), 0,
                                                         0, 5030, 7})),
              QByteArray("insert into aktrouter (ip,flowsequenz,lastflow,ploss)\n"

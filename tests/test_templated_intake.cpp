@@ -74,6 +74,9 @@ struct Intake {
         const auto tables = daten.Lock();
         for (int n = 1; n <= 9; ++n)
             tables->AddHostRow(TAddress::V4(0x0A000000u + quint32(n)), "M", "eth0");
+        // Hosts 1 and 2 are dual-stack: 2001:db8::1 and ::2 are theirs too.
+        tables->TieIpv6(0, Ip("2001:db8::1"), 0);
+        tables->TieIpv6(1, Ip("2001:db8::2"), 0);
     }
     std::optional<FlowStatus> Take(const QByteArray& datagram, const TAddress& from = kExporter)
     {
@@ -107,22 +110,21 @@ void TestTemplatedIntake::recordsOfATemplateAreCounted_data()
     QTest::addColumn<qint64>("up1"); // host 10.0.0.1's upload afterwards
     QTest::addColumn<qint64>("up2");
     QTest::addColumn<quint64>("unknownSets");
-    QTest::addColumn<quint64>("ipv6");
     const QByteArray data = FlowRecordBytes(1, 1500) + FlowRecordBytes(2, 700);
     QTest::newRow("v9: template, then data")
         << QByteArrayList{V9(1, Set(0, TemplateRecord(256, kFlowFields)) + Set(256, data))}
-        << qint64(1500) << qint64(700) << quint64(0) << quint64(0);
+        << qint64(1500) << qint64(700) << quint64(0);
     QTest::newRow("v9: data before its template, not guessed")
         << QByteArrayList{V9(1, Set(256, data)),
                           V9(2, Set(0, TemplateRecord(256, kFlowFields)) + Set(256, data))}
-        << qint64(1500) << qint64(700) << quint64(1) << quint64(0);
+        << qint64(1500) << qint64(700) << quint64(1);
     QTest::newRow("IPFIX: template, then data")
         << QByteArrayList{Ipfix(0, Set(2, TemplateRecord(256, kFlowFields)) + Set(256, data))}
-        << qint64(1500) << qint64(700) << quint64(0) << quint64(0);
+        << qint64(1500) << qint64(700) << quint64(0);
     QTest::newRow("v9: padding after the records")
         << QByteArrayList{V9(1, Set(0, TemplateRecord(256, kFlowFields)) +
                                     Set(256, data + QByteArray(3, '\0')))}
-        << qint64(1500) << qint64(700) << quint64(0) << quint64(0);
+        << qint64(1500) << qint64(700) << quint64(0);
     // A variable-length field before the flow's fields, and an enterprise field among them.
     const QList<Field> variable{{82, 65535}, {8, 4}, {12, 4}, {9999, 4, true}, {1, 8}};
     const QByteArray shortName = QByteArray(1, 4) + "eth0";
@@ -135,18 +137,23 @@ void TestTemplatedIntake::recordsOfATemplateAreCounted_data()
         << QByteArrayList{Ipfix(
                0, Set(2, TemplateRecord(300, variable)) +
                       Set(300, varRecord(shortName, 1, 5000000000) + varRecord(longName, 2, 42)))}
-        << qint64(5000000000) << qint64(42) << quint64(0) << quint64(0);
+        << qint64(5000000000) << qint64(42) << quint64(0);
     const QList<Field> ipv6{{27, 16}, {28, 16}, {1, 4}};
-    QTest::newRow("IPFIX: IPv6 flows counted as skipped")
-        << QByteArrayList{Ipfix(
-               0, Set(2, TemplateRecord(256, ipv6)) +
-                      Set(256, QByteArray(32, 1) + U32(10) + QByteArray(32, 2) + U32(20)))}
-        << qint64(0) << qint64(0) << quint64(0) << quint64(2);
+    const auto v6 = [](const char* text) {
+        const TAddress address = Ip(text);
+        return U32(quint32(address.High() >> 32)) + U32(quint32(address.High())) +
+               U32(quint32(address.Low() >> 32)) + U32(quint32(address.Low()));
+    };
+    QTest::newRow("IPFIX: IPv6 flows counted to their devices")
+        << QByteArrayList{Ipfix(0, Set(2, TemplateRecord(256, ipv6)) +
+                                       Set(256, v6("2001:db8::1") + v6("2a00::80") + U32(10) +
+                                                    v6("2001:db8::2") + v6("2a00::80") + U32(20)))}
+        << qint64(10) << qint64(20) << quint64(0);
     // Options templates describe the exporter: their records are skipped, not guessed.
     const QByteArray options = U16(257) + U16(2) + U16(1) + U16(10) + U16(4) + U16(1) + U16(4);
     QTest::newRow("IPFIX: options template and its data")
         << QByteArrayList{Ipfix(0, Set(3, options) + Set(257, U32(1) + U32(2)))} << qint64(0)
-        << qint64(0) << quint64(0) << quint64(0);
+        << qint64(0) << quint64(0);
 }
 
 void TestTemplatedIntake::recordsOfATemplateAreCounted()
@@ -155,15 +162,15 @@ void TestTemplatedIntake::recordsOfATemplateAreCounted()
     QFETCH(qint64, up1);
     QFETCH(qint64, up2);
     QFETCH(quint64, unknownSets);
-    QFETCH(quint64, ipv6);
     Intake intake;
     for (const QByteArray& datagram : datagrams)
         intake.Take(datagram);
     QCOMPARE(intake.Up(1), up1);
     QCOMPARE(intake.Up(2), up2);
     QCOMPARE(intake.Counts().UnknownTemplateSets, unknownSets);
-    QCOMPARE(intake.Counts().Ipv6Records, ipv6);
     QCOMPARE(intake.daten.Lock()->Routers().size(), 1);
+    // Every source is host 1 or 2: the router's sum is theirs, whichever the IP version.
+    QCOMPARE(intake.Router().RouterUpBytes, up1 + up2);
 }
 
 void TestTemplatedIntake::templateWithdrawnAndRefreshed()

@@ -107,6 +107,23 @@ void TestWindow::defaultSizeShowsEveryColumnAndBothPortReasons()
     QApplication::sendEvent(hosts->viewport(), &help);
     QTRY_COMPARE(QToolTip::text(), PlainToolTip(name.data().toString()));
 
+    // A dual-stack device: the count of its IPv6 addresses beside its IPv4 address, and
+    // every address in the tooltip of both.
+    daten.Lock()->ReportHost(*TAddress::Parse("2001:db8::101"), "00:1B:63:AA:BB:01", "wlan0");
+    daten.Lock()->ReportHost(*TAddress::Parse("2001:db8::1:2:3:4"), "00:1B:63:AA:BB:01", "wlan0");
+    form.TimerShowingTimer();
+    const QModelIndex count = hosts->model()->index(0, HostColumn::Ipv6);
+    QCOMPARE(count.data().toString(), QStringLiteral("2"));
+    for (const int column : {int(HostColumn::Ip), int(HostColumn::Ipv6)}) {
+        const QRect address = hosts->visualRect(hosts->model()->index(0, column));
+        QHelpEvent hover(QEvent::ToolTip, address.center(),
+                         hosts->viewport()->mapToGlobal(address.center()));
+        QApplication::sendEvent(hosts->viewport(), &hover);
+        QTRY_COMPARE(QToolTip::text(), PlainToolTip(QStringLiteral(
+                                           "192.168.1.101\n2001:db8::101\n2001:db8::1:2:3:4")));
+        QToolTip::hideText();
+    }
+
     const auto* errors = form.findChild<QLabel*>(QStringLiteral("Label2"));
     QVERIFY(errors->text().contains(QStringLiteral("UDP port 2055 cannot be opened")));
     QVERIFY(errors->text().contains(QStringLiteral("UDP port 2056 cannot be opened")));

@@ -35,9 +35,12 @@ protected:
     {
         if (event->type() != QEvent::ToolTip)
             return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString tip = index.data(Qt::ToolTipRole).toString();
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
-        if (sizeHint(cell, index).width() > option.rect.width() && !cell.text.isEmpty())
+        if (!tip.isEmpty())
+            QToolTip::showText(event->globalPos(), PlainToolTip(tip), view);
+        else if (sizeHint(cell, index).width() > option.rect.width() && !cell.text.isEmpty())
             QToolTip::showText(event->globalPos(), PlainToolTip(cell.text), view);
         else
             QToolTip::hideText();
@@ -247,6 +250,8 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
         return cell.Background ? QVariant(*cell.Background) : QVariant();
     case Qt::DecorationRole:
         return cell.Icon.isNull() ? QVariant() : QVariant(cell.Icon);
+    case Qt::ToolTipRole:
+        return cell.ToolTip.isEmpty() ? QVariant() : QVariant(cell.ToolTip);
     default:
         return {};
     }

@@ -37,7 +37,8 @@ struct GridCell {
     std::optional<QColor> Foreground;
     bool KeepForegroundWhenSelected = false;
     std::optional<QColor> Background;
-    QPixmap Icon; // drawn at the cell's right edge
+    QPixmap Icon;    // drawn at the cell's right edge
+    QString ToolTip; // shown as plain text; without one, a cut cell shows its whole text
 };
 
 // A cell with the text, in the style of its column.

@@ -48,6 +48,8 @@ public:
             cell.Icon = host.Online ? Icons::Online() : Icons::Offline();
         if (column.TrafficColour)
             cell.Foreground = Palette::Of(host.TrafficColour);
+        if (column.AddressesTip && !host.Row.HostIpv6.isEmpty())
+            cell.ToolTip = host.Addresses();
         return cell;
     }
 
