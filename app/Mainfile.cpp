@@ -6,6 +6,7 @@
 #include "dialogs/Einstellungen.h"
 #include "naming/VendorList.h"
 #include "service/Collector.h"
+#include "view/ClickAction.h"
 #include "view/Icons.h"
 #include "view/StatusPanel.h"
 
@@ -56,7 +57,6 @@ void TMainForm::ShowCollector()
                 panel->ShowStationArrival();
                 panel->ShowStationStatus(status);
             });
-    connect(&c, &TCollector::KernelDropsCounted, CoolPanel2, &TStatusPanel::ShowKernelDrops);
     connect(&c, &TCollector::ImportScheduled, CoolPanel2, &TStatusPanel::ShowImportSchedule);
     connect(&c, &TCollector::ExportCycleStarted, CoolPanel2, &TStatusPanel::ShowExportCycleStart);
     connect(&c, &TCollector::ExportCycleEnded, CoolPanel2, &TStatusPanel::ShowExportCycleEnd);
@@ -64,6 +64,8 @@ void TMainForm::ShowCollector()
     connect(&c, &TCollector::ImportCountdownReset, CoolPanel2, &TStatusPanel::ResetImportCountdown);
     connect(&c, &TCollector::ImportBusyChanged, CoolPanel2, &TStatusPanel::ShowImportBusy);
     connect(&c.ErrorLine(), &TErrorLine::Changed, Label2, &QLabel::setText);
+    // A click on the error line says the user has seen the datagrams the system dropped.
+    OnClick(Label2, [&c] { c.AcknowledgeKernelDrops(); });
     connect(&c, &TCollector::EnteredService, TimerShowing, &TTicker::Start);
 }
 

@@ -1,6 +1,7 @@
 // One running collector at a time: a lock file decides, a local socket carries "raise".
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocalSocket>
 
@@ -44,20 +45,36 @@ QString TSingleInstance::FailureReason() const
     }
 }
 
-void TSingleInstance::AskPrimaryToRaise() const
+QString TSingleInstance::AskPrimaryToRaise()
 {
+    qint64 pid = 0;
+    QString host, application;
+    const QString byLock = m_lock.getLockInfo(&pid, &host, &application)
+                               ? QStringLiteral("process %1").arg(pid)
+                               : QStringLiteral("a process");
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(2000))
-        return;
+        return byLock;
     socket.write(kRaise);
-    socket.waitForBytesWritten(2000);
+    if (!socket.waitForBytesWritten(2000))
+        return byLock;
+    // The answer: one line of at most a path's length.
+    QByteArray answer;
+    while (!answer.contains('\n') && answer.size() < 8192 && socket.waitForReadyRead(2000))
+        answer += socket.read(8192 - answer.size());
     socket.disconnectFromServer();
+    return answer.contains('\n') ? QString::fromUtf8(answer.left(answer.indexOf('\n'))) : byLock;
 }
 
 void TSingleInstance::ReadRequest()
 {
     auto* client = qobject_cast<QLocalSocket*>(sender());
-    if (client && client->readAll().contains(kRaise))
-        emit RaiseRequested();
+    if (!client || !client->readAll().contains(kRaise))
+        return;
+    client->write(QStringLiteral("process %1 in %2\n")
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(QDir::currentPath())
+                      .toUtf8());
+    emit RaiseRequested();
 }

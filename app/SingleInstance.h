@@ -1,4 +1,5 @@
-// One running collector at a time: a lock file decides, a local socket carries "raise".
+// One running collector at a time: a lock file decides, a local socket carries "raise" and
+// brings back the running instance's folder.
 #pragma once
 
 #include <QLocalServer>
@@ -19,8 +20,9 @@ public:
     // crashed instance is taken over.
     Outcome TryBecomePrimary();
     QString FailureReason() const;
-    // Asks the running instance to bring its window to the front.
-    void AskPrimaryToRaise() const;
+    // Asks the running instance to bring its window to the front; what it said of itself
+    // ("process 1234 in /home/anna/tarvik"), or what the lock tells when it did not answer.
+    QString AskPrimaryToRaise();
 
 signals:
     void RaiseRequested();

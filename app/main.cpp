@@ -31,8 +31,12 @@ int main(int argc, char* argv[])
     case TSingleInstance::Primary:
         break;
     case TSingleInstance::Secondary:
-        instance.AskPrimaryToRaise();
-        return 0;
+        // Said, so that a start that did nothing is never taken for one that worked.
+        std::fprintf(stderr,
+                     "Tarvik Collector already runs (%s): its window is brought to the front, "
+                     "and this start ends\n",
+                     qPrintable(instance.AskPrimaryToRaise()));
+        return 3;
     case TSingleInstance::Failed:
         // Unlike a second start, this is a failure: say so, and end with an error code.
         ReportStartFailure(

@@ -53,7 +53,7 @@ int main(int argc, char* argv[])
     quint64 flows = 0;
     QElapsedTimer sinceLast;
     QElapsedTimer sinceFirst;
-    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
+    TUdpListener listener(TUdpListener::kMaxUdpDatagram,
                           [&](QByteArrayView payload, const TAddress& from, quint16) {
                               if (datagrams++ == 0)
                                   sinceFirst.start();

@@ -6,7 +6,6 @@
 #include "core/Numbers.h"
 #include "core/WholeFile.h"
 
-#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <type_traits>
@@ -475,16 +474,26 @@ bool TDaten::SaveConfig(const QString& path, QString* whyNot) const
 
 TConfigRead TDaten::LoadConfig(const QString& path)
 {
-    if (!QFile::exists(path))
-        return {};
-    QFile in(path);
     TConfigRead read;
-    read.Outcome = TConfigRead::Damaged;
     // A file far larger than the tables can make is not a configuration file: it is not
     // read, so that it cannot take the memory, and is kept aside like a damaged one.
-    if (in.size() <= kConfigLimit && in.open(QIODevice::ReadOnly)) {
-        const QByteArray plain = PlainConfigText(in.readAll());
+    const TStateFileRead file = ReadStateFile(path, kConfigLimit);
+    switch (file.Outcome) {
+    case TStateFileRead::Missing:
+        return read;
+    case TStateFileRead::NotAFile:
+        read.Outcome = TConfigRead::NotAFile;
+        read.NotAFileKind = file.Why;
+        read.KeptAs = MoveAside(path);
+        return read;
+    case TStateFileRead::TooLong:
+    case TStateFileRead::Unreadable:
+        read.Outcome = TConfigRead::Damaged;
+        break;
+    case TStateFileRead::Read: {
+        const QByteArray plain = PlainConfigText(file.Bytes);
         ConfigReader reader(plain);
+        read.Outcome = TConfigRead::Damaged;
         {
             const auto tables = Lock();
             try {
@@ -495,10 +504,11 @@ TConfigRead TDaten::LoadConfig(const QString& path)
             TieIpv6HostAddresses(*tables);
         }
         read.Unread = reader.TakeUnread();
+        break;
+    }
     }
     // What was read stays in use; the next save would replace the file, so its original
     // bytes are kept first.
-    in.close();
     if (read.KeptAside())
         read.KeptAs = KeepAside(path);
     return read;

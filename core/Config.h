@@ -64,9 +64,10 @@ struct TUnreadValue {
 // How reading the configuration file went.
 struct TConfigRead {
     enum Result {
-        Missing, // no file: everything keeps its default
-        Whole,   // every line was read
-        Damaged, // reading stopped early: what was read is in use
+        Missing,  // no file: everything keeps its default
+        Whole,    // every line was read
+        Damaged,  // reading stopped early: what was read is in use
+        NotAFile, // a pipe, a device, a folder at its place: moved aside, never read
     };
     Result Outcome = Missing;
     // Values that could not be read, in the file's order; the file was read on past them.
@@ -74,6 +75,7 @@ struct TConfigRead {
     // For a damaged file or one with unread values, where its original bytes are kept (never
     // over an earlier copy); empty when they could not be kept.
     QString KeptAs;
+    QString NotAFileKind; // for NotAFile: what stood there ("a pipe")
 
-    bool KeptAside() const { return Outcome == Damaged || !Unread.empty(); }
+    bool KeptAside() const { return Outcome != Missing && (Outcome != Whole || !Unread.empty()); }
 };

@@ -54,6 +54,16 @@ QString NoHostIpv6Column()
                           "load export/schema.sql into the database to add it");
 }
 
+QString NotAFile(const QString& file, const QString& kind, const QString& movedTo)
+{
+    const QString moved = movedTo.isEmpty()
+                              ? QStringLiteral("it could not be moved aside")
+                              : QStringLiteral("it is moved aside as %1").arg(movedTo);
+    return QStringLiteral("%1 is %2, not a regular file: it was not read, and %3; the "
+                          "collector goes on without it")
+        .arg(file, kind, moved);
+}
+
 QString ConfigNotRead(const QString& keptAs)
 {
     if (keptAs.isEmpty())
@@ -104,7 +114,7 @@ QString PortNotOpened(quint16 port, const QString& reason)
 QString KernelDrops(quint16 port, quint64 dropped)
 {
     return QStringLiteral("UDP %1: %2 datagrams dropped by the system so far, more than the "
-                          "collector could take in")
+                          "collector could take in (click to dismiss)")
         .arg(port)
         .arg(dropped);
 }
@@ -132,8 +142,13 @@ QString TableLimits(const TTables::TLimitCounts& counts)
     add(counts.ClientsReplaced, "client table full: %1 silent clients replaced");
     add(counts.ReportsTooLong, "%1 station reports with overlong fields ignored");
     add(counts.BadAddresses, "%1 station reports whose address is no IP address ignored");
-    add(counts.UnknownTemplateSets, "%1 flow sets of templates not yet received skipped");
-    add(counts.TemplatesRefused, "%1 flow templates refused: too many");
+    const TTemplateCounts& templates = counts.Templates;
+    add(templates.UnknownSets, "%1 flow sets of templates not yet received skipped");
+    add(templates.RefusedShare, "%1 flow templates refused: their exporter holds its share");
+    add(templates.RefusedInUse, "%1 flow templates refused: the store is full of templates in use");
+    add(templates.RefusedMalformed, "%1 flow templates refused: they describe no readable record");
+    add(templates.DroppedUnused, "%1 flow templates that never carried data dropped for new ones");
+    add(templates.DroppedIdle, "%1 flow templates idle for 30 minutes dropped for new ones");
     return parts.join(QStringLiteral("; "));
 }
 } // namespace ErrorText

@@ -40,6 +40,8 @@ QString NarrowAddressColumns(quint64 skipped);
 QString NoHostIpv6Column();
 
 // Texts of the service's conditions.
+// A file of the program's state that is no regular file: never read, moved aside.
+QString NotAFile(const QString& file, const QString& kind, const QString& movedTo);
 QString ConfigNotRead(const QString& keptAs); // keptAs empty: it could not be kept aside
 // Values of rows that could not be read (the rows keep 0 there); keptAs as above.
 QString ConfigValuesUnread(const std::vector<TUnreadValue>& unread, const QString& keptAs);

@@ -2,14 +2,20 @@
 #include "core/KeepAside.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cstdio>
 
 namespace {
-// The first of path.damaged, path.damaged.1, ... that does not exist yet.
-QString FreeDamagedName(const QString& path)
+// The first of path + suffix, then with .1, .2, ... that does not exist yet (a dangling
+// link counts as existing).
+QString FreeName(const QString& path, const QString& suffix)
 {
-    const QString base = path + QStringLiteral(".damaged");
+    const QString base = path + suffix;
+    const auto taken = [](const QString& name) {
+        return QFileInfo::exists(name) || QFileInfo(name).isSymLink();
+    };
     QString name = base;
-    for (int n = 1; QFile::exists(name); ++n)
+    for (int n = 1; taken(name); ++n)
         name = base + QLatin1Char('.') + QString::number(n);
     return name;
 }
@@ -17,8 +23,17 @@ QString FreeDamagedName(const QString& path)
 
 QString KeepAside(const QString& path)
 {
-    const QString name = FreeDamagedName(path);
+    const QString name = FreeName(path, QStringLiteral(".damaged"));
     if (QFile::copy(path, name) || QFile::rename(path, name))
         return name;
     return QString();
+}
+
+QString MoveAside(const QString& path)
+{
+    const QString name = FreeName(path, QStringLiteral(".notafile"));
+    // The system's rename moves a link itself, never what it names.
+    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0
+               ? name
+               : QString();
 }

@@ -12,6 +12,7 @@
 #include "core/Recency.h"
 #include "core/Rows.h"
 #include "core/Settings.h"
+#include "core/TemplateCounts.h"
 
 #include <array>
 #include <deque>
@@ -42,9 +43,8 @@ public:
         quint64 ClientsReplaced = 0; // silent clients given up for new clients
         quint64 ReportsTooLong = 0;  // station reports with a field too long to keep
         quint64 BadAddresses = 0;    // address reports whose address is no IP address
-        // NetFlow v9 and IPFIX: what could not be counted.
-        quint64 UnknownTemplateSets = 0; // data sets of templates not seen (yet)
-        quint64 TemplatesRefused = 0;    // templates beyond the bounds
+        // NetFlow v9 and IPFIX: what the templates could not do.
+        TTemplateCounts Templates;
 
         bool operator==(const TLimitCounts&) const = default;
     };
@@ -171,11 +171,7 @@ public:
     const TLimitCounts& LimitCounts() const { return m_limits; }
     void CountReportTooLong() { ++m_limits.ReportsTooLong; }
     void CountBadAddress() { ++m_limits.BadAddresses; }
-    void CountTemplated(int unknownTemplateSets, int templatesRefused)
-    {
-        m_limits.UnknownTemplateSets += quint64(unknownTemplateSets);
-        m_limits.TemplatesRefused += quint64(templatesRefused);
-    }
+    void CountTemplates(const TTemplateCounts& counts) { m_limits.Templates += counts; }
     // The tally of replaced hosts, as the configuration file keeps it.
     void RestoreReplacedHosts(quint64 hosts, qint64 up, qint64 down);
 

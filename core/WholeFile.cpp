@@ -1,8 +1,12 @@
 // Writing a file of the program's state: all of it or nothing, readable by its owner only.
 #include "core/WholeFile.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The reason of the step that failed. The file's own text says "Unknown error" for a full
@@ -13,6 +17,29 @@ bool Failed(const QSaveFile& file, int error, QString* whyNot)
         *whyNot = error != 0 ? qt_error_string(error) : file.errorString();
     return false;
 }
+
+QString KindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("no regular file");
+}
+
+// Closes the descriptor when it goes.
+struct Descriptor {
+    int Fd;
+    ~Descriptor()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
 } // namespace
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* whyNot)
@@ -30,4 +57,51 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* whyNo
     if (!file.commit())
         return Failed(file, errno, whyNot);
     return true;
+}
+
+TStateFileRead ReadStateFile(const QString& path, qint64 limit)
+{
+    TStateFileRead read;
+    // Not blocking: opening a pipe without a writer would wait for one.
+    const Descriptor file{
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.Fd < 0) {
+        read.Outcome = errno == ENOENT ? TStateFileRead::Missing : TStateFileRead::Unreadable;
+        read.Why = qt_error_string(errno);
+        return read;
+    }
+    struct stat status = {};
+    if (::fstat(file.Fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        read.Outcome = TStateFileRead::NotAFile;
+        read.Why = KindOf(status.st_mode);
+        return read;
+    }
+    // Read to one byte past the limit: a file that grows meanwhile is still bounded.
+    read.Bytes.resize(qsizetype(std::min<qint64>(status.st_size, limit) + 1));
+    qsizetype have = 0;
+    while (have < read.Bytes.size()) {
+        const ssize_t got =
+            ::read(file.Fd, read.Bytes.data() + have, size_t(read.Bytes.size() - have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            read.Outcome = TStateFileRead::Unreadable;
+            read.Why = qt_error_string(errno);
+            read.Bytes.clear();
+            return read;
+        }
+        if (got == 0)
+            break;
+        have += got;
+        if (have == read.Bytes.size() && have <= limit) // it grew: read on, bounded
+            read.Bytes.resize(std::min<qsizetype>(have * 2, qsizetype(limit) + 1));
+    }
+    if (have > limit) {
+        read.Outcome = TStateFileRead::TooLong;
+        read.Bytes.clear();
+        return read;
+    }
+    read.Bytes.truncate(have);
+    read.Outcome = TStateFileRead::Read;
+    return read;
 }

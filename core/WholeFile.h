@@ -1,4 +1,5 @@
-// Writing a file of the program's state: all of it or nothing, readable by its owner only.
+// Writing a file of the program's state: all of it or nothing, readable by its owner only;
+// reading it back: a regular file only, bounded.
 #pragma once
 
 #include <QByteArray>
@@ -10,3 +11,20 @@
 // takes the reason ("No space left on device").
 [[nodiscard]] bool WriteWholeFile(const QString& path, const QByteArray& bytes,
                                   QString* whyNot = nullptr);
+
+struct TStateFileRead {
+    enum Result {
+        Missing,    // no file
+        Read,       // Bytes holds it whole
+        NotAFile,   // a pipe, a device, a folder...: never read, it could hold the program
+                    // up or feed it without end; Why names what it is
+        TooLong,    // longer than the limit: not read
+        Unreadable, // Why says why
+    };
+    Result Outcome = Missing;
+    QByteArray Bytes;
+    QString Why;
+};
+// Reads a file of the program's state (a link is followed to what it names) when it is a
+// regular file of at most limit bytes.
+TStateFileRead ReadStateFile(const QString& path, qint64 limit);

@@ -274,7 +274,12 @@ TExportDatabase::Outcome TExportDatabase::InTransaction(const std::function<bool
     }
     if (!db.commit()) {
         NoteFailure(db.lastError());
-        return m_lost ? Unknown : Failed;
+        if (m_lost)
+            return Unknown;
+        // The server refused the commit but may keep the transaction open: the next one
+        // would begin by committing it, and the batch, sent again, would land twice.
+        db.rollback();
+        return Failed;
     }
     return Committed;
 }

@@ -6,7 +6,7 @@
 #include "export/TrafficExport.h"
 
 #include <QDataStream>
-#include <QFile>
+#include <QIODevice>
 
 namespace {
 // Version 2 keeps flows' addresses in 128 bits; version 1 (IPv4 only) is still read.
@@ -15,6 +15,9 @@ const QByteArray kMagicIpv4 = "tarvik unexported 1";
 const QByteArray kEnd = "end";
 constexpr QDataStream::Version kVersion = QDataStream::Qt_6_0;
 constexpr qsizetype kTextMax = 255; // every text a table keeps is shorter
+// The longest file the tables can leave: a full queue of flows and every host's counters
+// with their port texts.
+constexpr qint64 kFileLimit = 512LL * 1024 * 1024;
 
 // The first row with the address that has the MAC too, or -1.
 int RowOf(const TTables& tables, const TAddress& ip, const QByteArray& mac)
@@ -37,6 +40,14 @@ public:
         T value{};
         m_in >> value;
         Check();
+        return value;
+    }
+    // Bytes and counters: never below 0, whatever the file says.
+    qint64 Bytes()
+    {
+        const qint64 value = Number<qint64>();
+        if (value < 0)
+            throw Damaged{};
         return value;
     }
     QByteArray Text(qsizetype max = kTextMax)
@@ -114,14 +125,14 @@ TUnexported Read(Reader& in)
         flow.DstAddr = in.FlowAddress(ipv4Only);
         flow.SrcPort = in.Number<quint16>();
         flow.DstPort = in.Number<quint16>();
-        flow.Bytes = in.Number<qint64>();
+        flow.Bytes = in.Bytes();
     }
     kept.Hosts.resize(in.Count(TTables::kHostLimit));
     for (TUnexported::Host& host : kept.Hosts) {
         host.Ip = in.Address();
         host.Mac = in.Text();
-        host.Up = in.Number<qint64>();
-        host.Down = in.Number<qint64>();
+        host.Up = in.Bytes();
+        host.Down = in.Bytes();
         host.Ports = in.Text(1 << 20);
     }
     if (in.Number<bool>()) {
@@ -135,8 +146,8 @@ TUnexported Read(Reader& in)
         for (TUnsettledBatch::Host& host : batch.Hosts) {
             host.Ip = in.Address();
             host.Mac = in.Text();
-            host.Up = in.Number<qint64>();
-            host.Down = in.Number<qint64>();
+            host.Up = in.Bytes();
+            host.Down = in.Bytes();
         }
         kept.Unsettled = std::move(batch);
     }
@@ -214,20 +225,27 @@ bool WriteUnexported(const QString& path, const TUnexported& unexported, QString
 
 TUnexportedRead ReadUnexported(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
+    const TStateFileRead file = ReadStateFile(path, kFileLimit);
+    switch (file.Outcome) {
+    case TStateFileRead::Missing:
         return {};
-    if (file.open(QIODevice::ReadOnly)) {
-        QDataStream in(&file);
+    case TStateFileRead::NotAFile:
+        return {TUnexportedRead::NotAFile, {}, MoveAside(path), file.Why};
+    case TStateFileRead::Read: {
+        QDataStream in(file.Bytes);
         in.setVersion(kVersion);
         Reader reader(in);
         try {
             TUnexported kept = Read(reader);
             if (in.atEnd())
-                return {TUnexportedRead::Read, std::move(kept), {}};
+                return {TUnexportedRead::Read, std::move(kept), {}, {}};
         } catch (const Damaged&) {
         }
+        break;
     }
-    file.close();
-    return {TUnexportedRead::Damaged, {}, KeepAside(path)};
+    case TStateFileRead::TooLong:
+    case TStateFileRead::Unreadable:
+        break;
+    }
+    return {TUnexportedRead::Damaged, {}, KeepAside(path), {}};
 }

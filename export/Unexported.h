@@ -44,8 +44,14 @@ QString KeptText(const TUnexported& kept, const QString& file);
 bool WriteUnexported(const QString& path, const TUnexported& unexported, QString* whyNot);
 
 struct TUnexportedRead {
-    enum Result { Missing, Read, Damaged } Outcome = Missing;
+    enum Result {
+        Missing,
+        Read,
+        Damaged,  // kept aside: its bytes, under KeptAs
+        NotAFile, // a pipe, a device...: moved aside as KeptAs, never read
+    } Outcome = Missing;
     TUnexported Kept;
-    QString KeptAs; // for a damaged file, where its bytes are kept ("" when they could not be)
+    QString KeptAs;       // "" when it could not be kept or moved aside
+    QString NotAFileKind; // for NotAFile, what stood there ("a pipe")
 };
 TUnexportedRead ReadUnexported(const QString& path);

@@ -11,6 +11,10 @@ struct FlowHeader {
     quint32 Sequence = 0; // flow_sequence
 };
 
+// A NetFlow v5 datagram longer than this is not read (30 records take 1,464 bytes). v9 and
+// IPFIX datagrams are read up to the UDP maximum: exporters on links of jumbo frames send
+// them so.
+constexpr int kMaxV5Datagram = 2048;
 constexpr int kFlowHeaderBytes = 24;
 constexpr int kFlowRecordBytes = 48;
 // The fields read from a record lie in its first 36 bytes.

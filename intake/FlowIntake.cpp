@@ -5,6 +5,8 @@
 #include "intake/FlowDecoder.h"
 #include "intake/TemplateDecoder.h"
 
+#include <algorithm>
+
 namespace {
 int AddRouter(TTables& tables, const TAddress& ip, qint64 sequence, QTime now)
 {
@@ -16,36 +18,27 @@ int AddRouter(TTables& tables, const TAddress& ip, qint64 sequence, QTime now)
     return tables.AddRouterRow(row);
 }
 
-// Lost flows are what the router reports beyond the sequence expected from the records
-// counted so far; then the expectation moves on by this datagram's records (for NetFlow v9:
-// by one export packet). A new router's row expects its first datagram's sequence.
-void AdvanceCountedSequence(TRouterRow& router, qint64 sequence, int advance)
+// The sender's router row, found or made; it was heard from now.
+int RouterRow(TTables& tables, const TAddress& from, qint64 sequence, QTime now)
 {
-    router.RouterLostFlows = sequence - router.RouterCountedSequence;
-    router.RouterCountedSequence += advance;
+    const int row = tables.FindRouter(from);
+    if (row < 0)
+        return AddRouter(tables, from, sequence, now);
+    tables.HeardFromRouter(row);
+    return row;
 }
 
-// The sender's router row, its sequence state brought up to date; the row, and whether the
-// datagram's records are to be counted.
-std::pair<int, bool> TrackRouter(TTables& tables, const TAddress& from,
-                                 const TDecodedDatagram& datagram, QTime now)
+// The row shows the last sequence counted, its stream's counted sequence, and the flows
+// missing from all of the router's streams.
+void ShowSequence(TRouterRow& router, qint64 sequence, const TSequenceTracker::TStep& step,
+                  QTime now)
 {
-    const qint64 sequence = datagram.Sequence;
-    int row = tables.FindRouter(from);
-    if (row < 0)
-        return {AddRouter(tables, from, sequence, now), true};
-    tables.HeardFromRouter(row);
-    TRouterRow& router = tables.RouterRowAt(row);
-    const qint64 previous = router.RouterSequence;
-    if (sequence != previous) {
+    if (router.RouterSequence != sequence) {
         router.RouterSequence = sequence;
         router.RouterLastFlowTime = now;
     }
-    if (sequence < previous) // the exporter started again, or its counter wrapped
-        router.RouterCountedSequence = sequence;
-    // An equal sequence marks a repeated datagram (NetFlow v5 and v9). In IPFIX a message of
-    // templates only leaves the sequence where it was for the next one.
-    return {row, sequence != previous || datagram.Version == 10};
+    router.RouterCountedSequence = step.Counted;
+    router.RouterLostFlows = std::max<qint64>(0, router.RouterLostFlows + step.LostChange);
 }
 } // namespace
 
@@ -54,9 +47,11 @@ std::optional<FlowStatus> TFlowIntake::HandleDatagram(QByteArrayView datagram, c
     // Decoded before the lock is taken: templates are this intake's own. Any other version
     // is read as NetFlow v5, as ever.
     const int version = FlowVersion(datagram);
-    const bool whole = version == 9 || version == 10
-                           ? DecodeTemplated(datagram, from.V4Value(), m_templates, m_decoded)
-                           : DecodeFlowDatagram(datagram, m_decoded);
+    const bool templated = version == 9 || version == 10;
+    if (!templated && datagram.size() > kMaxV5Datagram)
+        return {};
+    const bool whole = templated ? DecodeTemplated(datagram, from.V4Value(), m_templates, m_decoded)
+                                 : DecodeFlowDatagram(datagram, m_decoded);
     if (!m_decoded.HeaderRead)
         return {};
     return Account(from, whole);
@@ -65,14 +60,17 @@ std::optional<FlowStatus> TFlowIntake::HandleDatagram(QByteArrayView datagram, c
 std::optional<FlowStatus> TFlowIntake::Account(const TAddress& from, bool whole)
 {
     const QTime now = m_daten.CurrentTime();
+    const TSequenceTracker::TStep step =
+        m_sequences.Take({from, m_decoded.Domain, m_decoded.Version}, m_decoded.Sequence,
+                         m_decoded.SequenceAdvance, whole);
     const auto tables = m_daten.Lock();
-    tables->CountTemplated(m_decoded.UnknownTemplateSets, m_decoded.TemplatesRefused);
-    const auto [row, count] = TrackRouter(*tables, from, m_decoded, now);
-    if (!count)
+    tables->CountTemplates(m_decoded.Templates);
+    const int row = RouterRow(*tables, from, m_decoded.Sequence, now);
+    if (!step.Count) // a repeated datagram
         return {};
+    ShowSequence(tables->RouterRowAt(row), m_decoded.Sequence, step, now);
     TDatagramAccount(*tables, m_facts, row, now).Records(m_decoded.Records);
     if (!whole)
         return {};
-    AdvanceCountedSequence(tables->RouterRowAt(row), m_decoded.Sequence, m_decoded.SequenceAdvance);
     return FlowStatus{m_decoded.Sequence, int(m_decoded.Records.size())};
 }

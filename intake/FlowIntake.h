@@ -5,12 +5,13 @@
 #include "core/Data.h"
 #include "intake/AddressFacts.h"
 #include "intake/FlowStatus.h"
+#include "intake/SequenceTracker.h"
 #include "intake/TemplateDecoder.h"
 
 #include <optional>
 
-// The flow intake of one data module; it remembers what it learnt of addresses, and the
-// templates its v9 and IPFIX exporters sent.
+// The flow intake of one data module; it remembers what it learnt of addresses, the
+// templates its v9 and IPFIX exporters sent, and the sequence of each exporter's stream.
 class TFlowIntake {
 public:
     explicit TFlowIntake(TDaten& daten)
@@ -30,5 +31,6 @@ private:
     TDaten& m_daten;
     TAddressFacts m_facts;
     TTemplateStore m_templates;
+    TSequenceTracker m_sequences;
     TDecodedDatagram m_decoded; // the datagram in hand; its memory serves the next one
 };

@@ -68,34 +68,37 @@ struct Context {
     TDecodedDatagram& Out;
 };
 
-void Keep(Context& c, quint16 id, TTemplate tmpl)
+void Keep(Context& c, quint16 id, const std::vector<TTemplateField>& fields, bool options)
 {
-    if (!c.Templates.Keep(c.Exporter, c.Domain, id, std::move(tmpl)))
-        ++c.Out.TemplatesRefused;
+    std::optional<TTemplate> tmpl = CompileTemplate(fields, options, c.Out.Version == 10);
+    if (!tmpl)
+        ++c.Out.Templates.RefusedMalformed;
+    else
+        c.Templates.Keep(c.Exporter, c.Domain, id, std::move(*tmpl), c.Out.Templates);
 }
 
 // A v9 template flowset; false when it is cut short.
 bool ReadV9Templates(Context& c, Cursor set, bool options)
 {
+    std::vector<TTemplateField> fields;
     while (set.Left() >= (options ? 6 : 4)) {
         const quint16 id = set.U16();
-        TTemplate tmpl;
-        tmpl.Options = options;
-        qsizetype fields = 0;
+        qsizetype count = 0;
         if (options) {
             const quint16 scopeBytes = set.U16();
             const quint16 optionBytes = set.U16();
-            fields = (qsizetype(scopeBytes) + optionBytes) / 4;
+            count = (qsizetype(scopeBytes) + optionBytes) / 4;
         } else {
-            fields = set.U16();
+            count = set.U16();
         }
-        if (!set.Has(fields * 4) || id < kFirstDataSet)
+        if (!set.Has(count * 4) || id < kFirstDataSet)
             return false;
-        for (qsizetype i = 0; i < fields; ++i) {
+        fields.clear();
+        for (qsizetype i = 0; i < count; ++i) {
             const quint16 type = set.U16();
-            tmpl.Fields.push_back({type, set.U16()});
+            fields.push_back({type, set.U16()});
         }
-        Keep(c, id, std::move(tmpl));
+        Keep(c, id, fields, options);
     }
     return true; // what is left is padding
 }
@@ -103,10 +106,11 @@ bool ReadV9Templates(Context& c, Cursor set, bool options)
 // An IPFIX template set; false when it is cut short.
 bool ReadIpfixTemplates(Context& c, Cursor set, bool options)
 {
+    std::vector<TTemplateField> fields;
     while (set.Left() >= 4) {
         const quint16 id = set.U16();
-        const quint16 fields = set.U16();
-        if (fields == 0) { // a withdrawal
+        const quint16 count = set.U16();
+        if (count == 0) { // a withdrawal
             if (id == kIpfixTemplates || id == kIpfixOptionTemplates)
                 c.Templates.WithdrawAll(c.Exporter, c.Domain);
             else
@@ -117,9 +121,8 @@ bool ReadIpfixTemplates(Context& c, Cursor set, bool options)
             return false;
         if (options)
             set.Skip(2); // the scope field count: scope fields are skipped like the others
-        TTemplate tmpl;
-        tmpl.Options = options;
-        for (quint16 i = 0; i < fields; ++i) {
+        fields.clear();
+        for (quint16 i = 0; i < count; ++i) {
             if (!set.Has(4))
                 return false;
             const quint16 element = set.U16();
@@ -129,21 +132,18 @@ bool ReadIpfixTemplates(Context& c, Cursor set, bool options)
                 return false;
             if (enterprise)
                 set.Skip(4);
-            tmpl.Fields.push_back({quint16(enterprise ? 0 : element), length});
+            fields.push_back({quint16(enterprise ? 0 : element), length});
         }
         if (id < kFirstDataSet)
             return false;
-        Keep(c, id, std::move(tmpl));
+        Keep(c, id, fields, options);
     }
     return true;
 }
 
-// The length of the next value of the field; false when the set ends first.
-bool FieldLength(Cursor& set, const TTemplateField& field, qsizetype& length)
+// The length of a variable-length value (RFC 7011 section 7); false when the set ends first.
+bool VariableLength(Cursor& set, qsizetype& length)
 {
-    length = field.Length;
-    if (field.Length != TTemplateField::kVariableLength)
-        return set.Has(length);
     if (!set.Has(1))
         return false;
     length = qsizetype(set.Unsigned(1));
@@ -160,70 +160,64 @@ bool ReadRecord(Cursor& set, const TTemplate& tmpl, TDecodedDatagram& out)
 {
     const qsizetype start = set.At();
     FlowRecord flow;
-    bool src = false;
-    bool dst = false;
-    bool octets = false;
-    for (const TTemplateField& field : tmpl.Fields) {
-        qsizetype length = 0;
-        if (!FieldLength(set, field, length))
+    for (const TTemplateStep& step : tmpl.Steps) {
+        qsizetype length = step.Length;
+        if (step.What == TTemplateStep::Variable ? !VariableLength(set, length) : !set.Has(length))
             return false;
-        const bool number = length >= 1 && length <= 8;
-        switch (field.Type) {
-        case kOctets:
-            if (number) {
-                const quint64 value = set.Unsigned(int(length));
-                flow.Bytes = qint64(std::min<quint64>(value, std::numeric_limits<qint64>::max()));
-                octets = true;
-                continue;
-            }
+        switch (step.What) {
+        case TTemplateStep::Octets:
+            flow.Bytes = qint64(
+                std::min<quint64>(set.Unsigned(int(length)), std::numeric_limits<qint64>::max()));
             break;
-        case kSrcIpv4:
-        case kDstIpv4:
-            if (length == 4) {
-                (field.Type == kSrcIpv4 ? flow.SrcAddr : flow.DstAddr) = TAddress::V4(set.U32());
-                (field.Type == kSrcIpv4 ? src : dst) = true;
-                continue;
-            }
+        case TTemplateStep::SrcV4:
+            flow.SrcAddr = TAddress::V4(set.U32());
             break;
-        case kSrcPort:
-        case kDstPort:
-            if (length == 2) {
-                (field.Type == kSrcPort ? flow.SrcPort : flow.DstPort) = set.U16();
-                continue;
-            }
+        case TTemplateStep::DstV4:
+            flow.DstAddr = TAddress::V4(set.U32());
             break;
-        case kSrcIpv6:
-        case kDstIpv6:
-            if (length == 16) {
-                (field.Type == kSrcIpv6 ? flow.SrcAddr : flow.DstAddr) = set.V6();
-                (field.Type == kSrcIpv6 ? src : dst) = true;
-                continue;
-            }
+        case TTemplateStep::SrcPort:
+            flow.SrcPort = set.U16();
             break;
-        default:
+        case TTemplateStep::DstPort:
+            flow.DstPort = set.U16();
+            break;
+        case TTemplateStep::SrcV6:
+            flow.SrcAddr = set.V6();
+            break;
+        case TTemplateStep::DstV6:
+            flow.DstAddr = set.V6();
+            break;
+        case TTemplateStep::Skip:
+        case TTemplateStep::Variable:
+            set.Skip(length);
             break;
         }
-        set.Skip(length); // a field not read, of any length
     }
     if (set.At() == start)
         return false; // a record of no bytes: nothing more to read
-    if (tmpl.Options)
-        return true;
-    if (src && dst && octets)
+    if (tmpl.Counts)
         out.Records.push_back(flow);
     return true;
 }
 
-// A data set; its records advance an IPFIX exporter's sequence.
+// A data set; its records advance an IPFIX exporter's sequence. Records of a template that
+// carries nothing counted are not read: v9 skips them, IPFIX counts them by their length
+// where it is fixed.
 void ReadData(Context& c, quint16 id, Cursor set)
 {
-    const TTemplate* tmpl = c.Templates.Find(c.Exporter, c.Domain, id);
+    const TTemplate* tmpl = c.Templates.FindForData(c.Exporter, c.Domain, id);
     if (!tmpl) {
-        ++c.Out.UnknownTemplateSets; // not guessed: its records' layout is unknown
+        ++c.Out.Templates.UnknownSets; // not guessed: its records' layout is unknown
+        return;
+    }
+    const bool ipfix = c.Out.Version == 10;
+    if (!tmpl->Counts && (!ipfix || tmpl->FixedLength > 0)) {
+        if (ipfix)
+            c.Out.SequenceAdvance += int(set.Left() / tmpl->FixedLength);
         return;
     }
     while (set.Left() > 0 && ReadRecord(set, *tmpl, c.Out)) {
-        if (c.Out.Version == 10)
+        if (ipfix)
             ++c.Out.SequenceAdvance;
     }
 }
@@ -252,45 +246,154 @@ bool ReadSets(Context& c, QByteArrayView bytes, qsizetype at, qsizetype end)
     }
     return at == end || c.Out.Version == 9; // v9 may pad after its last flowset
 }
+
+// What decoding does with a field: reads it when the collector counts it and its length is
+// the one the field has, skips it otherwise.
+TTemplateStep::Kind StepFor(const TTemplateField& field)
+{
+    switch (field.Type) {
+    case kOctets:
+        return field.Length >= 1 && field.Length <= 8 ? TTemplateStep::Octets : TTemplateStep::Skip;
+    case kSrcIpv4:
+    case kDstIpv4:
+        if (field.Length != 4)
+            return TTemplateStep::Skip;
+        return field.Type == kSrcIpv4 ? TTemplateStep::SrcV4 : TTemplateStep::DstV4;
+    case kSrcPort:
+    case kDstPort:
+        if (field.Length != 2)
+            return TTemplateStep::Skip;
+        return field.Type == kSrcPort ? TTemplateStep::SrcPort : TTemplateStep::DstPort;
+    case kSrcIpv6:
+    case kDstIpv6:
+        if (field.Length != 16)
+            return TTemplateStep::Skip;
+        return field.Type == kSrcIpv6 ? TTemplateStep::SrcV6 : TTemplateStep::DstV6;
+    default:
+        return TTemplateStep::Skip;
+    }
+}
 } // namespace
 
-const TTemplate* TTemplateStore::Find(quint32 address, quint32 domain, quint16 id) const
+std::optional<TTemplate> CompileTemplate(const std::vector<TTemplateField>& fields, bool options,
+                                         bool ipfix)
 {
-    const auto exporter = m_exporters.constFind(Key(address, domain));
-    if (exporter == m_exporters.constEnd())
-        return nullptr;
-    const auto found = exporter->constFind(id);
-    return found == exporter->constEnd() ? nullptr : &*found;
+    TTemplate tmpl;
+    tmpl.Options = options;
+    bool variable = false;
+    qint64 fixed = 0;
+    bool src = false, dst = false, octets = false;
+    for (const TTemplateField& field : fields) {
+        if (field.Length == TTemplateField::kVariableLength) {
+            if (!ipfix) // v9 has no variable-length fields: no record fits this template
+                return std::nullopt;
+            tmpl.Steps.push_back({TTemplateStep::Variable, 0});
+            variable = true;
+            continue;
+        }
+        fixed += field.Length;
+        const TTemplateStep::Kind kind = options ? TTemplateStep::Skip : StepFor(field);
+        src = src || kind == TTemplateStep::SrcV4 || kind == TTemplateStep::SrcV6;
+        dst = dst || kind == TTemplateStep::DstV4 || kind == TTemplateStep::DstV6;
+        octets = octets || kind == TTemplateStep::Octets;
+        if (kind != TTemplateStep::Skip)
+            tmpl.Steps.push_back({kind, field.Length});
+        else if (!tmpl.Steps.empty() && tmpl.Steps.back().What == TTemplateStep::Skip)
+            tmpl.Steps.back().Length += field.Length;
+        else if (field.Length > 0)
+            tmpl.Steps.push_back({TTemplateStep::Skip, field.Length});
+    }
+    if ((!variable && fixed == 0) || tmpl.Steps.size() > TTemplate::kMaxSteps)
+        return std::nullopt; // a record of no bytes, or a template made to take memory
+    tmpl.Counts = src && dst && octets;
+    tmpl.FixedLength =
+        variable ? -1 : int(std::min<qint64>(fixed, std::numeric_limits<int>::max()));
+    return tmpl;
 }
 
-bool TTemplateStore::Keep(quint32 address, quint32 domain, quint16 id, TTemplate tmpl)
+TTemplateStore::TTemplateStore(Clock now)
+    : m_now(std::move(now))
 {
-    QHash<quint16, TTemplate>& templates = m_exporters[Key(address, domain)];
-    const auto found = templates.find(id);
-    if (found != templates.end()) { // a refresh or a new definition
-        *found = std::move(tmpl);
-        return true;
+}
+
+const TTemplate* TTemplateStore::FindForData(quint32 address, quint32 domain, quint16 id)
+{
+    const auto found = m_index.find(Key(address, domain, id));
+    if (found == m_index.end())
+        return nullptr;
+    Place& place = *found;
+    place.At->LastData = m_now();
+    m_used.splice(m_used.end(), *place.List, place.At); // now the most recently used
+    place.List = &m_used;
+    return &place.At->Template;
+}
+
+void TTemplateStore::Keep(quint32 address, quint32 domain, quint16 id, TTemplate tmpl,
+                          TTemplateCounts& counts)
+{
+    const auto found = m_index.find(Key(address, domain, id));
+    if (found != m_index.end()) { // a refresh or a new definition: in use as it was
+        found->At->Template = std::move(tmpl);
+        return;
     }
-    if (templates.size() >= kPerExporter || m_count >= kInAll) {
-        if (templates.isEmpty())
-            m_exporters.remove(Key(address, domain));
+    if (m_perAddress.value(address) >= kPerAddress) {
+        ++counts.RefusedShare;
+        return;
+    }
+    if (Count() >= kInAll && !MakeRoom(counts)) {
+        ++counts.RefusedInUse;
+        return;
+    }
+    m_unused.push_back(Entry{address, domain, id, std::move(tmpl), {}});
+    m_index.insert(Key(address, domain, id), Place{&m_unused, std::prev(m_unused.end())});
+    m_ids[ExporterKey(address, domain)].insert(id);
+    ++m_perAddress[address];
+}
+
+bool TTemplateStore::MakeRoom(TTemplateCounts& counts)
+{
+    const Entry* victim = nullptr;
+    if (!m_unused.empty()) {
+        victim = &m_unused.front();
+        ++counts.DroppedUnused;
+    } else if (!m_used.empty() && m_now() - m_used.front().LastData >= kIdle) {
+        victim = &m_used.front();
+        ++counts.DroppedIdle;
+    } else {
         return false;
     }
-    templates.insert(id, std::move(tmpl));
-    ++m_count;
+    Remove(m_index.find(Key(victim->Address, victim->Domain, victim->Id)));
     return true;
+}
+
+void TTemplateStore::Remove(QHash<QPair<quint64, quint16>, Place>::iterator found)
+{
+    const Entry& entry = *found->At;
+    const quint64 exporter = ExporterKey(entry.Address, entry.Domain);
+    if (const auto ids = m_ids.find(exporter); ids != m_ids.end()) {
+        ids->remove(entry.Id);
+        if (ids->isEmpty())
+            m_ids.erase(ids);
+    }
+    if (const auto held = m_perAddress.find(entry.Address);
+        held != m_perAddress.end() && --*held == 0)
+        m_perAddress.erase(held);
+    found->List->erase(found->At);
+    m_index.erase(found);
 }
 
 void TTemplateStore::Withdraw(quint32 address, quint32 domain, quint16 id)
 {
-    const auto exporter = m_exporters.find(Key(address, domain));
-    if (exporter != m_exporters.end() && exporter->remove(id))
-        --m_count;
+    const auto found = m_index.find(Key(address, domain, id));
+    if (found != m_index.end())
+        Remove(found);
 }
 
 void TTemplateStore::WithdrawAll(quint32 address, quint32 domain)
 {
-    m_count -= int(m_exporters.take(Key(address, domain)).size());
+    const QSet<quint16> ids = m_ids.value(ExporterKey(address, domain));
+    for (const quint16 id : ids)
+        Withdraw(address, domain, id);
 }
 
 int FlowVersion(QByteArrayView datagram)
@@ -314,7 +417,8 @@ bool DecodeTemplated(QByteArrayView bytes, quint32 exporter, TTemplateStore& tem
         datagram.Sequence = header.U32();
         datagram.SequenceAdvance = 1; // v9 counts export packets
         datagram.HeaderRead = true;
-        Context context{exporter, header.U32(), templates, datagram};
+        datagram.Domain = header.U32();
+        Context context{exporter, datagram.Domain, templates, datagram};
         return ReadSets(context, bytes, 20, bytes.size());
     }
     if (datagram.Version != 10 || !header.Has(16))
@@ -323,7 +427,8 @@ bool DecodeTemplated(QByteArrayView bytes, quint32 exporter, TTemplateStore& tem
     const quint16 length = header.U16();
     header.Skip(4); // export time
     datagram.Sequence = header.U32();
-    Context context{exporter, header.U32(), templates, datagram};
+    datagram.Domain = header.U32();
+    Context context{exporter, datagram.Domain, templates, datagram};
     if (length < 16 || length > bytes.size())
         return false;
     datagram.HeaderRead = true;

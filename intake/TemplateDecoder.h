@@ -5,43 +5,106 @@
 // count become the same FlowRecords as NetFlow v5's. Knows no table.
 #pragma once
 
+#include "core/TemplateCounts.h"
 #include "intake/DecodedDatagram.h"
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
+#include <chrono>
+#include <functional>
+#include <list>
+#include <optional>
 #include <vector>
 
-// The fields of a template, as far as decoding needs them.
-struct TTemplateField {
-    quint16 Type = 0;   // the information element; 0 for one of an enterprise
-    quint16 Length = 0; // bytes in a record; kVariableLength for a variable one (IPFIX)
-    static constexpr quint16 kVariableLength = 65535;
+// A template as decoding walks it: the fields the collector reads, and runs of the others
+// merged into one skip, so that the work per record follows its bytes, not how many fields
+// (of no bytes, say) the template names.
+struct TTemplateStep {
+    enum Kind : quint8 { Skip, Variable, Octets, SrcV4, DstV4, SrcPort, DstPort, SrcV6, DstV6 };
+    Kind What = Skip;
+    int Length = 0; // bytes; for Variable, read from the record
 };
 
 struct TTemplate {
-    std::vector<TTemplateField> Fields;
+    // The most steps a template may take: no exporter needs a tenth of them, and the store
+    // stays within a few megabytes however its 4,096 templates are made.
+    static constexpr size_t kMaxSteps = 256;
+    std::vector<TTemplateStep> Steps;
     bool Options = false; // an options template: its records describe the exporter
+    bool Counts = false;  // its records carry both addresses and a byte count
+    int FixedLength = 0;  // bytes per record; -1 when a field has a variable length
 };
 
-// Templates of all exporters, bounded so that no sender can take all memory.
+// The field of a template as the exporter describes it (0 for an enterprise's element).
+struct TTemplateField {
+    quint16 Type = 0;
+    quint16 Length = 0;
+    static constexpr quint16 kVariableLength = 65535; // IPFIX only
+};
+
+// The template's steps; nothing when it cannot describe a record (a v9 field of length
+// 65535, which is IPFIX's variable-length mark; no byte in a record; more steps than any
+// exporter's record needs).
+std::optional<TTemplate> CompileTemplate(const std::vector<TTemplateField>& fields, bool options,
+                                         bool ipfix);
+
+// Templates of all exporters, bounded so that no sender can take all memory, and so that
+// senders of templates that never carry data cannot push out or keep out the templates of
+// real exporters. Each exporter address holds at most a share of the store. At the bound a
+// new template takes the place of the oldest one that never carried data, else of the one
+// whose data is longest past if that was long enough ago; else it is refused.
 class TTemplateStore {
 public:
-    static constexpr int kPerExporter = 256;
+    static constexpr int kPerAddress = 256;
     static constexpr int kInAll = 4096;
+    static constexpr std::chrono::minutes kIdle{30};
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // The template id of the exporter (address and source id or domain), or nullptr.
-    const TTemplate* Find(quint32 address, quint32 domain, quint16 id) const;
-    // Keeps or replaces a template; false when a bound refuses it.
-    bool Keep(quint32 address, quint32 domain, quint16 id, TTemplate tmpl);
+    explicit TTemplateStore(Clock now = &std::chrono::steady_clock::now);
+
+    // The template id of the exporter (address and source id or domain), or nullptr. A
+    // template found for data is in use from then on.
+    const TTemplate* FindForData(quint32 address, quint32 domain, quint16 id);
+    // Keeps or replaces a template; counts what it refused or dropped.
+    void Keep(quint32 address, quint32 domain, quint16 id, TTemplate tmpl, TTemplateCounts& counts);
     // IPFIX withdrawals: one template, or all of the exporter's.
     void Withdraw(quint32 address, quint32 domain, quint16 id);
     void WithdrawAll(quint32 address, quint32 domain);
-    int Count() const { return m_count; }
+    int Count() const { return int(m_index.size()); }
 
 private:
-    static quint64 Key(quint32 address, quint32 domain) { return quint64(address) << 32 | domain; }
-    QHash<quint64, QHash<quint16, TTemplate>> m_exporters;
-    int m_count = 0;
+    struct Entry {
+        quint32 Address = 0;
+        quint32 Domain = 0;
+        quint16 Id = 0;
+        TTemplate Template;
+        std::chrono::steady_clock::time_point LastData{};
+    };
+    using Entries = std::list<Entry>;
+    struct Place {
+        Entries* List;
+        Entries::iterator At;
+    };
+    static quint64 ExporterKey(quint32 address, quint32 domain)
+    {
+        return quint64(address) << 32 | domain;
+    }
+    static QPair<quint64, quint16> Key(quint32 address, quint32 domain, quint16 id)
+    {
+        return {ExporterKey(address, domain), id};
+    }
+    bool MakeRoom(TTemplateCounts& counts);
+    void Remove(QHash<QPair<quint64, quint16>, Place>::iterator found);
+
+    Clock m_now;
+    // Templates that have not carried data, oldest first; those that have, the one whose
+    // data is longest past first.
+    Entries m_unused;
+    Entries m_used;
+    QHash<QPair<quint64, quint16>, Place> m_index;
+    QHash<quint64, QSet<quint16>> m_ids; // of each exporter, for withdrawing them all
+    QHash<quint32, int> m_perAddress;
 };
 
 // The NetFlow version a datagram says it is (its first two bytes); 0 when too short.

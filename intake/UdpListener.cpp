@@ -15,7 +15,9 @@
 namespace {
 // Datagrams read in one system call, and the memory their buffers may take together.
 constexpr int kPerCall = 64;
-constexpr size_t kBufferMemory = 1024 * 1024;
+// Pages of a slot that no datagram reached are never touched, so the memory in use stays
+// near what the datagrams fill.
+constexpr size_t kBufferMemory = 4 * 1024 * 1024;
 
 QString SystemReason()
 {

@@ -17,9 +17,7 @@ class QSocketNotifier;
 class TUdpListener : public QObject {
     Q_OBJECT
 public:
-    // The flow port takes NetFlow v5 datagrams up to this size; a longer one arrives with an
-    // empty payload. Other datagrams are taken whole up to the UDP maximum.
-    static constexpr int kMaxFlowDatagram = 2048;
+    // Datagrams are taken whole up to the UDP maximum.
     static constexpr int kMaxUdpDatagram = 65535;
     // Asked of the kernel so that bursts are not dropped while the event loop is busy.
     static constexpr int kReceiveBuffer = 8 * 1024 * 1024;

@@ -86,9 +86,12 @@ TMacNames NamesInList(const QList<QByteArray>& lines, const QSet<QByteArray>& ma
     if (macs.isEmpty())
         return names;
     for (const QByteArray& line : lines) {
-        if (!line.contains("||"))
+        const qsizetype separator = line.indexOf("||");
+        if (separator < 0)
             continue;
-        const QByteArray upper = AsciiUpper(line);
+        // The MAC is looked for before the separator only: a name (a lease's host name, which
+        // any client on the LAN chooses) that holds another device's MAC renames nothing.
+        const QByteArray upper = AsciiUpper(QByteArrayView(line).first(separator));
         QByteArray name; // made once per line, at its first MAC
         // Every place where a MAC could begin; most fail at their first bytes.
         for (qsizetype at = 0; at + kMacLength <= upper.size(); ++at) {

@@ -23,8 +23,8 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
     , m_configFile(std::move(configFile))
     , m_flowIntake(daten)
     , m_macNameImport(daten, tickers)
-    , NMUDP1(TUdpListener::kMaxFlowDatagram, [this](QByteArrayView payload, const TAddress& from,
-                                                    quint16) { NMUDP1DataReceived(payload, from); })
+    , NMUDP1(TUdpListener::kMaxUdpDatagram, [this](QByteArrayView payload, const TAddress& from,
+                                                   quint16) { NMUDP1DataReceived(payload, from); })
     , NMUDP2(TUdpListener::kMaxUdpDatagram, [this](QByteArrayView payload, const TAddress& from,
                                                    quint16) { NMUDP2DataReceived(payload, from); })
     , TimerGetName(tickers.Make(QStringLiteral("TimerGetName"), Intervals::GetName, this))
@@ -67,9 +67,12 @@ void TCollector::LoadConfiguration()
     const TConfigRead read = m_daten.LoadConfig(m_configFile);
     if (!read.KeptAside())
         return;
-    const QString text = read.Outcome == TConfigRead::Damaged
-                             ? ErrorText::ConfigNotRead(read.KeptAs)
-                             : ErrorText::ConfigValuesUnread(read.Unread, read.KeptAs);
+    const QString text =
+        read.Outcome == TConfigRead::NotAFile
+            ? ErrorText::NotAFile(QStringLiteral("tarvik.cfg"), read.NotAFileKind, read.KeptAs)
+        : read.Outcome == TConfigRead::Damaged
+            ? ErrorText::ConfigNotRead(read.KeptAs)
+            : ErrorText::ConfigValuesUnread(read.Unread, read.KeptAs);
     m_errorLine.SetCondition(TCondition::ConfigRead, text);
     qWarning("%s", qPrintable(text));
 }
@@ -84,12 +87,15 @@ void TCollector::GiveBackUnexported()
 {
     const QString file = UnexportedFile();
     TUnexportedRead read = ReadUnexported(file);
-    if (read.Outcome == TUnexportedRead::Damaged) {
-        const QString text = ErrorText::UnexportedNotRead(read.KeptAs);
+    if (read.Outcome == TUnexportedRead::Damaged || read.Outcome == TUnexportedRead::NotAFile) {
+        const QString text = read.Outcome == TUnexportedRead::NotAFile
+                                 ? ErrorText::NotAFile(QStringLiteral("tarvik.queue"),
+                                                       read.NotAFileKind, read.KeptAs)
+                                 : ErrorText::UnexportedNotRead(read.KeptAs);
         m_errorLine.SetCondition(TCondition::Unexported, text);
         qWarning("%s", qPrintable(text));
     }
-    if (read.Outcome != TUnexportedRead::Missing)
+    if (read.Outcome == TUnexportedRead::Read || read.Outcome == TUnexportedRead::Damaged)
         QFile::remove(file);
     if (read.Outcome != TUnexportedRead::Read)
         return;
@@ -284,17 +290,21 @@ void TCollector::CheckConditions()
         m_errorLine.SetCondition(TCondition::NoLocalNetwork,
                                  noNetwork ? ErrorText::NoLocalNetwork() : QString());
     }
-    const TKernelDrops now{NMUDP1.KernelDrops(), NMUDP2.KernelDrops()};
+    m_drops = {NMUDP1.KernelDrops(), NMUDP2.KernelDrops()};
     const auto show = [this](TCondition condition, quint16 port, std::optional<quint64> count,
-                             std::optional<quint64> before) {
-        const bool grew = count && *count > before.value_or(0);
+                             std::optional<quint64> seen) {
+        const bool unseen = count && *count > seen.value_or(0);
         m_errorLine.SetCondition(condition,
-                                 grew ? ErrorText::KernelDrops(port, *count) : QString());
+                                 unseen ? ErrorText::KernelDrops(port, *count) : QString());
     };
-    show(TCondition::FlowDrops, kFlowPort, now.Flows, m_drops.Flows);
-    show(TCondition::StationDrops, kStationPort, now.Stations, m_drops.Stations);
-    m_drops = now;
-    emit KernelDropsCounted(now);
+    show(TCondition::FlowDrops, kFlowPort, m_drops.Flows, m_seenDrops.Flows);
+    show(TCondition::StationDrops, kStationPort, m_drops.Stations, m_seenDrops.Stations);
+}
+
+void TCollector::AcknowledgeKernelDrops()
+{
+    m_seenDrops = m_drops;
+    CheckConditions();
 }
 
 void TCollector::NMUDP1DataReceived(QByteArrayView payload, const TAddress& from)

@@ -70,6 +70,9 @@ public:
     void CheckConditions();
     // What the system had dropped on the ports at the last look.
     const TKernelDrops& KernelDrops() const { return m_drops; }
+    // The user has seen the drops the error line names: it names them again only when more
+    // come. Until then it keeps them, however long ago they were.
+    void AcknowledgeKernelDrops();
     // The export thread of the job, once in service.
     msgthread* ExportThread(TExportJob job) const { return m_exportThreads[size_t(job)].get(); }
 
@@ -80,8 +83,6 @@ signals:
     void StationDatagramHandled(const TStationStatus& status);
     // The settings changed (ApplySettings).
     void SettingsChanged();
-    // What the system dropped on each port so far, every second.
-    void KernelDropsCounted(const TKernelDrops& drops);
     void ExportCycleStarted(TExportJob job);
     void ExportCycleEnded(TExportJob job);
     // The traffic export runs every intervalSec seconds from now, or (off) not at all.
@@ -123,7 +124,8 @@ private:
     std::array<std::unique_ptr<msgthread>, 2> m_exportThreads;
     std::optional<TUnsettledBatch> m_unsettled; // left by the last run, until a thread has it
     bool m_trafficFinished = false;
-    TKernelDrops m_drops; // at the last look
+    TKernelDrops m_drops;     // at the last look
+    TKernelDrops m_seenDrops; // when the user last dismissed them
     TTicker* TimerGetName = nullptr;
     TTicker* TimerSave = nullptr;
     TTicker* TimerClearErrorMSG = nullptr;

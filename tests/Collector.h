@@ -70,14 +70,18 @@ public:
     }
 
     // Waits until the program has printed text on standard output; false when it ended or
-    // the time-out (only a bound for a failure) passed first.
+    // the time-out (only a bound for a failure) passed first. What it said on standard error
+    // then goes into the test's log: "already runs" names another collector in the way.
     bool WaitForLine(const QByteArray& text, int milliseconds = 60000)
     {
         const QDeadlineTimer deadline(milliseconds);
         m_output += m_process.readAllStandardOutput();
         while (!m_output.contains(text)) {
-            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
+            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired()) {
+                qWarning("the collector did not say \"%s\"; it said on standard error: %s",
+                         text.constData(), m_process.readAllStandardError().constData());
                 return false;
+            }
             if (m_process.waitForReadyRead(int(deadline.remainingTime())))
                 m_output += m_process.readAllStandardOutput();
         }

@@ -10,6 +10,7 @@
 #include "intake/FlowIntake.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -69,6 +70,15 @@ TDaten& WithSettings(TDaten& daten, bool detailed, const QByteArray& password = 
     return daten;
 }
 
+// The same, reaching the server through a proxy on port.
+TDaten& ThroughProxy(TDaten& daten, quint16 port, bool detailed)
+{
+    TSettings settings = WithSettings(daten, detailed).Settings();
+    settings.DbPort = QByteArray::number(port);
+    daten.ReplaceSettings(settings);
+    return daten;
+}
+
 void Queue(TDaten& daten, int flows, qint64& bytes)
 {
     const auto tables = daten.Lock();
@@ -109,11 +119,18 @@ protected:
     virtual std::optional<QByteArray> ToServer(const QByteArray& data) { return data; }
     virtual std::optional<QByteArray> ToClient(const QByteArray& data) { return data; }
     virtual bool LetThrough() const { return true; }
+    // Sends data to the export as if the server had sent it.
+    void AnswerClient(const QByteArray& data)
+    {
+        if (m_client)
+            m_client->write(data);
+    }
 
 private:
     void Accept()
     {
         QTcpSocket* client = m_server.nextPendingConnection();
+        m_client = client;
         if (!LetThrough()) {
             client->abort();
             client->deleteLater();
@@ -138,6 +155,31 @@ private:
     }
 
     QTcpServer m_server;
+    QPointer<QTcpSocket> m_client; // the latest connection's
+};
+
+// Answers the first COMMIT itself with an error, as a server does that cannot commit (a
+// deadlock, say), and keeps the connection: the server never sees that COMMIT.
+class CommitRefuser : public Proxy {
+public:
+    int Refused() const { return m_refused; }
+
+private:
+    std::optional<QByteArray> ToServer(const QByteArray& data) override
+    {
+        if (m_refused > 0 || !data.contains("\x03"
+                                            "COMMIT"))
+            return data;
+        ++m_refused;
+        // An error packet: 0xFF, the error number (1213, a deadlock), "#", its SQL state, a
+        // text; numbered one after the command's packet.
+        const QByteArray error = QByteArray("\xFF\xBD\x04#40001") + "Deadlock found";
+        const char header[] = {char(error.size()), 0, 0, char(data[3] + 1)};
+        AnswerClient(QByteArray(header, sizeof header) + error);
+        return QByteArray();
+    }
+
+    int m_refused = 0;
 };
 
 // Cuts the connection once at a COMMIT: either after the server has committed (its answer
@@ -253,6 +295,8 @@ private slots:
     void commitCutOffIsSettledAfterARestart_data();
     void commitCutOffIsSettledAfterARestart();
     void wrongPasswordIsNoConnection();
+    void refusedCommitIsRolledBack_data();
+    void refusedCommitIsRolledBack();
     void failingStatementKeepsTheQueueHead();
     void endsInTimeWhileTheServerHangs();
 };
@@ -309,10 +353,7 @@ void TestExport::serverAskingForAnotherFileGetsNothing()
     file.close();
     FileAsker proxy(secret.toUtf8());
     TDaten daten;
-    TSettings settings = TestServer::Settings();
-    settings.DbPort = QByteArray::number(proxy.Port());
-    settings.ExportDetailed = true;
-    daten.ReplaceSettings(settings);
+    ThroughProxy(daten, proxy.Port(), true);
     qint64 bytes = 0;
     Queue(daten, 100, bytes);
     Running traffic(TExportJob::Traffic, daten);
@@ -637,10 +678,7 @@ void TestExport::commitCutOffIsSettledByTheMark()
     QVERIFY(TestServer::AllowBulkLoads(bulkLoads));
     CommitCutter proxy{CommitCutter::Cut(cut)};
     TDaten daten;
-    TSettings settings = TestServer::Settings();
-    settings.DbPort = QByteArray::number(proxy.Port());
-    settings.ExportDetailed = detailed;
-    daten.ReplaceSettings(settings);
+    ThroughProxy(daten, proxy.Port(), detailed);
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     qint64 bytes = 0;
     if (detailed) {
@@ -717,6 +755,32 @@ void TestExport::wrongPasswordIsNoConnection()
     WithSettings(daten, true, "not the password");
     Running traffic(TExportJob::Traffic, daten);
     QTRY_VERIFY_WITH_TIMEOUT(traffic.Showed(QStringLiteral("no mysql Connection!")), 60000);
+}
+
+void TestExport::refusedCommitIsRolledBack_data()
+{
+    QTest::addColumn<bool>("bulkLoads");
+    QTest::newRow("bulk loads") << true;
+    QTest::newRow("inserts") << false;
+}
+
+void TestExport::refusedCommitIsRolledBack()
+{
+    // The refused batch is sent again on the same connection: it lands once.
+    QFETCH(bool, bulkLoads);
+    QVERIFY(TestServer::AllowBulkLoads(bulkLoads));
+    CommitRefuser proxy;
+    TDaten daten;
+    ThroughProxy(daten, proxy.Port(), true);
+    qint64 bytes = 0;
+    Queue(daten, 3000, bytes);
+    Running traffic(TExportJob::Traffic, daten);
+    QTRY_COMPARE_WITH_TIMEOUT(daten.ExportQueueSize(), 0, 60000);
+    QVERIFY(traffic.MoreCycles(1));
+    QCOMPARE(proxy.Refused(), 1);
+    QVERIFY(traffic.Showed(QStringLiteral("mySQL Error while updating tables (Data-Export)!")));
+    QCOMPARE(Count("traffic"), 3000);
+    QCOMPARE(Sum("oktets"), bytes);
 }
 
 void TestExport::failingStatementKeepsTheQueueHead()

@@ -47,6 +47,7 @@ private slots:
     void repeatedDatagramCountsNothingAndChangesNoSequence();
     void datagramCutShortCountsWholeRecordsOnly();
     void shortHeaderChangesNothing();
+    void v5DatagramLongerThan2048BytesIsNotRead();
     void emptyDatagramCreatesRouterAndShowsCountZero();
     void twoSendersHaveTheirOwnRows();
     void localToLocalCountsBothWays();
@@ -213,6 +214,21 @@ void TestFlowIntake::shortHeaderChangesNothing()
     QVERIFY(Status(intake, Fixture("v5-short-header-21-bytes.bin")).isEmpty());
     QVERIFY(Status(intake, QByteArray()).isEmpty());
     QVERIFY(daten.Lock()->Routers().isEmpty());
+}
+
+void TestFlowIntake::v5DatagramLongerThan2048BytesIsNotRead()
+{
+    // NetFlow v5 holds at most 30 records (1,464 bytes); the rule of 2,048 bytes stays for
+    // it, while v9 and IPFIX are read up to the UDP maximum.
+    TDaten daten;
+    TFlowIntake intake(daten);
+    const auto padded = [](quint32 sequence, int size) {
+        const QByteArray full = FlowDatagram(sequence, 30, Ip(1, 1, 1, 1), Ip(2, 2, 2, 2), 1);
+        return full + QByteArray(size - full.size(), '\0');
+    };
+    QVERIFY(intake.HandleDatagram(padded(1000, 2048), kRouter));
+    QVERIFY(!intake.HandleDatagram(padded(1030, 2049), kRouter));
+    QCOMPARE(LoggedRecords(daten), 30);
 }
 
 void TestFlowIntake::emptyDatagramCreatesRouterAndShowsCountZero()

@@ -1,5 +1,6 @@
 // The MAC-name list: its lines, and which rows a line names, against the plain rule (every
-// line, every row whose MAC is a MAC) on chosen cases and on random tables and lists.
+// line, every row whose MAC is a MAC and stands before the line's "||") on chosen cases and
+// on random tables and lists.
 #include "Printers.h"
 #include "core/Data.h"
 #include "naming/MacNames.h"
@@ -17,13 +18,14 @@ QByteArray Capped(QByteArray name)
     return name.left(cut);
 }
 
-// The plain rule, line by line and row by row, for the rows whose MAC is a MAC.
+// The plain rule, line by line and row by row, for the rows whose MAC is a MAC and stands
+// before the line's first "||".
 void NamePlainly(TTables& tables, const QList<QByteArray>& lines)
 {
     for (const QByteArray& line : lines) {
         if (!line.contains("||"))
             continue;
-        const QByteArray upper = AsciiUpper(line);
+        const QByteArray upper = AsciiUpper(line.left(line.indexOf("||")));
         const QByteArray name = Capped(line.mid(line.indexOf("||") + 2));
         for (int row = 0; row < tables.HostCount(); ++row) {
             const QByteArray& mac = tables.Hosts()[row].HostMac;
@@ -111,6 +113,11 @@ void TestMacNames::linesNameRows_data()
     QTest::newRow("... not inside a letter")
         << mac << QByteArrayList{"00:34:32:33:A2:F4||" + QByteArray(254, 'n') + "\xc3\xa4 more"}
         << QByteArray(254, 'n') << QByteArray(254, 'n');
+    // A lease's host name is chosen by whoever is on the LAN: another device's MAC in it
+    // renames nothing.
+    QTest::newRow("a MAC after the separator")
+        << mac << QByteArrayList{"00:11:22:33:44:55||x:00:34:32:33:A2:F4"} << QByteArray("-")
+        << QByteArray();
     QTest::newRow("two MACs in one line")
         << mac << QByteArrayList{"00:34:32:33:A2:F400:11:22:33:44:55||Eve"} << QByteArray("Eve")
         << QByteArray("Eve");

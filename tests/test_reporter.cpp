@@ -9,7 +9,9 @@
 #include "core/Data.h"
 #include "naming/MacNameImport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
@@ -33,8 +35,8 @@ public:
     RouterTools(const QString& sender, const QString& senderPath)
     {
         const QString busybox = Tool(QStringLiteral("busybox"));
-        for (const char* applet :
-             {"awk", "sed", "tr", "cat", "grep", "hostname", "sleep", "dirname", "mv", "rm"})
+        for (const char* applet : {"awk", "sed", "tr", "cat", "grep", "hostname", "sleep",
+                                   "dirname", "mv", "rm", "mktemp", "chmod", "ln"})
             QFile::link(busybox, m_bin.filePath(QString::fromLatin1(applet)));
         if (!sender.isEmpty())
             QFile::link(senderPath, m_bin.filePath(sender));
@@ -131,6 +133,7 @@ private slots:
     void reportsBecomeHostsAndClients();
     void missingSenderIsNamed();
     void repeatsEveryIntervalAndRefusesBadArguments();
+    void leasesBecomeANameList_data();
     void leasesBecomeANameList();
     void trafficIsCreditedToReportedHosts_data();
     void trafficIsCreditedToReportedHosts();
@@ -248,9 +251,21 @@ void TestReporter::repeatsEveryIntervalAndRefusesBadArguments()
     QCOMPARE(datagrams, 3 * 8);
 }
 
+void TestReporter::leasesBecomeANameList_data()
+{
+    QTest::addColumn<QStringList>("shell");
+    QTest::newRow("BusyBox ash") << QStringList{Tool(QStringLiteral("busybox")),
+                                                QStringLiteral("sh")};
+    QTest::newRow("dash") << QStringList{Tool(QStringLiteral("dash"))};
+    QTest::newRow("bash") << QStringList{Tool(QStringLiteral("bash"))};
+}
+
 void TestReporter::leasesBecomeANameList()
 {
+    QFETCH(QStringList, shell);
     // dnsmasq's leases as on OpenWrt: "expiry MAC IP hostname client-id", "*" for no name.
+    // Names are the clients' own choice: one holds another device's MAC, one a separator,
+    // one a control character.
     QTemporaryDir dir;
     const QString leases = dir.filePath(QStringLiteral("dhcp.leases"));
     {
@@ -259,19 +274,51 @@ void TestReporter::leasesBecomeANameList()
         file.write("1700000000 00:1b:63:aa:bb:01 192.168.1.23 laptop-anna 01:00:1b:63:aa:bb:01\n"
                    "1700000000 3c:22:fb:01:02:03 192.168.1.24 * 01:3c:22:fb:01:02:03\n"
                    "1700000000 b8:27:eb:12:34:56 192.168.1.40 pi *\n"
+                   "1700000000 02:00:00:00:00:66 192.168.1.66 x:00:1B:63:AA:BB:01 *\n"
+                   "1700000000 02:00:00:00:00:67 192.168.1.67 a||b *\n"
+                   "1700000000 02:00:00:00:00:68 192.168.1.68 bell\x07y *\n"
                    "a line of something else\n");
     }
+    // Links someone planted to a file of the router's: at the list's name, and at the name
+    // a temporary file of the reporter's process could have ("names.txt.partial.PID": the
+    // reporter is started by exec from the shell that planted it, so the PID is the same).
+    // The list takes the first link's place; the file stays as it was.
     const QString names = dir.filePath(QStringLiteral("names.txt"));
+    const QString victim = dir.filePath(QStringLiteral("shadow"));
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("root:secret\n");
+    }
+    QVERIFY(QFile::link(victim, names));
+    const QStringList planter{
+        Tool(QStringLiteral("busybox")),
+        QStringLiteral("sh"),
+        QStringLiteral("-c"),
+        QStringLiteral("ln -s \"$1\" \"$2.partial.$$\" && shift 2 && exec \"$@\""),
+        QStringLiteral("planter"),
+        victim,
+        names};
     const RouterTools tools(QStringLiteral("socat"), Tool(QStringLiteral("socat")));
-    const Run run = RunReporter({Tool(QStringLiteral("busybox")), QStringLiteral("sh")}, tools,
+    const Run run = RunReporter(planter + shell, tools,
                                 {QStringLiteral("-n"), names, QStringLiteral("-L"), leases,
                                  QStringLiteral("-1"), QStringLiteral("127.0.0.1")});
     QVERIFY2(run.ExitCode == 0, run.Errors.constData());
     QFile list(names);
     QVERIFY(list.open(QIODevice::ReadOnly));
-    QCOMPARE(list.readAll(), QByteArray("00:1B:63:AA:BB:01||laptop-anna\nB8:27:EB:12:34:56||pi\n"));
+    QCOMPARE(list.readAll(), QByteArray("00:1B:63:AA:BB:01||laptop-anna\nB8:27:EB:12:34:56||pi\n"
+                                        "02:00:00:00:00:66||x:00:1B:63:AA:BB:01\n"
+                                        "02:00:00:00:00:67||ab\n02:00:00:00:00:68||belly\n"));
+    QVERIFY(!QFileInfo(names).isSymLink());
+    QCOMPARE(QFileInfo(names).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+    QFile kept(victim);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("root:secret\n"));
+    // Beside the leases, the list, the file and the planted link: nothing left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 4);
 
-    // The collector's import reads it as it reads any list.
+    // The collector's import reads it as it reads any list; the MAC inside a name renames
+    // nothing.
     TDaten daten;
     TSettings settings;
     settings.MacNameEnabled = true;

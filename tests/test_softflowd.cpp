@@ -73,7 +73,7 @@ void TestSoftflowd::countersMatchTheCapture()
     daten.Lock()->AddHostRow(Ip("10.0.0.6"), "BB", "eth0");
     TFlowIntake intake(daten);
     int datagrams = 0;
-    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
+    TUdpListener listener(TUdpListener::kMaxUdpDatagram,
                           [&](QByteArrayView payload, const TAddress& from, quint16) {
                               ++datagrams;
                               intake.HandleDatagram(payload, from);

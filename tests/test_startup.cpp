@@ -5,10 +5,12 @@
 #include "core/Data.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QUdpSocket>
 #include <memory>
+#include <sys/stat.h>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -21,6 +23,8 @@ private slots:
     void closedTerminalSavesLikeSigterm();
     void lockThatCannotBeMadeIsAnErrorNotASecondStart();
     void damagedFileIsKeptAsideAndWhatWasReadIsSaved();
+    void whatIsNoRegularFileIsMovedAsideUnread_data();
+    void whatIsNoRegularFileIsMovedAsideUnread();
     void unreadableCounterIsNamedAndItsHostCountsOn();
     void saveThatFailsIsReported();
     void fullDiskIsNamed();
@@ -52,7 +56,13 @@ void TestStartup::secondStartEndsAndLeavesOneInstance()
     QVERIFY(second.Start());
     QVERIFY(second.Process().waitForFinished(10000));
     QCOMPARE(second.Process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.Process().exitCode(), 0);
+    QCOMPARE(second.Process().exitCode(), 3);
+    // It says so, naming the one that runs and its folder.
+    const QByteArray said = second.Process().readAllStandardError();
+    QVERIFY2(said.contains("Tarvik Collector already runs (process " +
+                           QByteArray::number(first.Process().processId()) + " in " +
+                           QFile::encodeName(first.Folder()) + ")"),
+             said.constData());
     // The second start created nothing in its folder; the first still serves.
     QVERIFY(!QFile::exists(second.Folder() + QStringLiteral("/tarvik.cfg")));
     QCOMPARE(first.Process().state(), QProcess::Running);
@@ -178,6 +188,43 @@ void TestStartup::damagedFileIsKeptAsideAndWhatWasReadIsSaved()
     QCOMPARE(after.LoadConfig(path).Outcome, TConfigRead::Whole);
     QCOMPARE(after.Settings().DbHost, QByteArray("db.example"));
     QCOMPARE(after.NetworkLists().LocalSubnets, QByteArrayList{"10.0"});
+}
+
+void TestStartup::whatIsNoRegularFileIsMovedAsideUnread_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("pipe"); // else a link to /dev/zero
+    QTest::addColumn<QByteArray>("kind");
+    for (const char* file : {"tarvik.cfg", "tarvik.queue"}) {
+        QTest::addRow("%s a pipe", file)
+            << QString::fromLatin1(file) << true << QByteArray("a pipe");
+        QTest::addRow("%s a link to /dev/zero", file)
+            << QString::fromLatin1(file) << false << QByteArray("a device");
+    }
+}
+
+void TestStartup::whatIsNoRegularFileIsMovedAsideUnread()
+{
+    // A pipe would hold the start up for ever, /dev/zero would feed it without end.
+    QFETCH(QString, file);
+    QFETCH(bool, pipe);
+    QFETCH(QByteArray, kind);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(file);
+    QVERIFY(pipe ? ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0
+                 : QFile::link(QStringLiteral("/dev/zero"), path));
+    Collector collector(folder.path());
+    QVERIFY(collector.StartAndWait());
+    QCOMPARE(collector.Terminate(), 0);
+    const QByteArray messages = collector.Process().readAllStandardError();
+    QVERIFY2(messages.contains(file.toLatin1() + " is " + kind + ", not a regular file") &&
+                 messages.contains(file.toLatin1() + ".notafile"),
+             messages.constData());
+    // Moved aside itself, not what it names; a regular configuration in its place.
+    const QFileInfo aside(path + QStringLiteral(".notafile"));
+    QVERIFY(pipe ? !aside.isFile() && aside.exists() : aside.isSymLink());
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("tarvik.cfg"))).isFile());
+    QVERIFY(!QFileInfo(folder.filePath(QStringLiteral("tarvik.cfg"))).isSymLink());
 }
 
 // A hand-edited file whose host counter is no number: the program says which row and field,

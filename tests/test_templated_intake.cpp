@@ -2,13 +2,17 @@
 // or after their data, are refreshed and withdrawn, differ between two domains of one
 // exporter; variable-length, enterprise and unknown fields are skipped by their length; sets
 // cut short keep what came before; IPv6 flows and data of unknown templates are counted, not
-// guessed; each version's sequence counts what its RFC says.
+// guessed. The template store under a flood keeps the templates in use; templates that
+// describe no record are refused; the work per record follows its bytes. Each source id and
+// domain has its own sequence, as its RFC counts it; late datagrams heal the loss, repeated
+// ones count once.
 #include "Printers.h"
 #include "core/Data.h"
 #include "intake/FlowIntake.h"
 
 #include <QTest>
 #include <QtEndian>
+#include <chrono>
 
 namespace {
 const TAddress kExporter = Ip("192.168.1.1");
@@ -99,7 +103,16 @@ private slots:
     void templateWithdrawnAndRefreshed();
     void twoDomainsOfOneExporterKeepTheirTemplates();
     void setCutShortKeepsWhatCameBefore();
-    void templatesBeyondTheBoundsAreRefusedAndCounted();
+    void floodOfTemplatesKeepsNoExporterOut();
+    void templatesInUseArePushedOutOnlyWhenIdle();
+    void templatesThatDescribeNoRecordAreRefused_data();
+    void templatesThatDescribeNoRecordAreRefused();
+    void workPerRecordFollowsItsBytes();
+    void datagramsLongerThanAnEthernetFrameAreRead();
+    void eachSourceIdAndDomainHasItsOwnSequence();
+    void lateDatagramHealsTheLoss_data();
+    void lateDatagramHealsTheLoss();
+    void repeatedIpfixMessageCountsOnce();
     void v9SequenceCountsExportPackets();
     void ipfixSequenceCountsDataRecords();
 };
@@ -167,7 +180,7 @@ void TestTemplatedIntake::recordsOfATemplateAreCounted()
         intake.Take(datagram);
     QCOMPARE(intake.Up(1), up1);
     QCOMPARE(intake.Up(2), up2);
-    QCOMPARE(intake.Counts().UnknownTemplateSets, unknownSets);
+    QCOMPARE(intake.Counts().Templates.UnknownSets, unknownSets);
     QCOMPARE(intake.daten.Lock()->Routers().size(), 1);
     // Every source is host 1 or 2: the router's sum is theirs, whichever the IP version.
     QCOMPARE(intake.Router().RouterUpBytes, up1 + up2);
@@ -181,7 +194,7 @@ void TestTemplatedIntake::templateWithdrawnAndRefreshed()
     intake.Take(Ipfix(1, Set(2, U16(256) + U16(0)))); // withdrawn
     intake.Take(Ipfix(1, Set(256, FlowRecordBytes(1, 100))));
     QCOMPARE(intake.Up(1), 100);
-    QCOMPARE(intake.Counts().UnknownTemplateSets, 1u);
+    QCOMPARE(intake.Counts().Templates.UnknownSets, 1u);
     // Defined again with the addresses swapped: the new layout counts.
     const QList<Field> swapped{{12, 4}, {8, 4}, {7, 2}, {11, 2}, {1, 4}, {4, 1}};
     intake.Take(Ipfix(1, Set(2, TemplateRecord(256, swapped))));
@@ -191,7 +204,7 @@ void TestTemplatedIntake::templateWithdrawnAndRefreshed()
     // Withdrawing all of them.
     intake.Take(Ipfix(2, Set(2, U16(2) + U16(0))));
     intake.Take(Ipfix(2, Set(256, FlowRecordBytes(1, 100))));
-    QCOMPARE(intake.Counts().UnknownTemplateSets, 2u);
+    QCOMPARE(intake.Counts().Templates.UnknownSets, 2u);
 }
 
 void TestTemplatedIntake::twoDomainsOfOneExporterKeepTheirTemplates()
@@ -207,7 +220,7 @@ void TestTemplatedIntake::twoDomainsOfOneExporterKeepTheirTemplates()
     QCOMPARE(intake.daten.Lock()->Hosts()[0].HostDownBytes, 100);
     // Another exporter has none of them.
     intake.Take(Ipfix(0, Set(256, FlowRecordBytes(1, 100)), 1), Ip("192.168.1.2"));
-    QCOMPARE(intake.Counts().UnknownTemplateSets, 1u);
+    QCOMPARE(intake.Counts().Templates.UnknownSets, 1u);
 }
 
 void TestTemplatedIntake::setCutShortKeepsWhatCameBefore()
@@ -228,26 +241,218 @@ void TestTemplatedIntake::setCutShortKeepsWhatCameBefore()
     QVERIFY(other.daten.Lock()->Routers().isEmpty());
 }
 
-void TestTemplatedIntake::templatesBeyondTheBoundsAreRefusedAndCounted()
+void TestTemplatedIntake::floodOfTemplatesKeepsNoExporterOut()
 {
+    // 16 senders (spoofed, say) fill the store with templates that never carry data.
     Intake intake;
-    QByteArray templates;
-    for (int id = 256; id < 256 + TTemplateStore::kPerExporter + 1; ++id)
-        templates += TemplateRecord(quint16(id), kFlowFields);
-    intake.Take(Ipfix(0, Set(2, templates)));
-    QCOMPARE(intake.Counts().TemplatesRefused, 1u);
+    for (quint32 sender = 1; sender <= 16; ++sender) {
+        QByteArray templates;
+        for (int id = 256; id < 256 + TTemplateStore::kPerAddress; ++id)
+            templates += TemplateRecord(quint16(id), kFlowFields);
+        intake.Take(V9(1, Set(0, templates)), TAddress::V4(0xC6336400u + sender));
+    }
+    QCOMPARE(intake.Counts().Templates, TTemplateCounts{});
+    // A real exporter's template takes the place of the oldest of them; its flows count.
+    intake.Take(V9(1, Set(0, TemplateRecord(300, kFlowFields)) +
+                          Set(300, FlowRecordBytes(1, 1000) + FlowRecordBytes(1, 2000))));
+    intake.Take(V9(2, Set(300, FlowRecordBytes(1, 3000))));
+    QCOMPARE(intake.Up(1), 6000);
+    QCOMPARE(intake.Counts().Templates.DroppedUnused, 1u);
+    // More of them take the places of their own kind, not of the one in use.
+    QByteArray more;
+    for (int id = 256; id < 356; ++id)
+        more += TemplateRecord(quint16(id), kFlowFields);
+    intake.Take(V9(1, Set(0, more)), Ip("198.51.100.99"));
+    intake.Take(V9(3, Set(300, FlowRecordBytes(1, 4000))));
+    QCOMPARE(intake.Up(1), 10000);
+    QCOMPARE(intake.Counts().Templates.DroppedUnused, 101u);
+
+    // One sender with many source ids holds its share, no more.
+    Intake one;
+    for (quint32 source = 0; source < 17; ++source) {
+        QByteArray templates;
+        for (int id = 256; id < 256 + TTemplateStore::kPerAddress / 16; ++id)
+            templates += TemplateRecord(quint16(id), kFlowFields);
+        one.Take(V9(source, Set(0, templates), source));
+    }
+    QCOMPARE(one.Counts().Templates.RefusedShare, quint64(TTemplateStore::kPerAddress / 16));
     // A refresh of a template it keeps is no new one.
-    intake.Take(Ipfix(0, Set(2, TemplateRecord(256, kFlowFields))));
-    QCOMPARE(intake.Counts().TemplatesRefused, 1u);
-    // All exporters together are bounded too.
-    TTemplateStore store;
-    int refused = 0;
-    for (quint32 exporter = 0; exporter < 20; ++exporter) {
-        for (quint16 id = 256; id < 256 + TTemplateStore::kPerExporter; ++id)
-            refused += store.Keep(exporter, 0, id, {}) ? 0 : 1;
+    one.Take(V9(20, Set(0, TemplateRecord(256, kFlowFields)), 0));
+    QCOMPARE(one.Counts().Templates.RefusedShare, quint64(TTemplateStore::kPerAddress / 16));
+}
+
+void TestTemplatedIntake::templatesInUseArePushedOutOnlyWhenIdle()
+{
+    auto now = std::chrono::steady_clock::time_point{};
+    TTemplateStore store([&now] { return now; });
+    TTemplateCounts counts;
+    const TTemplate tmpl = *CompileTemplate({{8, 4}, {12, 4}, {1, 4}}, false, false);
+    // Every place taken by a template that carries data, the oldest data first.
+    for (quint32 address = 0; address < 16; ++address) {
+        for (quint16 id = 256; id < 256 + TTemplateStore::kPerAddress; ++id) {
+            store.Keep(address, 0, id, tmpl, counts);
+            QVERIFY(store.FindForData(address, 0, id));
+            now += std::chrono::milliseconds(100);
+        }
     }
     QCOMPARE(store.Count(), TTemplateStore::kInAll);
-    QCOMPARE(refused, 20 * TTemplateStore::kPerExporter - TTemplateStore::kInAll);
+    store.Keep(99, 0, 256, tmpl, counts);
+    QCOMPARE(counts.RefusedInUse, 1u);
+    QVERIFY(!store.FindForData(99, 0, 256));
+    // Half an hour later the template whose data is longest past makes room, not one that
+    // carried data since.
+    now += TTemplateStore::kIdle;
+    QVERIFY(store.FindForData(0, 0, 256));
+    store.Keep(99, 0, 256, tmpl, counts);
+    QCOMPARE(counts.DroppedIdle, 1u);
+    QVERIFY(store.FindForData(99, 0, 256));
+    QVERIFY(store.FindForData(0, 0, 256));
+    QVERIFY(!store.FindForData(0, 0, 257));
+    QCOMPARE(store.Count(), TTemplateStore::kInAll);
+    // Withdrawn, they free their places.
+    store.WithdrawAll(1, 0);
+    QCOMPARE(store.Count(), TTemplateStore::kInAll - TTemplateStore::kPerAddress);
+}
+
+void TestTemplatedIntake::templatesThatDescribeNoRecordAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::newRow("v9: a field of length 65535 (no variable length in v9)")
+        << V9(1, Set(0, TemplateRecord(256, {{8, 4}, {12, 4}, {82, 65535}, {1, 4}})) +
+                     Set(256, QByteArray(555, '\1')));
+    QTest::newRow("v9: fields of no bytes") << V9(
+        1, Set(0, TemplateRecord(256, {{8, 0}, {12, 0}, {1, 0}})) + Set(256, QByteArray(8, 0)));
+    QByteArray many; // 300 byte counts, each a step of its own, between skipped fields
+    for (int i = 0; i < 300; ++i)
+        many += U16(1) + U16(4) + U16(4) + U16(1);
+    QTest::newRow("v9: more steps than a record needs")
+        << V9(1, Set(0, U16(256) + U16(600) + many) + Set(256, QByteArray(1500, '\1')));
+    QTest::newRow("IPFIX: fields of no bytes")
+        << Ipfix(0, Set(2, TemplateRecord(256, {{8, 0}, {1, 0}})) + Set(256, QByteArray(8, 0)));
+}
+
+void TestTemplatedIntake::templatesThatDescribeNoRecordAreRefused()
+{
+    QFETCH(QByteArray, datagram);
+    Intake intake;
+    intake.Take(datagram);
+    QCOMPARE(intake.Counts().Templates.RefusedMalformed, 1u);
+    QCOMPARE(intake.Counts().Templates.UnknownSets, 1u); // its data: not guessed
+    QCOMPARE(intake.Router().RouterUpBytes, 0);
+}
+
+void TestTemplatedIntake::workPerRecordFollowsItsBytes()
+{
+    // 504 fields of no bytes and one of one byte: one step per record, not 505.
+    std::vector<TTemplateField> empty(504, TTemplateField{210, 0});
+    empty.push_back({4, 1});
+    const std::optional<TTemplate> padded = CompileTemplate(empty, false, false);
+    QVERIFY(padded);
+    QCOMPARE(padded->Steps.size(), size_t(1));
+    QCOMPARE(padded->FixedLength, 1);
+    QVERIFY(!padded->Counts);
+    // Fields the collector reads stay steps of their own; the others merge.
+    const std::optional<TTemplate> flow = CompileTemplate(
+        {{8, 4}, {4, 1}, {5, 1}, {12, 4}, {6, 1}, {210, 0}, {10, 2}, {1, 8}}, false, true);
+    QCOMPARE(flow->Steps.size(), size_t(5));
+    QCOMPARE(flow->FixedLength, 21);
+    QVERIFY(flow->Counts);
+
+    // The data of a template that carries nothing counted is skipped by its length: IPFIX
+    // still counts its records for the sequence.
+    Intake intake;
+    QByteArray padding;
+    for (int i = 0; i < 504; ++i)
+        padding += U16(210) + U16(0);
+    const QByteArray tmpl =
+        U16(256) + U16(505) + padding + U16(4) + U16(1); // 504 empty fields, then protocol
+    intake.Take(Ipfix(0, Set(2, tmpl) + Set(256, QByteArray(1000, 6))));
+    QCOMPARE(intake.Take(Ipfix(1000, Set(256, QByteArray(30, 6))))->Count, 0);
+    QCOMPARE(intake.Router().RouterLostFlows, 0);
+    QCOMPARE(intake.Router().RouterCountedSequence, 1030);
+}
+
+void TestTemplatedIntake::datagramsLongerThanAnEthernetFrameAreRead()
+{
+    // 130 records in one v9 datagram of 2,132 bytes, as on a link of jumbo frames.
+    Intake intake;
+    QByteArray records;
+    for (int i = 0; i < 130; ++i)
+        records += FlowRecordBytes(1 + i % 2, 10);
+    const QByteArray datagram = V9(1, Set(0, TemplateRecord(256, kFlowFields)) + Set(256, records));
+    QVERIFY(datagram.size() > 2048);
+    QCOMPARE(intake.Take(datagram)->Count, 130);
+    QCOMPARE(intake.Up(1) + intake.Up(2), 1300);
+}
+
+void TestTemplatedIntake::eachSourceIdAndDomainHasItsOwnSequence()
+{
+    // Two line cards of one router export with source ids 1 and 2, numbering their packets
+    // alike; IPFIX domains do the same with their records.
+    Intake v9;
+    for (quint32 source : {1u, 2u})
+        v9.Take(V9(0, Set(0, TemplateRecord(256, kFlowFields)), source));
+    for (quint32 packet = 1; packet <= 10; ++packet) {
+        for (quint32 source : {1u, 2u})
+            v9.Take(V9(packet, Set(256, FlowRecordBytes(int(source), 100)), source));
+    }
+    QCOMPARE(v9.Up(1), 1000);
+    QCOMPARE(v9.Up(2), 1000);
+    QCOMPARE(v9.Router().RouterLostFlows, 0);
+
+    Intake ipfix;
+    for (quint32 domain : {1u, 2u})
+        ipfix.Take(Ipfix(0, Set(2, TemplateRecord(256, kFlowFields)), domain));
+    for (quint32 sequence = 0; sequence < 30; sequence += 3) {
+        const QByteArray three =
+            Set(256, FlowRecordBytes(1, 1) + FlowRecordBytes(1, 1) + FlowRecordBytes(1, 1));
+        ipfix.Take(Ipfix(sequence, three, 1));
+        ipfix.Take(Ipfix(sequence * 10, three, 2)); // a domain far ahead of the other
+        QCOMPARE(ipfix.Router().RouterLostFlows, 27 * qint64(sequence / 3));
+    }
+    QCOMPARE(ipfix.Up(1), 60);
+}
+
+void TestTemplatedIntake::lateDatagramHealsTheLoss_data()
+{
+    QTest::addColumn<QList<quint32>>("packets");
+    QTest::addColumn<QList<qint64>>("lost"); // after each
+    QTest::addColumn<qint64>("up");
+    QTest::newRow("12 before 11") << QList<quint32>{10, 12, 11, 13} << QList<qint64>{0, 1, 0, 0}
+                                  << qint64(4);
+    QTest::newRow("two late in a wider gap")
+        << QList<quint32>{10, 14, 12, 11, 15} << QList<qint64>{0, 3, 2, 1, 1} << qint64(5);
+    QTest::newRow("repeated: counted once")
+        << QList<quint32>{10, 11, 11, 10, 12} << QList<qint64>{0, 0, 0, 0, 0} << qint64(3);
+    QTest::newRow("a restart is no late datagram")
+        << QList<quint32>{10, 12, 5, 6} << QList<qint64>{0, 1, 0, 0} << qint64(4);
+}
+
+void TestTemplatedIntake::lateDatagramHealsTheLoss()
+{
+    QFETCH(QList<quint32>, packets);
+    QFETCH(QList<qint64>, lost);
+    QFETCH(qint64, up);
+    Intake intake;
+    intake.Take(V9(9, Set(0, TemplateRecord(256, kFlowFields)))); // the data starts at 10
+    for (qsizetype i = 0; i < packets.size(); ++i) {
+        intake.Take(V9(packets[i], Set(256, FlowRecordBytes(1, 1))));
+        QCOMPARE(intake.Router().RouterLostFlows, lost[i]);
+    }
+    QCOMPARE(intake.Up(1), up);
+}
+
+void TestTemplatedIntake::repeatedIpfixMessageCountsOnce()
+{
+    Intake intake;
+    intake.Take(Ipfix(0, Set(2, TemplateRecord(256, kFlowFields))));
+    const QByteArray message = Ipfix(0, Set(256, FlowRecordBytes(1, 100)));
+    QVERIFY(intake.Take(message));
+    QVERIFY(!intake.Take(message));
+    QCOMPARE(intake.Up(1), 100);
+    QVERIFY(intake.Take(Ipfix(1, Set(256, FlowRecordBytes(1, 100)))));
+    QCOMPARE(intake.Up(1), 200);
+    QCOMPARE(intake.Router().RouterLostFlows, 0);
 }
 
 void TestTemplatedIntake::v9SequenceCountsExportPackets()

@@ -1,7 +1,7 @@
 // The UDP listener on loopback: every datagram of a burst arrives, in order, with its
 // sender, from the moment the port is open; what waits is taken in at the end; a listener
-// can let another take in first; on the flow port a datagram longer than 2048 bytes arrives
-// without payload, on the station port every datagram arrives whole.
+// can let another take in first; a datagram longer than the listener's limit arrives without
+// payload, and with the UDP maximum as its limit every datagram arrives whole.
 #include "intake/UdpListener.h"
 
 #include <QTest>
@@ -16,8 +16,8 @@ private slots:
     void whatWaitsIsTakenInAtTheEnd();
     void anotherListenerTakesInFirst();
     void datagramsTheSystemDropsAreCounted();
-    void longDatagramHasNoPayload_data();
-    void longDatagramHasNoPayload();
+    void datagramBeyondTheLimitHasNoPayload_data();
+    void datagramBeyondTheLimitHasNoPayload();
 };
 
 namespace {
@@ -34,7 +34,7 @@ void TestUdpListener::burstArrivesWholeAndInOrder()
 {
     QList<QByteArray> payloads;
     QByteArray sender;
-    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
+    TUdpListener listener(TUdpListener::kMaxUdpDatagram,
                           [&](QByteArrayView payload, const TAddress& from, quint16) {
                               payloads.append(payload.toByteArray());
                               sender = from.Text();
@@ -59,7 +59,7 @@ void TestUdpListener::datagramsBeforeTheEventLoopAreTakenIn()
 {
     // Open, and sent to before the event loop turns once (as while start-up goes on).
     QList<QByteArray> payloads;
-    TUdpListener listener(TUdpListener::kMaxFlowDatagram, KeepPayloadsIn(payloads));
+    TUdpListener listener(TUdpListener::kMaxUdpDatagram, KeepPayloadsIn(payloads));
     QString error;
     QVERIFY(listener.Open(0, error));
     QUdpSocket router;
@@ -84,7 +84,7 @@ void TestUdpListener::whatWaitsIsTakenInAtTheEnd()
     QFETCH(int, sent);
     QFETCH(int, limit);
     QList<QByteArray> payloads;
-    TUdpListener listener(TUdpListener::kMaxFlowDatagram, KeepPayloadsIn(payloads));
+    TUdpListener listener(TUdpListener::kMaxUdpDatagram, KeepPayloadsIn(payloads));
     QString error;
     QVERIFY(listener.Open(0, error));
     QUdpSocket router;
@@ -106,7 +106,7 @@ void TestUdpListener::anotherListenerTakesInFirst()
         };
     };
     TUdpListener stations(TUdpListener::kMaxUdpDatagram, note("station"));
-    TUdpListener flows(TUdpListener::kMaxFlowDatagram, note("flow"));
+    TUdpListener flows(TUdpListener::kMaxUdpDatagram, note("flow"));
     flows.TakeInFirst(&stations);
     QString error;
     QVERIFY(stations.Open(0, error));
@@ -128,7 +128,7 @@ void TestUdpListener::datagramsTheSystemDropsAreCounted()
     // A small receive buffer and a burst sent before the listener reads anything: what did
     // not fit is dropped by the system, and counted.
     int received = 0;
-    TUdpListener listener(TUdpListener::kMaxFlowDatagram,
+    TUdpListener listener(TUdpListener::kMaxUdpDatagram,
                           [&](QByteArrayView, const TAddress&, quint16) { ++received; });
     QString error;
     QVERIFY(listener.Open(0, error, 4096));
@@ -142,17 +142,16 @@ void TestUdpListener::datagramsTheSystemDropsAreCounted()
     QCOMPARE(listener.KernelDrops(), std::optional<quint64>(kBurst - received));
 }
 
-void TestUdpListener::longDatagramHasNoPayload_data()
+void TestUdpListener::datagramBeyondTheLimitHasNoPayload_data()
 {
     QTest::addColumn<int>("limit");
     QTest::addColumn<QList<qsizetype>>("received");
-    QTest::newRow("flow port") << TUdpListener::kMaxFlowDatagram
-                               << QList<qsizetype>{2048, 0, 1464, 0};
-    QTest::newRow("station port") << TUdpListener::kMaxUdpDatagram
-                                  << QList<qsizetype>{2048, 2049, 1464, 65507};
+    QTest::newRow("a limit of 2048 bytes") << 2048 << QList<qsizetype>{2048, 0, 1464, 0};
+    QTest::newRow("the UDP maximum")
+        << TUdpListener::kMaxUdpDatagram << QList<qsizetype>{2048, 2049, 1464, 65507};
 }
 
-void TestUdpListener::longDatagramHasNoPayload()
+void TestUdpListener::datagramBeyondTheLimitHasNoPayload()
 {
     QFETCH(int, limit);
     QFETCH(QList<qsizetype>, received);

@@ -99,10 +99,12 @@ void TestUnexported::fileKeepsEverythingForItsOwnerOnly()
 
 void TestUnexported::fileThatCannotBeReadWholeIsKeptAside_data()
 {
-    QTest::addColumn<int>("cut"); // bytes cut off its end; -1: its first byte changed
+    QTest::addColumn<int>("cut"); // bytes cut off its end; -1: its first byte changed; -2: a
+                                  // byte count made negative
     QTest::newRow("its end cut off") << 3;
     QTest::newRow("cut inside a flow") << 60;
     QTest::newRow("not a file of ours") << -1;
+    QTest::newRow("a flow of -1 bytes") << -2;
 }
 
 void TestUnexported::fileThatCannotBeReadWholeIsKeptAside()
@@ -110,8 +112,11 @@ void TestUnexported::fileThatCannotBeReadWholeIsKeptAside()
     QFETCH(int, cut);
     QVERIFY(WriteUnexported(m_path, Example(), nullptr));
     QByteArray bytes = Bytes(m_path);
-    if (cut < 0)
+    if (cut == -1)
         bytes[4] = 'X';
+    else if (cut == -2) // the first flow's byte count, the 8 bytes before its successor's
+        bytes.replace(bytes.indexOf(QByteArray::fromHex("00000000000005dc")), 8,
+                      QByteArray(8, char(0xff)));
     else
         bytes.chop(cut);
     {

@@ -1,6 +1,7 @@
 // The main window at its default size, shown (offscreen) while both UDP ports are taken:
 // every column of every grid is visible, ten-digit figures are shown whole, a cut cell
 // shows its text as a tooltip, and both port failures are readable on the error line.
+// Datagrams the system dropped stay on the error line until the user clicks it.
 #include "HttpServer.h"
 #include "ShownProgram.h"
 #include "view/Grid.h"
@@ -70,6 +71,7 @@ class TestWindow : public QObject {
 private slots:
     void defaultSizeShowsEveryColumnAndBothPortReasons();
     void windowGoesOnWhileTheNameListIsAwaited();
+    void droppedDatagramsStayOnTheErrorLineUntilClicked();
 };
 
 void TestWindow::defaultSizeShowsEveryColumnAndBothPortReasons()
@@ -158,6 +160,32 @@ void TestWindow::windowGoesOnWhileTheNameListIsAwaited()
     QVERIFY(finished.count() > 0 || finished.wait(30000));
     QVERIFY(!busy->isVisible());
     QVERIFY(shown.Find<QLabel>("Label2")->text().contains(QStringLiteral("no access!")));
+}
+
+void TestWindow::droppedDatagramsStayOnTheErrorLineUntilClicked()
+{
+    ShownProgram shown;
+    auto* errors = shown.Find<QLabel>("Label2");
+    // While the event loop does nothing, more arrives than the receive buffer holds.
+    QUdpSocket router;
+    const QByteArray datagram(60000, 'x');
+    for (int i = 0; i < 1000; ++i)
+        router.writeDatagram(datagram, QHostAddress::LocalHost, 2055);
+    shown.Collector().CheckConditions();
+    QVERIFY(shown.Collector().KernelDrops().Flows.value_or(0) > 0);
+    const QString dropped = QStringLiteral("UDP 2055: %1 datagrams dropped by the system")
+                                .arg(*shown.Collector().KernelDrops().Flows);
+    QVERIFY2(errors->text().contains(dropped), qPrintable(errors->text()));
+    // No more come: the figure stays, through the clearing of passing texts too.
+    QApplication::processEvents();
+    shown.Timers["TimerClearErrorMSG"].Fire();
+    shown.Collector().CheckConditions();
+    QVERIFY(errors->text().contains(dropped));
+    // The user has seen it.
+    QTest::mouseClick(errors, Qt::LeftButton);
+    QVERIFY(!errors->text().contains(QStringLiteral("dropped by the system")));
+    shown.Collector().CheckConditions();
+    QVERIFY(!errors->text().contains(QStringLiteral("dropped by the system")));
 }
 
 QTEST_MAIN(TestWindow)

@@ -45,13 +45,6 @@ TStatusBox* MakeStatusBox(TStatusBox::LinesSource lines, QWidget* parent)
 }
 
 const QString kExportCaption = QStringLiteral("mySQL Traffic Export");
-
-QStringList DropLines(quint64 dropped)
-{
-    if (dropped == 0)
-        return {};
-    return {QStringLiteral("dropped by the system: %1").arg(dropped)};
-}
 } // namespace
 
 TStatusPanel::TStatusPanel(QWidget* parent)
@@ -68,21 +61,10 @@ TStatusPanel::TStatusPanel(QWidget* parent)
     ProgressBar3 = MakeCountdown(QStringLiteral("MySQL Export Aufruf"), 1000, this);
     CoolPanel5 = MakeBusyMark(QStringLiteral("mySQL"), this);
     CoolMemo1 = MakeStatusBox(
-        [this] {
-            QStringList lines;
-            if (m_flow)
-                lines = FlowStatusLines(m_flow->first, m_flow->second);
-            return lines + DropLines(m_flowDrops);
-        },
+        [this] { return m_flow ? FlowStatusLines(m_flow->first, m_flow->second) : QStringList(); },
         this);
     CoolMemo2 = MakeStatusBox(
-        [this] {
-            QStringList lines;
-            if (m_station)
-                lines = StationStatusLines(*m_station);
-            return lines + DropLines(m_stationDrops);
-        },
-        this);
+        [this] { return m_station ? StationStatusLines(*m_station) : QStringList(); }, this);
 
     grid->addWidget(CoolLabel11, 0, 0, 1, 2);
     grid->addWidget(ProgressBar2, 0, 2, 1, 1);
@@ -218,18 +200,6 @@ void TStatusPanel::ShowFlowStatus(const TAddress& from, const FlowStatus& status
 {
     m_flow = std::pair(from, status);
     CoolMemo1->Changed();
-}
-
-void TStatusPanel::ShowKernelDrops(const TKernelDrops& drops)
-{
-    if (drops.Flows.value_or(0) != m_flowDrops) {
-        m_flowDrops = drops.Flows.value_or(0);
-        CoolMemo1->Changed();
-    }
-    if (drops.Stations.value_or(0) != m_stationDrops) {
-        m_stationDrops = drops.Stations.value_or(0);
-        CoolMemo2->Changed();
-    }
 }
 
 void TStatusPanel::SetBlackAndWhite(bool blackAndWhite)

@@ -14,7 +14,6 @@
 
 class QLabel;
 class QProgressBar;
-struct TKernelDrops;
 
 class TStatusPanel : public QWidget {
     Q_OBJECT
@@ -45,7 +44,6 @@ public:
     void ShowFlowStatus(const TAddress& from, const FlowStatus& status);
     void ShowStationStatus(const TStationStatus& status);
     // What the system dropped on each port, below its status box (when anything).
-    void ShowKernelDrops(const TKernelDrops& drops);
     // The panel's and the status boxes' colours in black-and-white or colour mode.
     void SetBlackAndWhite(bool blackAndWhite);
 
@@ -71,6 +69,4 @@ private:
     std::optional<TStationStatus> m_station;
     bool m_importRuns = false;
     bool m_exportRuns = false;
-    quint64 m_flowDrops = 0;
-    quint64 m_stationDrops = 0;
 };

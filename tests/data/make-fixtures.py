@@ -77,3 +77,16 @@ write("ipfix-template-and-data.bin",
       ipfix(100, flowset(2, template_record(256)), flowset(256, data)))
 write("ipfix-withdrawal.bin", ipfix(103, flowset(2, struct.pack(">HH", 256, 0))))
 write("ipfix-set-past-the-end.bin", ipfix(100, flowset(2, template_record(256)))[:-6])
+
+# Hostile templates, as seeds for the fuzz harnesses: 504 fields of no bytes before a byte
+# of data; a v9 field of length 65535 (IPFIX's variable-length mark, which v9 lacks); and a
+# v9 datagram longer than an Ethernet frame.
+empty_fields = struct.pack(">HH", 256, 505) + struct.pack(">HH", 210, 0) * 504 + struct.pack(">HH", 4, 1)
+write("v9-template-504-empty-fields.bin",
+      v9(20, flowset(0, empty_fields), flowset(256, bytes([6]) * 1000)))
+write("v9-field-length-65535.bin",
+      v9(21, flowset(0, struct.pack(">HHHHHHHHHH", 256, 4, 8, 4, 12, 4, 82, 65535, 1, 4)),
+         flowset(256, bytes(555))))
+jumbo = b"".join(data_record(n % 3) for n in range(130))
+write("v9-jumbo-130-records.bin",
+      v9(22, flowset(0, template_record(256)), flowset(256, jumbo, align=4)))
