@@ -27,8 +27,8 @@ void TSequenceTracker::TStream::Remember(qint64 sequence, int advance)
 
 void TSequenceTracker::TStream::AddGap(qint64 from, qint64 to)
 {
-    if (to - from > kWidestGap)
-        return;
+    if (to <= from || to - from > kWidestGap)
+        return; // no gap, or one no late datagram comes from
     if (Gaps.size() == size_t(kGaps))
         Gaps.erase(Gaps.begin()); // what the oldest gap lost stays lost
     Gaps.emplace_back(from, to);

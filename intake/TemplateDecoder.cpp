@@ -1,6 +1,7 @@
 // NetFlow v9 and IPFIX decoding: templates kept per exporter, data records decoded.
 #include "intake/TemplateDecoder.h"
 
+#include <QtEndian>
 #include <limits>
 
 namespace {
@@ -37,6 +38,7 @@ public:
     }
     qsizetype Left() const { return m_end - m_at; }
     bool Has(qsizetype n) const { return n >= 0 && Left() >= n; }
+    const uchar* Here() const { return m_p + m_at; }
     quint64 Unsigned(int length) // length 0 to 8 bytes, as the caller checked
     {
         quint64 value = 0;
@@ -200,9 +202,63 @@ bool ReadRecord(Cursor& set, const TTemplate& tmpl, TDecodedDatagram& out)
     return true;
 }
 
-// A data set; its records advance an IPFIX exporter's sequence. Records of a template that
-// carries nothing counted are not read: v9 skips them, IPFIX counts them by their length
-// where it is fixed.
+// A byte count of 1 to 8 bytes at p.
+quint64 CountAt(const uchar* p, int length)
+{
+    switch (length) {
+    case 4:
+        return qFromBigEndian<quint32>(p);
+    case 8:
+        return qFromBigEndian<quint64>(p);
+    default: {
+        quint64 value = 0;
+        for (int i = 0; i < length; ++i)
+            value = value << 8 | p[i];
+        return value;
+    }
+    }
+}
+
+// A record of a template without variable-length fields, whose bytes the caller checked.
+FlowRecord FixedRecordAt(const uchar* p, const TTemplate& tmpl)
+{
+    FlowRecord flow;
+    for (const TTemplateStep& step : tmpl.Steps) {
+        switch (step.What) {
+        case TTemplateStep::Octets:
+            flow.Bytes = qint64(
+                std::min<quint64>(CountAt(p, step.Length), std::numeric_limits<qint64>::max()));
+            break;
+        case TTemplateStep::SrcV4:
+            flow.SrcAddr = TAddress::V4(qFromBigEndian<quint32>(p));
+            break;
+        case TTemplateStep::DstV4:
+            flow.DstAddr = TAddress::V4(qFromBigEndian<quint32>(p));
+            break;
+        case TTemplateStep::SrcPort:
+            flow.SrcPort = qFromBigEndian<quint16>(p);
+            break;
+        case TTemplateStep::DstPort:
+            flow.DstPort = qFromBigEndian<quint16>(p);
+            break;
+        case TTemplateStep::SrcV6:
+            flow.SrcAddr = TAddress::V6(p);
+            break;
+        case TTemplateStep::DstV6:
+            flow.DstAddr = TAddress::V6(p);
+            break;
+        case TTemplateStep::Skip:
+        case TTemplateStep::Variable:
+            break;
+        }
+        p += step.Length;
+    }
+    return flow;
+}
+
+// A data set; its records advance an IPFIX exporter's sequence. Records of a fixed length
+// are counted by it (and read only when they carry what the collector counts); those with
+// variable-length fields are walked one by one.
 void ReadData(Context& c, quint16 id, Cursor set)
 {
     const TTemplate* tmpl = c.Templates.FindForData(c.Exporter, c.Domain, id);
@@ -211,11 +267,19 @@ void ReadData(Context& c, quint16 id, Cursor set)
         return;
     }
     const bool ipfix = c.Out.Version == 10;
-    if (!tmpl->Counts && (!ipfix || tmpl->FixedLength > 0)) {
+    if (tmpl->FixedLength > 0) {
+        const qsizetype records = set.Left() / tmpl->FixedLength; // the rest is padding
         if (ipfix)
-            c.Out.SequenceAdvance += int(set.Left() / tmpl->FixedLength);
+            c.Out.SequenceAdvance += int(records);
+        if (!tmpl->Counts)
+            return;
+        const uchar* p = set.Here();
+        for (qsizetype i = 0; i < records; ++i, p += tmpl->FixedLength)
+            c.Out.Records.push_back(FixedRecordAt(p, *tmpl));
         return;
     }
+    if (!tmpl->Counts && !ipfix)
+        return;
     while (set.Left() > 0 && ReadRecord(set, *tmpl, c.Out)) {
         if (ipfix)
             ++c.Out.SequenceAdvance;
