@@ -3,6 +3,7 @@
 // flows it took in and the CPU it used, and prints one RESULT line once the sender has gone quiet.
 // bench/intake.sh drives it with the load generator and compares it with nfcapd.
 //   build/bench/bench_intake PORT [MAX_SECONDS]
+#include "CpuSeconds.h"
 #include "intake/FlowDecoder.h"
 #include "intake/FlowIntake.h"
 #include "intake/UdpListener.h"
@@ -11,17 +12,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
-#include <sys/resource.h>
-
-namespace {
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-} // namespace
 
 int main(int argc, char* argv[])
 {

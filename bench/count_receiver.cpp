@@ -5,25 +5,19 @@
 //   build/bench/count_receiver PORT [MAX_SECONDS]
 // Prints "READY ..." once listening and "RESULT datagrams=.. flows=.. cpu=.." once the sender
 // has been quiet for 1.5 s (or MAX_SECONDS passed).
+#include "CpuSeconds.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 unsigned Read16(const unsigned char* p)
 {
