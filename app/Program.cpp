@@ -9,6 +9,7 @@
 
 TProgram::TProgram(Options options)
     : Collector(Daten, *options.Tickers)
+    , WebView(Daten, Collector, QStringLiteral("tarvik.history"))
     , MainForm(Daten, Collector, *options.Tickers)
     , FormEinstellungen(Daten, &MainForm)
     , FormProtokoll(Daten, *options.Tickers)
@@ -16,6 +17,7 @@ TProgram::TProgram(Options options)
     , FormStart(options.Splash ? std::make_unique<TFormStart>(DisplayText(TDaten::VersionText),
                                                               *options.Tickers)
                                : nullptr)
+    , m_web(options.Web)
 {
     MainForm.SetWindows({&FormEinstellungen, &FormProtokoll, &FormFilter});
     connect(&MainForm, &TMainForm::FirstShown, this, &TProgram::BringIntoService);
@@ -57,6 +59,7 @@ void TProgram::BringIntoService()
     if (m_closing) // stopped while the splash window showed
         return;
     Collector.EnterService();
+    WebView.Begin(m_web);
 }
 
 void TProgram::Close()
@@ -64,6 +67,7 @@ void TProgram::Close()
     if (m_closing)
         return;
     m_closing = true;
+    WebView.Stop();
     if (!Collector.Shutdown())
         m_exitCode = 1;
     FormProtokoll.close();

@@ -10,6 +10,7 @@
 #include "dialogs/Protokoll.h"
 #include "dialogs/Start.h"
 #include "service/Collector.h"
+#include "web/WebView.h"
 
 #include <memory>
 
@@ -19,6 +20,7 @@ public:
     struct Options {
         TTickers* Tickers = &TTickers::Real();
         bool Splash = true; // without it, the collector goes into service at once
+        std::optional<TWebOptions> Web = std::nullopt; // the command line's web view
     };
 
     explicit TProgram(Options options);
@@ -37,6 +39,7 @@ public:
     // Made in this order (the data module first: the others work on it).
     TDaten Daten;
     TCollector Collector;
+    TWebView WebView;
     TMainForm MainForm;
     TFormEinstellungen FormEinstellungen;
     TFormProtokoll FormProtokoll;
@@ -48,6 +51,7 @@ private:
     bool CheckLibraries();
     void Close();
 
+    const std::optional<TWebOptions> m_web;
     bool m_closing = false;
     int m_exitCode = 0;
 };

@@ -1,5 +1,8 @@
-// Program entry: one instance at a time, then the program and its event loop.
+// Program entry: the command line, one instance at a time, then the program (with its
+// window, or headless as a service) and its event loop.
+#include "app/CommandLine.h"
 #include "app/GuardedApplication.h"
+#include "app/Headless.h"
 #include "app/PlatformNotices.h"
 #include "app/Program.h"
 #include "app/SignalCloser.h"
@@ -11,25 +14,20 @@
 #include <exception>
 
 namespace {
-// On stderr, and in a message box where there is a screen to show it on.
-void ReportStartFailure(const QString& text)
+// On stderr, and in a message box where there is a window to show it in.
+void ReportStartFailure(const QString& text, bool window)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
-    if (!RunsWithoutDisplay())
+    if (window && !RunsWithoutDisplay())
         QMessageBox::critical(nullptr, QStringLiteral("Tarvik Collector"), text);
 }
-} // namespace
 
-int main(int argc, char* argv[])
+// 0 to go on; otherwise the exit code of a start that ends here.
+int BecomeTheInstance(TSingleInstance& instance, bool window)
 {
-    QuietPlatformNotices();
-    TGuarded<QApplication> app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarvik Collector"));
-
-    TSingleInstance instance(QStringLiteral("Tarvik Collector"));
     switch (instance.TryBecomePrimary()) {
     case TSingleInstance::Primary:
-        break;
+        return 0;
     case TSingleInstance::Secondary:
         // Said, so that a start that did nothing is never taken for one that worked.
         std::fprintf(stderr,
@@ -40,11 +38,68 @@ int main(int argc, char* argv[])
     case TSingleInstance::Failed:
         // Unlike a second start, this is a failure: say so, and end with an error code.
         ReportStartFailure(
-            QStringLiteral("Tarvik Collector cannot start: %1.").arg(instance.FailureReason()));
+            QStringLiteral("Tarvik Collector cannot start: %1.").arg(instance.FailureReason()),
+            window);
         return 1;
     }
+    return 1;
+}
+
+// 0 to go on; otherwise the exit code: the help was asked for, or the line is unusable.
+int CheckCommandLine(const TCommandLine& line, bool window)
+{
+    if (!line.Help.isEmpty()) {
+        std::printf("%s", qPrintable(line.Help));
+        return -1;
+    }
+    if (line.Error.isEmpty())
+        return 0;
+    ReportStartFailure(QStringLiteral("Tarvik Collector cannot start: %1.").arg(line.Error),
+                       window);
+    return 1;
+}
+
+int RunHeadless(int argc, char* argv[])
+{
+    TGuarded<QCoreApplication> app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvik Collector"));
+    const TCommandLine line = ReadCommandLine(QCoreApplication::arguments());
+    if (const int code = CheckCommandLine(line, false))
+        return std::max(code, 0);
+    TSingleInstance instance(QStringLiteral("Tarvik Collector"));
+    if (const int code = BecomeTheInstance(instance, false))
+        return code;
     try {
-        TProgram program;
+        THeadlessProgram program(line);
+        app.OnFailure([&program](const QString& what) {
+            qCritical("Tarvik Collector stopped after an error: %s", qPrintable(what));
+            program.Close();
+            QCoreApplication::exit(2);
+        });
+        TSignalCloser closer;
+        QObject::connect(&closer, &TSignalCloser::CloseRequested, &program,
+                         &THeadlessProgram::Close);
+        return program.Run();
+    } catch (const std::exception& error) {
+        ReportStartFailure(QStringLiteral("Tarvik Collector cannot start: %1")
+                               .arg(QString::fromLocal8Bit(error.what())),
+                           false);
+    }
+    return 2;
+}
+
+int RunWithWindow(int argc, char* argv[])
+{
+    TGuarded<QApplication> app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvik Collector"));
+    const TCommandLine line = ReadCommandLine(QCoreApplication::arguments());
+    if (const int code = CheckCommandLine(line, true))
+        return std::max(code, 0);
+    TSingleInstance instance(QStringLiteral("Tarvik Collector"));
+    if (const int code = BecomeTheInstance(instance, true))
+        return code;
+    try {
+        TProgram program({.Web = line.Web});
         app.OnFailure([&program](const QString& what) {
             program.Fail(what);
             QCoreApplication::exit(program.ExitCode());
@@ -59,7 +114,15 @@ int main(int argc, char* argv[])
         return program.ExitCode();
     } catch (const std::exception& error) {
         ReportStartFailure(QStringLiteral("Tarvik Collector cannot start: %1")
-                               .arg(QString::fromLocal8Bit(error.what())));
+                               .arg(QString::fromLocal8Bit(error.what())),
+                           true);
     }
     return 2;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QuietPlatformNotices();
+    return HeadlessAsked(argc, argv) ? RunHeadless(argc, argv) : RunWithWindow(argc, argv);
 }

@@ -158,8 +158,13 @@ void AppendSettings(QList<QByteArray>& lines, const TSettings& s, TSettingField:
         if (field.InFile != place)
             continue;
         QByteArray line = SettingLine(s, field);
-        if (place == TSettingField::AfterTheEnd)
+        if (place == TSettingField::AfterTheEnd) {
+            // An empty text is the default of the settings kept there: not written, so
+            // that a file stays as it was until such a setting is used.
+            if (line.isEmpty())
+                continue;
             line.prepend(QByteArray(field.Name) + '=');
+        }
         lines.append(std::move(line));
     }
 }

@@ -20,6 +20,7 @@ enum class TCondition {
     StateExport,    // the state export thread's last cycle failed
     TableLimits,    // the service, every second: what the tables' bounds cost so far
     NoLocalNetwork, // the service, every second: no local network is defined
+    WebView,        // the web view: it cannot listen as asked
 };
 
 namespace ErrorText {

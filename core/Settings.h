@@ -27,6 +27,12 @@ struct TSettings {
     QByteArray FlowPort = "2055";
     QByteArray StationPort = "2056";
     bool ExportDetailed = true;
+    // The web view: "ADDRESS:PORT" (empty: off), and off loopback the password file and
+    // the HTTPS certificate and key files.
+    QByteArray WebAddress;
+    QByteArray WebPasswordFile;
+    QByteArray WebCertificateFile;
+    QByteArray WebKeyFile;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -68,6 +74,10 @@ inline const std::vector<TSettingField>& SettingFields()
         {"MacNameViaHttp", &S::MacNameViaHttp, F::AfterClients, "CoolCheckRadioBox5"},
         {"MacNameViaFile", &S::MacNameViaFile, F::AfterClients, "CoolCheckRadioBox6"},
         {"MacNameFile", &S::MacNameFile, F::AfterClients, "CoolEdit8"},
+        {"WebAddress", &S::WebAddress, F::AfterTheEnd, "WebAddress"},
+        {"WebPasswordFile", &S::WebPasswordFile, F::AfterTheEnd, "WebPasswordFile"},
+        {"WebCertificateFile", &S::WebCertificateFile, F::AfterTheEnd, "WebCertificateFile"},
+        {"WebKeyFile", &S::WebKeyFile, F::AfterTheEnd, "WebKeyFile"},
     };
     return fields;
 }

@@ -212,6 +212,21 @@ QWidget* TFormEinstellungen::BuildPortsGroup()
     };
     m_flowPort = port(1, QStringLiteral("Port for Tarvik:"), QStringLiteral("(2055)"));
     m_stationPort = port(2, QStringLiteral("Port for Pemlo:"), QStringLiteral("(2056)"));
+    // The web view: off while the address is empty; anything but loopback needs a
+    // password file and HTTPS.
+    const auto web = [&](int row, const QString& label, const QString& hint) {
+        grid->addWidget(new QLabel(label, group), row, 0, 1, 2);
+        auto* field = new QLineEdit(group);
+        field->setPlaceholderText(hint);
+        grid->addWidget(field, row, 2, 1, 2);
+        return field;
+    };
+    m_webAddress =
+        web(3, QStringLiteral("Web view:"), QStringLiteral("127.0.0.1:8080 (empty: off)"));
+    m_webPasswordFile =
+        web(4, QStringLiteral("Web password file:"), QStringLiteral("needed off 127.0.0.1"));
+    m_webCertificate = web(5, QStringLiteral("HTTPS certificate:"), QStringLiteral("PEM file"));
+    m_webKey = web(6, QStringLiteral("HTTPS key:"), QStringLiteral("PEM file"));
     return group;
 }
 
@@ -248,6 +263,10 @@ void TFormEinstellungen::NameControls()
         {m_detailed, "CoolCheckRadioBox3"},
         {m_flowPort, "CoolEdit11"},
         {m_stationPort, "CoolEdit12"},
+        {m_webAddress, "WebAddress"},
+        {m_webPasswordFile, "WebPasswordFile"},
+        {m_webCertificate, "WebCertificateFile"},
+        {m_webKey, "WebKeyFile"},
         {m_close, "CoolBtn1"},
         {m_save, "CoolBtn2"},
     });

@@ -62,6 +62,10 @@ private:
     QRadioButton* m_detailed = nullptr;   // "detailed Export"
     QLineEdit* m_flowPort = nullptr;      // shown only
     QLineEdit* m_stationPort = nullptr;   // shown only
+    QLineEdit* m_webAddress = nullptr;
+    QLineEdit* m_webPasswordFile = nullptr;
+    QLineEdit* m_webCertificate = nullptr;
+    QLineEdit* m_webKey = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_save = nullptr;
 };

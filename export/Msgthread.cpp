@@ -5,6 +5,7 @@
 #include "core/ThreadCheck.h"
 #include "export/StateExport.h"
 
+#include <QDateTime>
 #include <QUuid>
 
 namespace {
@@ -120,13 +121,16 @@ void msgthread::Cycle(TExportDatabase& db)
     if (!db.IsOpen())
         db.Open(settings);
     if (!db.IsOpen()) {
+        ++m_failures;
         StatusText = ErrorText::NoConnection();
         ShowStatusText();
         m_gate.Sleep(kRetryPause);
         return;
     }
     db.InspectOutdatedSchema();
-    if (!RunExport(db))
+    const bool exported = RunExport(db);
+    CountCycle(exported);
+    if (!exported)
         StatusText = Job == TExportJob::Traffic ? ErrorText::TrafficExportFailed()
                                                 : ErrorText::StateExportFailed();
     else
@@ -138,6 +142,20 @@ void msgthread::Cycle(TExportDatabase& db)
     ShowCycleEnd();
     SleepUntilNextCycle();
     ShowStatusText();
+}
+
+void msgthread::CountCycle(bool exported)
+{
+    m_rowsExported = m_traffic.RowsSent();
+    if (exported)
+        m_lastSuccessMs = QDateTime::currentMSecsSinceEpoch();
+    else
+        ++m_failures;
+}
+
+msgthread::Counts msgthread::ExportCounts() const
+{
+    return {m_rowsExported, m_failures, m_lastSuccessMs};
 }
 
 void msgthread::SleepUntilNextCycle()

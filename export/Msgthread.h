@@ -49,6 +49,15 @@ public:
     // Waits until the thread has ended or the deadline has passed; then a call that still
     // waits for the server is cancelled and the thread ends at once. True when it ended.
     bool WaitFinished(QDeadlineTimer deadline);
+    // For the metrics, read from any thread: rows the database committed, cycles that
+    // failed (no connection included), and when a cycle last went well (ms since the epoch,
+    // 0 for never).
+    struct Counts {
+        quint64 RowsExported = 0;
+        quint64 Failures = 0;
+        qint64 LastSuccessMs = 0;
+    };
+    Counts ExportCounts() const;
     // Once it has finished: a batch of the traffic thread still unsettled.
     std::optional<TUnsettledBatch> Unsettled() const { return m_traffic.Unsettled(); }
 
@@ -73,6 +82,7 @@ private:
     void Execute();
     void Cycle(TExportDatabase& db);
     bool RunExport(TExportDatabase& db);
+    void CountCycle(bool exported);
     QString SchemaNotice(const TExportDatabase& db) const;
     void SleepUntilNextCycle();
     void LastRun(TExportDatabase& db);
@@ -92,6 +102,9 @@ private:
     std::mutex m_dbLock; // guards m_db, so that WaitFinished() can cancel its calls
     TExportDatabase* m_db = nullptr;
     std::atomic<bool> m_lastRunWanted = false;
+    std::atomic<quint64> m_rowsExported = 0;
+    std::atomic<quint64> m_failures = 0;
+    std::atomic<qint64> m_lastSuccessMs = 0;
     std::atomic<qint64> m_lastRunEnd = 0; // steady-clock nanoseconds
 
     // Execute() has returned; told through a lock of ours, so that what the thread did

@@ -64,6 +64,8 @@ bool TTrafficExport::Send(TDaten& daten, TExportDatabase& db, const Batch& batch
     taken.Batch = ++m_lastBatch;
     switch (db.Transaction(batch, std::pair(m_session, taken.Batch))) {
     case TExportDatabase::Committed:
+        // A detailed batch is a row per flow sent, a compressed one a row per host.
+        m_rowsSent += taken.Hosts.empty() ? quint64(taken.Flows) : taken.Hosts.size();
         Apply(daten, taken);
         return true;
     case TExportDatabase::Unknown:

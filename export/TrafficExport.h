@@ -40,6 +40,8 @@ public:
     const std::optional<TUnsettledBatch>& Unsettled() const { return m_unsettled; }
     // IPv6 flows a database with address columns too short for them did not get, so far.
     quint64 Ipv6Skipped() const { return m_ipv6Skipped; }
+    // Rows the database committed since the start.
+    quint64 RowsSent() const { return m_rowsSent; }
 
 private:
     bool Settle(TDaten& daten, TExportDatabase& db);
@@ -56,4 +58,5 @@ private:
     quint64 m_lastBatch = 0;
     std::optional<TUnsettledBatch> m_unsettled;
     quint64 m_ipv6Skipped = 0;
+    quint64 m_rowsSent = 0;
 };

@@ -40,6 +40,13 @@ void ShowSequence(TRouterRow& router, qint64 sequence, const TSequenceTracker::T
     router.RouterCountedSequence = step.Counted;
     router.RouterLostFlows = std::max<qint64>(0, router.RouterLostFlows + step.LostChange);
 }
+
+TIntakeCounts::Version CountedVersion(int version)
+{
+    if (version == 9)
+        return TIntakeCounts::V9;
+    return version == 10 ? TIntakeCounts::Ipfix : TIntakeCounts::V5;
+}
 } // namespace
 
 std::optional<FlowStatus> TFlowIntake::HandleDatagram(QByteArrayView datagram, const TAddress& from)
@@ -48,16 +55,20 @@ std::optional<FlowStatus> TFlowIntake::HandleDatagram(QByteArrayView datagram, c
     // is read as NetFlow v5, as ever.
     const int version = FlowVersion(datagram);
     const bool templated = version == 9 || version == 10;
-    if (!templated && datagram.size() > kMaxV5Datagram)
+    if (!templated && datagram.size() > kMaxV5Datagram) {
+        ++m_counts.TooLong;
         return {};
+    }
     const bool whole = templated ? DecodeTemplated(datagram, from.V4Value(), m_templates, m_decoded)
                                  : DecodeFlowDatagram(datagram, m_decoded);
-    if (!m_decoded.HeaderRead)
+    if (!m_decoded.HeaderRead) {
+        ++m_counts.Unreadable;
         return {};
-    return Account(from, whole);
+    }
+    return Account(from, whole, version);
 }
 
-std::optional<FlowStatus> TFlowIntake::Account(const TAddress& from, bool whole)
+std::optional<FlowStatus> TFlowIntake::Account(const TAddress& from, bool whole, int version)
 {
     const QTime now = m_daten.CurrentTime();
     const TSequenceTracker::TStep step =
@@ -66,11 +77,23 @@ std::optional<FlowStatus> TFlowIntake::Account(const TAddress& from, bool whole)
     const auto tables = m_daten.Lock();
     tables->CountTemplates(m_decoded.Templates);
     const int row = RouterRow(*tables, from, m_decoded.Sequence, now);
-    if (!step.Count) // a repeated datagram
+    if (!step.Count) { // a repeated datagram
+        ++m_counts.Repeated;
         return {};
+    }
+    const auto counted = CountedVersion(version);
+    ++m_counts.Datagrams[counted];
+    m_counts.Flows[counted] += m_decoded.Records.size();
     ShowSequence(tables->RouterRowAt(row), m_decoded.Sequence, step, now);
     TDatagramAccount(*tables, m_facts, row, now).Records(m_decoded.Records);
     if (!whole)
         return {};
     return FlowStatus{m_decoded.Sequence, int(m_decoded.Records.size())};
+}
+
+TIntakeCounts TFlowIntake::Counts() const
+{
+    TIntakeCounts counts = m_counts;
+    counts.TemplatesHeld = m_templates.Count();
+    return counts;
 }

@@ -8,7 +8,23 @@
 #include "intake/SequenceTracker.h"
 #include "intake/TemplateDecoder.h"
 
+#include <array>
 #include <optional>
+
+// What the flow port took in since the start, for the metrics.
+struct TIntakeCounts {
+    enum Version { V5, V9, Ipfix, Versions };
+    // Datagrams whose header was read, and the flow records counted, by version (any
+    // version but 9 and 10 is read as v5).
+    std::array<quint64, Versions> Datagrams{};
+    std::array<quint64, Versions> Flows{};
+    // Datagrams refused: a v5 datagram longer than any exporter sends; a header that cannot
+    // be read; a datagram its stream had already delivered.
+    quint64 TooLong = 0;
+    quint64 Unreadable = 0;
+    quint64 Repeated = 0;
+    int TemplatesHeld = 0; // v9 and IPFIX templates in the store now
+};
 
 // The flow intake of one data module; it remembers what it learnt of addresses, the
 // templates its v9 and IPFIX exporters sent, and the sequence of each exporter's stream.
@@ -23,14 +39,16 @@ public:
     // were counted, and nothing when the status box keeps what it shows (a repeated
     // datagram, a datagram cut short). Holds the data module's lock for the datagram.
     std::optional<FlowStatus> HandleDatagram(QByteArrayView datagram, const TAddress& from);
+    TIntakeCounts Counts() const;
 
 private:
     // Counts the decoded datagram's records under the data module's lock.
-    std::optional<FlowStatus> Account(const TAddress& from, bool whole);
+    std::optional<FlowStatus> Account(const TAddress& from, bool whole, int version);
 
     TDaten& m_daten;
     TAddressFacts m_facts;
     TTemplateStore m_templates;
     TSequenceTracker m_sequences;
     TDecodedDatagram m_decoded; // the datagram in hand; its memory serves the next one
+    TIntakeCounts m_counts;
 };

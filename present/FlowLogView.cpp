@@ -53,7 +53,7 @@ FlowLogView ComputeFlowLog(const TTables& tables, const FlowLogOptions& options)
         // Rows no flow has filled yet are listed with empty texts, only while unfiltered.
         const std::optional<FlowRecord> record = tables.FlowLogRecord(row);
         if (!record) {
-            if (unfiltered)
+            if (unfiltered && options.EmptyRows)
                 view.Rows.push_back({});
             continue;
         }

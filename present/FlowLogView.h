@@ -24,6 +24,7 @@ struct FlowLogOptions {
     std::vector<TAddress> Filter; // a device's addresses, or none for every flow
     Direction Counted = Both;     // which traffic the chart counts
     int ThresholdKb = 10;         // a port needs more than this many kB for a bar
+    bool EmptyRows = true;        // the rows no flow has filled yet, as the window lists them
 };
 
 struct FlowLogRowView {

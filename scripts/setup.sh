@@ -7,11 +7,12 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config libmariadb-dev
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-mysql
+          qt6-httpserver-dev qt6-websockets-dev
           fonts-dejavu-core fonts-dejavu-extra ieee-data)
 case "${1:-}" in
     --tests) packages+=(softflowd mariadb-server-core mariadb-client-core
                         busybox socat netcat-openbsd shellcheck dpkg-dev file xvfb xauth
-                        openssl) ;;
+                        openssl curl python3 chromium prometheus) ;;
     --database) packages+=(mariadb-server-core mariadb-client-core) ;;
     --bench) packages+=(softflowd nfdump mariadb-server-core mariadb-client-core) ;;
     --package) packages+=(dpkg-dev file) ;;
@@ -24,6 +25,17 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
+    # Packages of servers (MariaDB, Prometheus) start their system services when installed;
+    # the tests start their own, on their own ports, and want none running beside them.
+    guard=/usr/sbin/policy-rc.d
+    made_guard=false
+    if [[ ! -e $guard ]]; then
+        printf '#!/bin/sh\nexit 101\n' > "$guard"
+        chmod 0755 "$guard"
+        made_guard=true
+    fi
+    status=0
+    apt-get update && apt-get install -y --no-install-recommends "${missing[@]}" || status=$?
+    if $made_guard; then rm -f "$guard"; fi
+    if ((status != 0)); then exit "$status"; fi
 fi

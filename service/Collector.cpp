@@ -319,6 +319,7 @@ void TCollector::NMUDP2DataReceived(QByteArrayView payload, const TAddress& from
 {
     if (!m_intakeEnabled)
         return;
+    ++m_stationDatagrams;
     emit StationDatagramHandled(
         HandleStationDatagram(m_daten, payload.toByteArray(), from, m_stationDatagramCount));
 }

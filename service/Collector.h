@@ -73,6 +73,9 @@ public:
     // The user has seen the drops the error line names: it names them again only when more
     // come. Until then it keeps them, however long ago they were.
     void AcknowledgeKernelDrops();
+    // What the flow port took in since the start, and the station reports.
+    TIntakeCounts FlowCounts() const { return m_flowIntake.Counts(); }
+    quint64 StationDatagrams() const { return m_stationDatagrams; }
     // The export thread of the job, once in service.
     msgthread* ExportThread(TExportJob job) const { return m_exportThreads[size_t(job)].get(); }
 
@@ -115,6 +118,7 @@ private:
     TFlowIntake m_flowIntake;
     TMacNameImport m_macNameImport;
     qint32 m_stationDatagramCount = 0;
+    quint64 m_stationDatagrams = 0;
     bool m_intakeEnabled = false;
     bool m_inService = false;
     bool m_stopped = false;

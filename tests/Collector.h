@@ -41,6 +41,20 @@ public:
         env.insert(name, value);
         m_process.setProcessEnvironment(env);
     }
+    void UnsetEnvironment(const QString& name)
+    {
+        QProcessEnvironment env = m_process.processEnvironment();
+        env.remove(name);
+        m_process.setProcessEnvironment(env);
+    }
+    // Started as a service: no window and no display.
+    void Headless(const QStringList& arguments)
+    {
+        UnsetEnvironment(QStringLiteral("QT_QPA_PLATFORM"));
+        UnsetEnvironment(QStringLiteral("DISPLAY"));
+        UnsetEnvironment(QStringLiteral("WAYLAND_DISPLAY"));
+        m_process.setArguments(QStringList{QStringLiteral("--headless")} + arguments);
+    }
     QProcess& Process() { return m_process; }
 
     // Files the program writes may be no longer than bytes, as on a disk that is nearly full

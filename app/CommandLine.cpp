@@ -1,0 +1,75 @@
+// What the program is told on its command line.
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <cstring>
+
+bool HeadlessAsked(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--headless") == 0)
+            return true;
+    return false;
+}
+
+TCommandLine ReadCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Tarvik Collector: traffic of small networks"));
+    const QCommandLineOption help(QStringLiteral("help"), QStringLiteral("Shows these options."));
+    const QCommandLineOption headless(
+        QStringLiteral("headless"),
+        QStringLiteral("Runs as a service: no window and no display needed."));
+    const QCommandLineOption http(
+        QStringLiteral("http"),
+        QStringLiteral("Serves the web view on ADDRESS:PORT (127.0.0.1 when only PORT is given)."),
+        QStringLiteral("ADDRESS:PORT"));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("http-password-file"),
+        QStringLiteral("The web view asks for the password in the first line of FILE."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption certificate(
+        QStringLiteral("http-certificate"),
+        QStringLiteral("HTTPS with the certificate in FILE (PEM)."), QStringLiteral("FILE"));
+    const QCommandLineOption key(QStringLiteral("http-key"),
+                                 QStringLiteral("HTTPS with the private key in FILE (PEM)."),
+                                 QStringLiteral("FILE"));
+    parser.addOptions({help, headless, http, passwordFile, certificate, key});
+
+    TCommandLine line;
+    if (!parser.parse(arguments)) {
+        line.Error = parser.errorText();
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.Help = parser.helpText();
+        return line;
+    }
+    line.Headless = parser.isSet(headless);
+    if (!parser.isSet(http)) {
+        if (parser.isSet(passwordFile) || parser.isSet(certificate) || parser.isSet(key))
+            line.Error = QStringLiteral("the web view's password, certificate and key need --http");
+        return line;
+    }
+    line.Web = ParseListenAddress(parser.value(http));
+    if (!line.Web) {
+        line.Error = QStringLiteral("--http takes ADDRESS:PORT, [IPv6]:PORT or PORT, not %1")
+                         .arg(parser.value(http));
+        return line;
+    }
+    if (parser.isSet(passwordFile)) {
+        QString why;
+        const std::optional<QByteArray> password =
+            ReadPasswordFile(parser.value(passwordFile), why);
+        if (!password) {
+            line.Error = QStringLiteral("the password file %1 cannot be used: %2")
+                             .arg(parser.value(passwordFile), why);
+            return line;
+        }
+        line.Web->Password = *password;
+    }
+    line.Web->CertificateFile = parser.value(certificate);
+    line.Web->KeyFile = parser.value(key);
+    line.Error = UnsafeWebOptions(*line.Web);
+    return line;
+}

@@ -1,0 +1,427 @@
+// The web view's plain parts: JSON text, what the page and the API get, the metrics text,
+// the listening options, the hosts' history and the command line.
+#include "Printers.h"
+#include "app/CommandLine.h"
+#include "core/Data.h"
+#include "naming/VendorList.h"
+#include "web/HostHistory.h"
+#include "web/JsonText.h"
+#include "web/Metrics.h"
+#include "web/ViewJson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestWeb : public QObject {
+    Q_OBJECT
+private slots:
+    void jsonTextEscapesEverythingOutsideCanReach_data();
+    void jsonTextEscapesEverythingOutsideCanReach();
+    void hostileNamesStayText();
+    void pageHasTheWindowsColumnsAndColours();
+    void pageOrdersAndCutsTheGrids_data();
+    void pageOrdersAndCutsTheGrids();
+    void metricsTextIsWellFormed();
+    void listenAddresses_data();
+    void listenAddresses();
+    void offLoopbackNeedsPasswordAndHttps_data();
+    void offLoopbackNeedsPasswordAndHttps();
+    void passwordFile();
+    void historyCountsGrowthIntoMinutesAndHours();
+    void historySurvivesSaveAndLoad();
+    void historyRefusesNonsense();
+    void commandLine_data();
+    void commandLine();
+};
+
+void TestWeb::jsonTextEscapesEverythingOutsideCanReach_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("markup") << QStringLiteral("<img src=x onerror=alert(1)>");
+    QTest::newRow("script end") << QStringLiteral("</script><script>");
+    QTest::newRow("quotes and backslash") << QStringLiteral("a\"b\\c'");
+    QTest::newRow("control") << QStringLiteral("a\nb\tc") + QChar(0) + QChar(0x1F);
+    QTest::newRow("line separators") << QStringLiteral("a") + QChar(0x2028) + QChar(0x2029);
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800));
+    QTest::newRow("umlaut and emoji") << QStringLiteral("Küche 😀");
+}
+
+// Whatever comes in reads back the same, and no markup character travels raw.
+void TestWeb::jsonTextEscapesEverythingOutsideCanReach()
+{
+    QFETCH(QString, text);
+    TJsonText json;
+    json.BeginObject().Key("t").String(text).EndObject();
+    QVERIFY(!json.Text().contains('<'));
+    QVERIFY(!json.Text().contains('>'));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.Text(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    if (!text.contains(QChar(0xD800)))
+        QCOMPARE(doc.object().value(QStringLiteral("t")).toString(), text);
+}
+
+namespace {
+void MakeHostileTables(TDaten& daten)
+{
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    const auto tables = daten.Lock();
+    const int row = tables->AddHostRow(Ip("10.0.0.7"), "00:11:22:33:44:55", "<b>eth0</b>");
+    tables->HostRowAt(row).HostName = "<img src=x onerror=alert(1)>";
+    tables->HostRowAt(row).HostLastSeen = tables->NowFraction();
+    tables->AddOrUpdateClientRow("AA:BB:CC:DD:EE:FF", "-61", Ip("10.0.0.1"), "hall");
+}
+
+RefreshView AllRows(const TDaten& daten)
+{
+    ViewOptions options;
+    options.OnlyOnlineUsers = false;
+    options.OnlyOnlineClients = false;
+    return ComputeRefresh(daten, TVendorList::Registry(), options, daten.NowFraction());
+}
+} // namespace
+
+void TestWeb::hostileNamesStayText()
+{
+    TDaten daten;
+    MakeHostileTables(daten);
+    const QByteArray hosts = HostsJson(AllRows(daten).Hosts);
+    const QJsonArray rows = QJsonDocument::fromJson(hosts).array();
+    QCOMPARE(rows.size(), 1);
+    const QJsonObject host = rows[0].toObject();
+    QCOMPARE(host[QStringLiteral("Name")].toString(),
+             QStringLiteral("<img src=x onerror=alert(1)>"));
+    QCOMPARE(host[QStringLiteral("NIC")].toString(), QStringLiteral("<b>eth0</b>"));
+    QCOMPARE(host[QStringLiteral("IP")].toString(), QStringLiteral("10.0.0.7"));
+    QVERIFY(!hosts.contains('<'));
+}
+
+void TestWeb::pageHasTheWindowsColumnsAndColours()
+{
+    TDaten daten;
+    MakeHostileTables(daten);
+    const QJsonObject page =
+        QJsonDocument::fromJson(PageJson(AllRows(daten), FlowLogView{}, {}, {})).object();
+    const QJsonObject hosts = page[QStringLiteral("hosts")].toObject();
+    QStringList headers;
+    for (const auto column : hosts[QStringLiteral("columns")].toArray())
+        headers << column.toObject()[QStringLiteral("header")].toString();
+    // The grid's shown columns, in its order; hidden ones stay hidden.
+    QCOMPARE(headers.join(QLatin1Char(',')), QStringLiteral("IP,v6,MAC,UL,DL,CUL,CDL,NIC,Name"));
+    const QJsonObject row = hosts[QStringLiteral("rows")].toArray()[0].toObject();
+    QCOMPARE(row[QStringLiteral("background")].toString(), QStringLiteral("#90a8cc"));
+    QCOMPARE(row[QStringLiteral("cells")].toArray().size(), headers.size());
+    const QJsonObject clients = page[QStringLiteral("clients")].toObject();
+    QCOMPARE(clients[QStringLiteral("count")].toString(), QStringLiteral("1/1"));
+    QCOMPARE(
+        clients[QStringLiteral("rows")].toArray()[0].toObject()[QStringLiteral("rssi")].toString(),
+        QStringLiteral("#007700"));
+    QCOMPARE(page[QStringLiteral("routers")].toObject()[QStringLiteral("totals")].toString(),
+             QStringLiteral("Upload = 0.000 MB Download = 0.000 MB"));
+}
+
+void TestWeb::pageOrdersAndCutsTheGrids_data()
+{
+    QTest::addColumn<int>("column"); // of the shown columns
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("expected"); // the hosts' last address bytes, in order
+    QTest::newRow("table order") << -1 << false << 500 << "3,1,2,10";
+    QTest::newRow("IP, by number not text") << 0 << false << 500 << "1,2,3,10";
+    QTest::newRow("UL descending") << 3 << true << 500 << "10,2,3,1";
+    QTest::newRow("UL, ties in table order") << 3 << false << 500 << "3,1,2,10";
+    QTest::newRow("Name by text, cut to two") << 8 << false << 2 << "10,2";
+    QTest::newRow("no rows") << 0 << false << 0 << "";
+    QTest::newRow("column past the last") << 42 << false << 500 << "3,1,2,10";
+}
+
+void TestWeb::pageOrdersAndCutsTheGrids()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(int, rows);
+    QFETCH(QString, expected);
+    TDaten daten;
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    {
+        const auto tables = daten.Lock();
+        const std::array<std::tuple<const char*, qint64, const char*>, 4> hosts{
+            {{"10.0.0.3", 0, "c"},
+             {"10.0.0.1", 0, "b"},
+             {"10.0.0.2", 5, "a"},
+             {"10.0.0.10", 7, "A"}}};
+        for (const auto& [ip, up, name] : hosts) {
+            const int row = tables->AddHostRow(Ip(ip), "00:11:22:33:44:55", "eth0");
+            tables->HostRowAt(row).HostUpBytes = up;
+            tables->HostRowAt(row).HostName = name;
+        }
+    }
+    const QJsonObject page = QJsonDocument::fromJson(PageJson(AllRows(daten), FlowLogView{},
+                                                              {column, descending, rows}, {}))
+                                 .object();
+    const QJsonObject hosts = page[QStringLiteral("hosts")].toObject();
+    QCOMPARE(hosts[QStringLiteral("total")].toInt(), 4);
+    QStringList order;
+    for (const auto row : hosts[QStringLiteral("rows")].toArray())
+        order << row.toObject()[QStringLiteral("cells")].toArray()[0].toString().section(
+            QLatin1Char('.'), 3);
+    QCOMPARE(order.join(QLatin1Char(',')), expected);
+}
+
+// Every line is a comment, or a name with labels and a number; every family has HELP and
+// TYPE; each sample belongs to the family declared last. (promtool checks the real page.)
+void TestWeb::metricsTextIsWellFormed()
+{
+    TMetricsValues values;
+    values.Intake.Datagrams = {3, 2, 1};
+    values.Intake.Flows = {90, 20, 10};
+    values.KernelDrops.Flows = 7;
+    values.Export[0] = msgthread::Counts{1234, 2, 1000};
+    values.NowMs = 61'000;
+    const QByteArray text = MetricsText(values);
+    QVERIFY(text.endsWith('\n'));
+    static const QRegularExpression sample(
+        QStringLiteral(R"(^([a-z_]+)(\{[a-z_]+="[^"]*"\})? (-?[0-9.e+]+)$)"));
+    QByteArray family;
+    QHash<QByteArray, double> samples;
+    for (const QByteArray& line : text.trimmed().split('\n')) {
+        if (line.startsWith("# HELP ")) {
+            family = line.split(' ')[2];
+            continue;
+        }
+        if (line.startsWith("# TYPE ")) {
+            QCOMPARE(line.split(' ')[2], family);
+            continue;
+        }
+        const auto match = sample.match(QString::fromLatin1(line));
+        QVERIFY2(match.hasMatch(), line.constData());
+        QCOMPARE(match.captured(1).toLatin1(), family);
+        samples.insert(match.captured(1).toLatin1() + match.captured(2).toLatin1(),
+                       match.captured(3).toDouble());
+    }
+    QCOMPARE(samples.value(R"(tarvik_flows_total{version="5"})"), 90.0);
+    QCOMPARE(samples.value(R"(tarvik_flows_total{version="10"})"), 10.0);
+    QCOMPARE(samples.value(R"(tarvik_datagrams_dropped_total{port="2055"})"), 7.0);
+    QVERIFY(!samples.contains(R"(tarvik_datagrams_dropped_total{port="2056"})")); // unknown
+    QCOMPARE(samples.value(R"(tarvik_table_rows_limit{table="hosts"})"), 20000.0);
+    QCOMPARE(samples.value("tarvik_export_rows_total"), 1234.0);
+    QCOMPARE(samples.value(R"(tarvik_export_last_success_age_seconds{job="traffic"})"), 60.0);
+    QVERIFY(!samples.contains(R"(tarvik_export_last_success_age_seconds{job="state"})"));
+}
+
+void TestWeb::listenAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::newRow("port only") << QStringLiteral("8080") << true << QStringLiteral("127.0.0.1")
+                               << 8080;
+    QTest::newRow("v4") << QStringLiteral("192.168.1.2:80") << true << QStringLiteral("192.168.1.2")
+                        << 80;
+    QTest::newRow("v6") << QStringLiteral("[::1]:8080") << true << QStringLiteral("::1") << 8080;
+    QTest::newRow("any") << QStringLiteral("0.0.0.0:8080") << true << QStringLiteral("0.0.0.0")
+                         << 8080;
+    QTest::newRow("port 0") << QStringLiteral("127.0.0.1:0") << false << QStringLiteral("") << 0;
+    QTest::newRow("port too big") << QStringLiteral("127.0.0.1:65536") << false
+                                  << QStringLiteral("") << 0;
+    QTest::newRow("name") << QStringLiteral("localhost:8080") << false << QStringLiteral("") << 0;
+    QTest::newRow("empty") << QStringLiteral("") << false << QStringLiteral("") << 0;
+    QTest::newRow("no port") << QStringLiteral("127.0.0.1:") << false << QStringLiteral("") << 0;
+}
+
+void TestWeb::listenAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const std::optional<TWebOptions> options = ParseListenAddress(text);
+    QCOMPARE(options.has_value(), valid);
+    if (!valid)
+        return;
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QCOMPARE(options->Address, QHostAddress(address));
+    QCOMPARE(int(options->Port), port);
+}
+
+void TestWeb::offLoopbackNeedsPasswordAndHttps_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("loopback, nothing")
+        << QStringLiteral("127.0.0.1") << QByteArray() << false << true;
+    QTest::newRow("v6 loopback") << QStringLiteral("::1") << QByteArray() << false << true;
+    QTest::newRow("any, nothing") << QStringLiteral("0.0.0.0") << QByteArray() << false << false;
+    QTest::newRow("lan, password only")
+        << QStringLiteral("192.168.1.2") << QByteArray("pw") << false << false;
+    QTest::newRow("lan, https only")
+        << QStringLiteral("192.168.1.2") << QByteArray() << true << false;
+    QTest::newRow("lan, both") << QStringLiteral("192.168.1.2") << QByteArray("pw") << true << true;
+}
+
+void TestWeb::offLoopbackNeedsPasswordAndHttps()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, tls);
+    QFETCH(bool, safe);
+    TWebOptions options;
+    options.Address = QHostAddress(address);
+    options.Password = password;
+    if (tls) {
+        options.CertificateFile = QStringLiteral("cert.pem");
+        options.KeyFile = QStringLiteral("key.pem");
+    }
+    const QString why = UnsafeWebOptions(options);
+    QCOMPARE(why.isEmpty(), safe);
+    if (!safe)
+        QVERIFY2(why.contains(QStringLiteral("needs a password")), qPrintable(why));
+}
+
+void TestWeb::passwordFile()
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("good", "s3cret\r\nsecond line\n");
+    write("empty", "\n");
+    QString why;
+    QCOMPARE(ReadPasswordFile(dir.filePath(QStringLiteral("good")), why), QByteArray("s3cret"));
+    QVERIFY(!ReadPasswordFile(dir.filePath(QStringLiteral("empty")), why));
+    QVERIFY(why.contains(QStringLiteral("empty")));
+    QVERIFY(!ReadPasswordFile(dir.filePath(QStringLiteral("missing")), why));
+    QVERIFY(!ReadPasswordFile(QStringLiteral("/dev/zero"), why)); // never read without end
+}
+
+namespace {
+THostRow Host(const char* ip, qint64 up, qint64 down)
+{
+    THostRow row;
+    row.HostIp = Ip(ip);
+    row.HostUpBytes = up;
+    row.HostDownBytes = down;
+    return row;
+}
+} // namespace
+
+void TestWeb::historyCountsGrowthIntoMinutesAndHours()
+{
+    THostHistory history;
+    const qint64 t0 = 1'800'000'000 - 1'800'000'000 % 3600; // an hour's start
+    history.Look({Host("10.0.0.7", 10 * 1024, 0)}, t0);     // counting starts here
+    history.Look({Host("10.0.0.7", 30 * 1024, 5 * 1024)}, t0 + 30);
+    history.Look({Host("10.0.0.7", 40 * 1024, 5 * 1024)}, t0 + 90);
+    const auto earlier = history.Series(Ip("10.0.0.7"), t0 + 90);
+    QCOMPARE(earlier.Hour[58], (THostHistory::TPoint{t0, 20, 5}));
+    QCOMPARE(earlier.Hour[59], (THostHistory::TPoint{t0 + 60, 10, 0}));
+    history.Look({Host("10.0.0.7", 2 * 1024, 0)}, t0 + 3600 + 10); // set back to 0, grew 2 kB
+
+    const auto series = history.Series(Ip("10.0.0.7"), t0 + 3600 + 10);
+    QCOMPARE(series.Hour.size(), size_t(THostHistory::kMinutes));
+    QCOMPARE(series.Day.size(), size_t(THostHistory::kHours));
+    QCOMPARE(series.Hour.back(), (THostHistory::TPoint{t0 + 3600, 2, 0}));
+    // The minutes of an hour ago have left the hour's window; the day keeps them by hour.
+    QCOMPARE(series.Day[22], (THostHistory::TPoint{t0, 30, 5}));
+    QCOMPARE(series.Day[23], (THostHistory::TPoint{t0 + 3600, 2, 0}));
+    // A host that appears after the first look counts what it has.
+    history.Look({Host("10.0.0.7", 2 * 1024, 0), Host("10.0.0.8", 3 * 1024, 1024)}, t0 + 3600 + 20);
+    QCOMPARE(history.Series(Ip("10.0.0.8"), t0 + 3600 + 20).Hour.back(),
+             (THostHistory::TPoint{t0 + 3600, 3, 1}));
+    // An unknown host has a flat line.
+    const auto none = history.Series(Ip("10.0.0.99"), t0);
+    QVERIFY(
+        std::all_of(none.Day.begin(), none.Day.end(), [](const auto& p) { return p.UpKb == 0; }));
+    // Gone from the table for more than a day: forgotten.
+    history.Look({}, t0 + 3600 + 20 + 24 * 3600 + 1);
+    QCOMPARE(history.HostCount(), 0);
+}
+
+void TestWeb::historySurvivesSaveAndLoad()
+{
+    THostHistory history;
+    const qint64 t0 = 1'800'000'000;
+    history.Look({Host("10.0.0.7", 0, 0), Host("fd00::7", 0, 0)}, t0);
+    history.Look({Host("10.0.0.7", 4096, 1024), Host("fd00::7", 0, 2048)}, t0 + 60);
+    THostHistory loaded;
+    loaded.Load(history.Save());
+    QCOMPARE(loaded.HostCount(), 2);
+    for (const char* ip : {"10.0.0.7", "fd00::7"}) {
+        QCOMPARE(loaded.Series(Ip(ip), t0 + 60).Hour, history.Series(Ip(ip), t0 + 60).Hour);
+        QCOMPARE(loaded.Series(Ip(ip), t0 + 60).Day, history.Series(Ip(ip), t0 + 60).Day);
+    }
+    // The totals carry over: growth after the restart counts from where it was.
+    loaded.Look({Host("10.0.0.7", 8192, 1024)}, t0 + 120);
+    QCOMPARE(loaded.Series(Ip("10.0.0.7"), t0 + 120).Hour.back().UpKb, 4u);
+}
+
+void TestWeb::historyRefusesNonsense()
+{
+    THostHistory history;
+    history.Load("TarvikHistory 1\n"
+                 "not-an-address 1 2 3 m h\n"
+                 "10.0.0.1 x 2 3 m h\n"
+                 "10.0.0.2 1 2 3 m 5,1 h\n"         // a slot of two numbers
+                 "10.0.0.3 1 2 3 m 9,1,1 8,1,1 h\n" // out of order
+                 "10.0.0.4 1 2 3 7,1,1 m h\n"       // a slot before its kind
+                 "10.0.0.5 1 2 3 m 9,1,1 h 1,2,3\n");
+    QCOMPARE(history.HostCount(), 1);
+    THostHistory other;
+    other.Load("SomethingElse 1\n10.0.0.5 1 2 3 m h\n");
+    QCOMPARE(other.HostCount(), 0);
+}
+
+void TestWeb::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nothing") << QStringList{} << false << false << QStringLiteral("");
+    QTest::newRow("headless") << QStringList{QStringLiteral("--headless")} << true << false
+                              << QStringLiteral("");
+    QTest::newRow("loopback") << QStringList{QStringLiteral("--http"),
+                                             QStringLiteral("127.0.0.1:8080")}
+                              << false << true << QStringLiteral("");
+    QTest::newRow("port only") << QStringList{QStringLiteral("--headless"),
+                                              QStringLiteral("--http=8080")}
+                               << true << true << QStringLiteral("");
+    QTest::newRow("any address without password")
+        << QStringList{QStringLiteral("--http"), QStringLiteral("0.0.0.0:8080")} << false << true
+        << QStringLiteral("needs a password");
+    QTest::newRow("bad address") << QStringList{QStringLiteral("--http"), QStringLiteral("x")}
+                                 << false << false << QStringLiteral("ADDRESS:PORT");
+    QTest::newRow("password without http")
+        << QStringList{QStringLiteral("--http-password-file"), QStringLiteral("f")} << false
+        << false << QStringLiteral("need --http");
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--bogus")} << false << false << QStringLiteral("bogus");
+    QTest::newRow("missing password file")
+        << QStringList{QStringLiteral("--http"), QStringLiteral("8080"),
+                       QStringLiteral("--http-password-file"), QStringLiteral("/nonexistent/pw")}
+        << false << true << QStringLiteral("no such file");
+}
+
+void TestWeb::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, headless);
+    QFETCH(bool, web);
+    QFETCH(QString, error);
+    arguments.prepend(QStringLiteral("tarvik"));
+    const TCommandLine line = ReadCommandLine(arguments);
+    QCOMPARE(line.Headless, headless);
+    QCOMPARE(line.Web.has_value(), web);
+    QVERIFY2(error.isEmpty() ? line.Error.isEmpty() : line.Error.contains(error),
+             qPrintable(line.Error));
+}
+
+QTEST_GUILESS_MAIN(TestWeb)
+#include "test_web.moc"

@@ -1,0 +1,313 @@
+// The collector run headless with its web view, asked over real HTTP on loopback: no
+// display needed, the tables and metrics as the datagrams make them, read-only, bounded,
+// safe by default, and the history kept across a restart.
+#include "Collector.h"
+#include "FlowDatagrams.h"
+#include "Printers.h"
+#include "core/Data.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+struct TReply {
+    int Status = 0;
+    QByteArray Body;
+    QNetworkReply::NetworkError Error = QNetworkReply::NoError;
+    QHash<QByteArray, QByteArray> Headers;
+};
+
+// One request, answered or failed within the bound.
+TReply Ask(const QUrl& url, const QByteArray& method = "GET",
+           const QByteArray& authorization = QByteArray())
+{
+    static QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
+    // HEAD as itself: as a custom verb the manager would wait for the body it announces.
+    QNetworkReply* reply =
+        method == "HEAD" ? manager.head(request) : manager.sendCustomRequest(request, method);
+    reply->ignoreSslErrors(); // the test's own certificate
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(20000))
+        qWarning("no answer from %s", qPrintable(url.toString()));
+    TReply out;
+    out.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.Body = reply->readAll();
+    out.Error = reply->error();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        out.Headers.insert(name.toLower(), value);
+    reply->deleteLater();
+    return out;
+}
+
+// Asks until the answer holds what is wanted: the program's own state, changing once.
+bool AnswerComesToHold(const QUrl& url, const QByteArray& wanted)
+{
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (Ask(url).Body.contains(wanted))
+            return true;
+        QTest::qWait(50);
+    }
+    qWarning("%s never held %s", qPrintable(url.toString()), wanted.constData());
+    return false;
+}
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool SaveLocalNetwork(const QString& path)
+{
+    TDaten daten;
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    return daten.SaveConfig(path);
+}
+
+QString Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromLocal8Bit(process.readAllStandardError());
+}
+} // namespace
+
+class TestWebProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void headlessServesTheViewWithoutADisplay();
+    void historyOutlivesARestart();
+    void refusesUnsafeOrUnusableListening_data();
+    void refusesUnsafeOrUnusableListening();
+    void passwordAndHttps();
+    void requestsAndConnectionsAreBounded();
+};
+
+void TestWebProgram::headlessServesTheViewWithoutADisplay()
+{
+    QTemporaryDir folder;
+    QVERIFY(SaveLocalNetwork(folder.filePath(QStringLiteral("tarvik.cfg"))));
+    const quint16 port = FreePort();
+    Collector collector(folder.path());
+    collector.Headless({QStringLiteral("--http"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(collector.WaitForLine("Web view on http://127.0.0.1:" + QByteArray::number(port)));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    QUdpSocket router;
+    router.writeDatagram("x 10.0.0.7 y z 00:11:22:33:44:55 w <img/src=x/onerror=alert(1)>",
+                         QHostAddress::LocalHost, 2056);
+    router.writeDatagram(FlowDatagram(1, 2, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 3000),
+                         QHostAddress::LocalHost, 2055);
+    QVERIFY(AnswerComesToHold(QUrl(base + QStringLiteral("/metrics")),
+                              R"(tarvik_flows_total{version="5"} 2)"));
+
+    const TReply hosts = Ask(QUrl(base + QStringLiteral("/api/hosts")));
+    QCOMPARE(hosts.Status, 200);
+    const QJsonArray rows = QJsonDocument::fromJson(hosts.Body).array();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].toObject()[QStringLiteral("NIC")].toString(),
+             QStringLiteral("<img/src=x/onerror=alert(1)>"));
+    QCOMPARE(rows[0].toObject()[QStringLiteral("UL")].toString(), QStringLiteral("0.006 MB"));
+    QVERIFY(hosts.Headers.value("content-security-policy").contains("script-src 'self'"));
+    QCOMPARE(hosts.Headers.value("content-type"), QByteArray("application/json"));
+
+    const TReply page = Ask(QUrl(base + QStringLiteral("/")));
+    QCOMPARE(page.Status, 200);
+    QVERIFY(page.Body.contains("<script src=\"/app.js\""));
+    QVERIFY(!page.Body.contains("<script>")); // no inline script
+    QCOMPARE(Ask(QUrl(base + QStringLiteral("/app.js"))).Status, 200);
+    QCOMPARE(Ask(QUrl(base + QStringLiteral("/nothing"))).Status, 404);
+    const QJsonObject all =
+        QJsonDocument::fromJson(Ask(QUrl(base + QStringLiteral("/api/page"))).Body).object();
+    QCOMPARE(all[QStringLiteral("routers")].toObject()[QStringLiteral("count")].toString(),
+             QStringLiteral("1 routers"));
+    QCOMPARE(all[QStringLiteral("flows")].toObject()[QStringLiteral("rows")].toArray().size(), 2);
+
+    // Read-only: every other method is refused, HEAD tells the size without the body.
+    for (const QByteArray method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
+        const TReply refused = Ask(QUrl(base + QStringLiteral("/api/hosts")), method);
+        QCOMPARE(refused.Status, 405);
+        QCOMPARE(refused.Headers.value("allow"), QByteArray("GET, HEAD"));
+    }
+    const TReply head = Ask(QUrl(base + QStringLiteral("/api/hosts")), "HEAD");
+    QCOMPARE(head.Status, 200);
+    QVERIFY(head.Body.isEmpty());
+    QCOMPARE(head.Headers.value("content-length").toInt(), hosts.Body.size());
+
+    QCOMPARE(collector.Terminate(), 0);
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("tarvik.history"))));
+}
+
+void TestWebProgram::historyOutlivesARestart()
+{
+    QTemporaryDir folder;
+    QVERIFY(SaveLocalNetwork(folder.filePath(QStringLiteral("tarvik.cfg"))));
+    const quint16 port = FreePort();
+    const QUrl history(QStringLiteral("http://127.0.0.1:%1/api/history?host=10.0.0.7").arg(port));
+    Collector collector(folder.path());
+    collector.Headless({QStringLiteral("--http"), QString::number(port)});
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(collector.WaitForLine("Web view on"));
+    QUdpSocket router;
+    router.writeDatagram("x 10.0.0.7 y z 00:11:22:33:44:55 w eth0", QHostAddress::LocalHost, 2056);
+    QVERIFY(AnswerComesToHold(QUrl(QStringLiteral("http://127.0.0.1:%1/api/hosts").arg(port)),
+                              "10.0.0.7"));
+    QVERIFY(AnswerComesToHold(history, "\"hour\"")); // its counting has begun
+    router.writeDatagram(FlowDatagram(1, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 7), 50 * 1024),
+                         QHostAddress::LocalHost, 2055);
+    QVERIFY(AnswerComesToHold(history, ",0,50]"));
+    QCOMPARE(collector.Terminate(), 0);
+
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(collector.WaitForLine("Web view on"));
+    const QJsonObject after = QJsonDocument::fromJson(Ask(history).Body).object();
+    const QJsonArray day = after[QStringLiteral("day")].toArray();
+    QCOMPARE(day.last().toArray()[2].toInt(), 50); // and counted once, not again
+    QCOMPARE(collector.Terminate(), 0);
+}
+
+void TestWebProgram::refusesUnsafeOrUnusableListening_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("any address, no password")
+        << QStringList{QStringLiteral("--http"), QStringLiteral("0.0.0.0:18099")}
+        << QStringLiteral("needs a password");
+    QTest::newRow("no such password file")
+        << QStringList{QStringLiteral("--http"), QStringLiteral("18099"),
+                       QStringLiteral("--http-password-file"), QStringLiteral("/nonexistent")}
+        << QStringLiteral("no such file");
+    QTest::newRow("port taken") << QStringList{QStringLiteral("--http"), QStringLiteral("TAKEN")}
+                                << QStringLiteral("cannot listen on port");
+}
+
+// Each ends the start with a message that says why, and an error code.
+void TestWebProgram::refusesUnsafeOrUnusableListening()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    arguments.replaceInStrings(QStringLiteral("TAKEN"), QString::number(taken.serverPort()));
+    QTemporaryDir folder;
+    Collector collector(folder.path());
+    collector.Headless(arguments);
+    QVERIFY(collector.Start());
+    QVERIFY(collector.Process().waitForFinished(60000));
+    QCOMPARE(collector.Process().exitCode(), 1);
+    const QString stderrText = QString::fromLocal8Bit(collector.Process().readAllStandardError());
+    QVERIFY2(stderrText.contains(said), qPrintable(stderrText));
+    if (said.contains(QStringLiteral("port")))
+        QVERIFY2(stderrText.contains(QString::number(taken.serverPort())), qPrintable(stderrText));
+}
+
+void TestWebProgram::passwordAndHttps()
+{
+    QTemporaryDir folder;
+    const QString cert = folder.filePath(QStringLiteral("cert.pem"));
+    const QString key = folder.filePath(QStringLiteral("key.pem"));
+    Run(QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+         QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+         QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    QVERIFY(QFile::exists(cert) && QFile::exists(key));
+    QFile password(folder.filePath(QStringLiteral("password")));
+    QVERIFY(password.open(QIODevice::WriteOnly));
+    password.write("s3cret:with colon\n");
+    password.close();
+
+    const quint16 port = FreePort();
+    Collector collector(folder.path());
+    collector.Headless({QStringLiteral("--http"), QString::number(port),
+                        QStringLiteral("--http-password-file"), password.fileName(),
+                        QStringLiteral("--http-certificate"), cert, QStringLiteral("--http-key"),
+                        key});
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(collector.WaitForLine("Web view on https://127.0.0.1:"));
+    const QUrl metrics(QStringLiteral("https://127.0.0.1:%1/metrics").arg(port));
+    const TReply none = Ask(metrics);
+    QCOMPARE(none.Status, 401);
+    QVERIFY(none.Headers.value("www-authenticate").startsWith("Basic realm="));
+    QCOMPARE(Ask(metrics, "GET", "Basic " + QByteArray("any:wrong").toBase64()).Status, 401);
+    QCOMPARE(Ask(metrics, "GET", "Basic not-base64!").Status, 401);
+    const TReply right =
+        Ask(metrics, "GET", "Basic " + QByteArray("any:s3cret:with colon").toBase64());
+    QCOMPARE(right.Status, 200);
+    QVERIFY(right.Body.contains("tarvik_flows_total"));
+    // Plain HTTP on the HTTPS port gets no page.
+    QCOMPARE(Ask(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port))).Status, 0);
+    QCOMPARE(collector.Terminate(), 0);
+}
+
+namespace {
+// True when the server closes the connection (without a full answer) within the bound.
+bool ClosedByServer(QTcpSocket& socket, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (socket.state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired())
+        socket.waitForDisconnected(int(deadline.remainingTime()));
+    return socket.state() == QAbstractSocket::UnconnectedState;
+}
+} // namespace
+
+void TestWebProgram::requestsAndConnectionsAreBounded()
+{
+    QTemporaryDir folder;
+    const quint16 port = FreePort();
+    Collector collector(folder.path());
+    collector.Headless({QStringLiteral("--http"), QString::number(port)});
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(collector.WaitForLine("Web view on"));
+
+    // A request larger than any the page sends: the connection is closed.
+    QTcpSocket big;
+    big.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(big.waitForConnected(5000));
+    big.write("GET /api/hosts HTTP/1.1\r\nHost: x\r\nX-Fill: " + QByteArray(200 * 1024, 'a'));
+    QVERIFY(ClosedByServer(big, 20000));
+    QVERIFY(!big.readAll().startsWith("HTTP/1.1 200"));
+
+    // A client that starts a request and never finishes it is closed after a while.
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(slow.waitForConnected(5000));
+    slow.write("GET /api/hosts HTTP/1.1\r\nHost: x\r\n");
+    QVERIFY(ClosedByServer(slow, 30000));
+
+    // More connections than the bound: those beyond it are closed at once, the others kept.
+    std::vector<std::unique_ptr<QTcpSocket>> many;
+    for (int i = 0; i < 40; ++i) {
+        many.push_back(std::make_unique<QTcpSocket>());
+        many.back()->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(many.back()->waitForConnected(5000));
+    }
+    for (size_t i = 32; i < many.size(); ++i)
+        QVERIFY(ClosedByServer(*many[i], 20000));
+    for (size_t i = 0; i < 32; ++i)
+        QCOMPARE(many[i]->state(), QAbstractSocket::ConnectedState);
+    many.clear();
+    // Once they have gone, the view answers again.
+    QVERIFY(AnswerComesToHold(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port)),
+                              "tarvik_web_connections_closed_total 10"));
+    QCOMPARE(collector.Terminate(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestWebProgram)
+#include "test_web_program.moc"
