@@ -3,8 +3,10 @@
 // per row, the mariadb client loading 1,000-row inserts from a file, and the mariadb client
 // loading the rows as tab-separated lines with LOAD DATA LOCAL INFILE. Each is measured in
 // ROUNDS rounds (3 unless given), each on an emptied table; the medians and their ratios
-// close. With "export", only the export is measured.
-//   bench_export PORT PASSWORD ROWS [ROUNDS [export]]
+// close. With "export", only the export is measured; with "inserts" (a server that takes no
+// bulk loads) the export beside the 1,000-row inserts. Several ports: the nodes of a
+// cluster on loopback, named as one setting.
+//   bench_export PORT[,PORT...] PASSWORD ROWS [ROUNDS [export|inserts]]
 #include "core/Data.h"
 #include "export/Database.h"
 #include "export/TrafficExport.h"
@@ -21,8 +23,9 @@
 
 namespace {
 struct TServer {
-    int Port = 0;
+    QList<QByteArray> Ports; // several: the nodes of a cluster, named as one setting
     QByteArray Password;
+    int Port() const { return Ports.first().toInt(); }
 };
 
 std::vector<FlowRecord> Flows(int count)
@@ -38,8 +41,11 @@ std::vector<FlowRecord> Flows(int count)
 TSettings Settings(const TServer& server)
 {
     TSettings settings;
-    settings.DbHost = "127.0.0.1";
-    settings.DbPort = QByteArray::number(server.Port);
+    QByteArrayList hosts;
+    for (const QByteArray& port : server.Ports)
+        hosts << "127.0.0.1:" + port;
+    settings.DbHost = hosts.join(',');
+    settings.DbPort = server.Ports.first();
     settings.DbUser = "tarvik";
     settings.DbPassword = server.Password;
     settings.ExportEnabled = true;
@@ -159,7 +165,7 @@ double ClientRate(const TServer& server, qint64 rows, const QString& input,
     timer.start();
     mariadb.start(QStringLiteral("mariadb"),
                   QStringList{QStringLiteral("--no-defaults"), QStringLiteral("-h127.0.0.1"),
-                              QStringLiteral("-P%1").arg(server.Port), QStringLiteral("-utarvik"),
+                              QStringLiteral("-P%1").arg(server.Port()), QStringLiteral("-utarvik"),
                               QStringLiteral("-p") + QString::fromLatin1(server.Password)} +
                       arguments + QStringList{QStringLiteral("tarvik")});
     mariadb.waitForFinished(600000);
@@ -190,19 +196,22 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_export PORT PASSWORD ROWS [ROUNDS [export]]\n");
+        std::fprintf(
+            stderr, "usage: bench_export PORT[,PORT...] PASSWORD ROWS [ROUNDS [export|inserts]]\n");
         return 1;
     }
-    const TServer server{QByteArray(argv[1]).toInt(), argv[2]};
+    const TServer server{QByteArray(argv[1]).split(','), argv[2]};
     const int rows = QByteArray(argv[3]).toInt();
     const int rounds = argc > 4 ? std::max(1, QByteArray(argv[4]).toInt()) : 3;
-    const bool exportOnly = argc > 5 && QByteArray(argv[5]) == "export";
+    const QByteArray mode = argc > 5 ? QByteArray(argv[5]) : QByteArray();
+    const bool exportOnly = mode == "export";
+    const bool withoutLoads = mode == "inserts"; // the server refuses bulk loads
     const std::vector<FlowRecord> flows = Flows(rows);
 
     QSqlDatabase reader =
         QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench"));
     reader.setHostName(QStringLiteral("127.0.0.1"));
-    reader.setPort(server.Port);
+    reader.setPort(server.Port());
     reader.setUserName(QStringLiteral("tarvik"));
     reader.setPassword(QString::fromLatin1(server.Password));
     reader.setDatabaseName(QStringLiteral("tarvik"));
@@ -220,7 +229,14 @@ int main(int argc, char* argv[])
         if (exportOnly)
             continue;
         inserts.push_back(InsertsRate(server, files, rows));
-        loads.push_back(LoadRate(server, files, rows));
+        if (!withoutLoads)
+            loads.push_back(LoadRate(server, files, rows));
+    }
+    if (withoutLoads) {
+        std::printf("median of %d: detailed export %.0f, 1,000-row inserts %.0f rows/s; "
+                    "export / 1,000-row inserts: %.2f\n",
+                    rounds, Median(exports), Median(inserts), Median(exports) / Median(inserts));
+        return 0;
     }
     if (exportOnly) {
         std::printf("median of %d: detailed export %.0f rows/s\n", rounds, Median(exports));

@@ -159,9 +159,9 @@ void AppendSettings(QList<QByteArray>& lines, const TSettings& s, TSettingField:
             continue;
         QByteArray line = SettingLine(s, field);
         if (place == TSettingField::AfterTheEnd) {
-            // An empty text is the default of the settings kept there: not written, so
-            // that a file stays as it was until such a setting is used.
-            if (line.isEmpty())
+            // A setting kept there is not written while it has its default, so that a
+            // file stays as it was until such a setting is used.
+            if (line == SettingLine(TSettings{}, field))
                 continue;
             line.prepend(QByteArray(field.Name) + '=');
         }

@@ -16,6 +16,7 @@
 #include "core/Config.h"
 #include "core/Tables.h"
 
+#include <QDateTime>
 #include <mutex>
 #include <optional>
 
@@ -68,6 +69,8 @@ public:
 
     // The current time of day, as the tables store it.
     QTime CurrentTime() const { return LocalTimeOf(m_now()); }
+    // Today's date, local, by the same clock.
+    QDate Today() const { return QDateTime::fromMSecsSinceEpoch(m_now()).date(); }
     double NowFraction() const { return DayFraction(CurrentTime()); }
 
     // Settings and network lists, for the export threads and the dialogs. What these

@@ -40,6 +40,16 @@ QString StateExportFailed()
     return QStringLiteral("mySQL Error while updating tables (Info)!");
 }
 
+QString OldRowsNotRemoved()
+{
+    return QStringLiteral("MySQL export: old rows of the table traffic could not be removed");
+}
+
+QString ExportOnAnotherServer(const QString& server)
+{
+    return QStringLiteral("MySQL export on %1: the first server named does not answer").arg(server);
+}
+
 QString NarrowAddressColumns(quint64 skipped)
 {
     return QStringLiteral("%1 IPv6 flows not exported: the columns srcip and dstip of the table "

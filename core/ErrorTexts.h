@@ -39,6 +39,10 @@ QString StateExportFailed();
 // A database made by an earlier schema: what it cannot take until export/schema.sql is loaded.
 QString NarrowAddressColumns(quint64 skipped);
 QString NoHostIpv6Column();
+// The retention setting's removal of old rows of traffic failed.
+QString OldRowsNotRemoved();
+// Several servers named: the export went on with another than the first.
+QString ExportOnAnotherServer(const QString& server);
 
 // Texts of the service's conditions.
 // A file of the program's state that is no regular file: never read, moved aside.

@@ -33,6 +33,8 @@ struct TSettings {
     QByteArray WebPasswordFile;
     QByteArray WebCertificateFile;
     QByteArray WebKeyFile;
+    // Rows of the table traffic older than this many days are removed; 0 keeps them all.
+    qint32 KeepDetailedDays = 0;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -78,6 +80,7 @@ inline const std::vector<TSettingField>& SettingFields()
         {"WebPasswordFile", &S::WebPasswordFile, F::AfterTheEnd, "WebPasswordFile"},
         {"WebCertificateFile", &S::WebCertificateFile, F::AfterTheEnd, "WebCertificateFile"},
         {"WebKeyFile", &S::WebKeyFile, F::AfterTheEnd, "WebKeyFile"},
+        {"KeepDetailedDays", &S::KeepDetailedDays, F::AfterTheEnd, "KeepDetailedDays"},
     };
     return fields;
 }

@@ -179,6 +179,11 @@ QWidget* TFormEinstellungen::BuildMySqlGroup()
     ShownOnly(m_dbPort);
     m_interval = Field(fields, 5, QStringLiteral("export interval:"), group);
     fields->addWidget(new QLabel(QStringLiteral("Seconds"), group), 5, 2);
+    m_keepDays = Field(fields, 6, QStringLiteral("keep detailed rows for:"), group);
+    fields->addWidget(new QLabel(QStringLiteral("days (0: for ever)"), group), 6, 2);
+    m_dbHost->setToolTip(QStringLiteral(
+        "One server, or several separated by commas, each with :port where it differs from "
+        "the port below (db1:3306,db2:3306): the export uses the first that answers"));
     grid->addLayout(fields, 2, 0, 1, 3);
     m_compressed = new QRadioButton(QStringLiteral("compressed Export"), group);
     m_detailed = new QRadioButton(QStringLiteral("detailed Export"), group);
@@ -263,6 +268,7 @@ void TFormEinstellungen::NameControls()
         {m_detailed, "CoolCheckRadioBox3"},
         {m_flowPort, "CoolEdit11"},
         {m_stationPort, "CoolEdit12"},
+        {m_keepDays, "KeepDetailedDays"},
         {m_webAddress, "WebAddress"},
         {m_webPasswordFile, "WebPasswordFile"},
         {m_webCertificate, "WebCertificateFile"},

@@ -62,6 +62,7 @@ private:
     QRadioButton* m_detailed = nullptr;   // "detailed Export"
     QLineEdit* m_flowPort = nullptr;      // shown only
     QLineEdit* m_stationPort = nullptr;   // shown only
+    QLineEdit* m_keepDays = nullptr;
     QLineEdit* m_webAddress = nullptr;
     QLineEdit* m_webPasswordFile = nullptr;
     QLineEdit* m_webCertificate = nullptr;

@@ -33,9 +33,55 @@ bool MeansLoadRefused(const QString& code)
     return refused.contains(code);
 }
 
+// Whether the server is a MariaDB server that executes a prepared statement for arrays of
+// values (MySQL's servers do not).
+bool TakesBulkExecution(MYSQL* mysql)
+{
+    unsigned long capabilities = 0;
+    unsigned long extended = 0;
+    return mysql &&
+           mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
+           mariadb_get_infov(mysql, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended) ==
+               0 &&
+           !(capabilities & CLIENT_MYSQL) &&
+           (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32));
+}
+
 // The client library's number for an error of its own.
 constexpr int kClientError = 2000;
 } // namespace
+
+namespace {
+// "host", "host:port", "[v6]:port" or a bare IPv6 address: the host and the port, if any.
+std::pair<QString, QString> HostAndPort(const QString& entry)
+{
+    if (entry.startsWith(QLatin1Char('['))) {
+        const qsizetype end = entry.indexOf(QLatin1Char(']'));
+        const QString rest = entry.mid(end + 1);
+        return {entry.left(end + 1), rest.startsWith(QLatin1Char(':')) ? rest.mid(1) : QString()};
+    }
+    if (entry.count(QLatin1Char(':')) != 1)
+        return {entry, {}};
+    return {entry.section(QLatin1Char(':'), 0, 0), entry.section(QLatin1Char(':'), 1)};
+}
+} // namespace
+
+TConnectionTarget ConnectionTarget(const TSettings& settings)
+{
+    const int port = settings.DbPort.trimmed().toInt();
+    QStringList entries = DisplayText(settings.DbHost).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (QString& entry : entries)
+        entry = entry.trimmed();
+    if (entries.size() <= 1) {
+        const auto [host, own] = HostAndPort(entries.value(0));
+        return {host, own.isEmpty() ? port : own.toInt()};
+    }
+    for (QString& entry : entries) {
+        const auto [host, own] = HostAndPort(entry);
+        entry = host + QLatin1Char(':') + (own.isEmpty() ? QString::number(port) : own);
+    }
+    return {entries.join(QLatin1Char(',')), port};
+}
 
 TExportDatabase::TExportDatabase(QString name)
     : m_name(std::move(name))
@@ -58,8 +104,9 @@ bool TExportDatabase::Open(const TSettings& settings)
     QSqlDatabase db = QSqlDatabase::contains(m_name)
                           ? QSqlDatabase::database(m_name, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
-    db.setHostName(DisplayText(settings.DbHost));
-    db.setPort(settings.DbPort.toInt());
+    const TConnectionTarget target = ConnectionTarget(settings);
+    db.setHostName(target.Host);
+    db.setPort(target.Port);
     db.setUserName(DisplayText(settings.DbUser));
     db.setPassword(DisplayText(settings.DbPassword));
     db.setDatabaseName(DisplayText(settings.DbName));
@@ -81,12 +128,40 @@ bool TExportDatabase::Open(const TSettings& settings)
     if (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0) {
         MYSQL* mysql = *static_cast<MYSQL* const*>(handle.data());
         ServeLoadsFromMemory(mysql);
+        NoteServer(mysql);
+        m_mysql = mysql;
+        m_bulkInserts = TakesBulkExecution(mysql);
         const std::lock_guard lock(m_socketLock);
         m_socket = mysql ? int(mysql_get_socket(mysql)) : -1;
         if (m_cancelled && m_socket >= 0)
             ::shutdown(m_socket, SHUT_RDWR);
     }
     return true;
+}
+
+std::optional<qint64> TExportDatabase::RemoveTrafficBefore(QDate day, int rows)
+{
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    // The limit is the program's own number; the day goes as a bound value.
+    if (!query.prepare(QStringLiteral("delete from traffic where datum < ? limit %1").arg(rows))) {
+        NoteFailure(query.lastError());
+        return std::nullopt;
+    }
+    query.bindValue(0, day);
+    if (!query.exec()) {
+        NoteFailure(query.lastError());
+        return std::nullopt;
+    }
+    return query.numRowsAffected();
+}
+
+void TExportDatabase::NoteServer(MYSQL* mysql)
+{
+    const char* host = nullptr;
+    unsigned int port = 0;
+    if (mysql && mariadb_get_infov(mysql, MARIADB_CONNECTION_HOST, &host) == 0 && host &&
+        mariadb_get_infov(mysql, MARIADB_CONNECTION_PORT, &port) == 0)
+        m_server = QString::fromLocal8Bit(host) + QLatin1Char(':') + QString::number(port);
 }
 
 void TExportDatabase::InspectOutdatedSchema()
@@ -162,6 +237,8 @@ bool TExportDatabase::IsOpen() const
 void TExportDatabase::Close()
 {
     m_prepared.clear();
+    CloseBulk();
+    m_mysql = nullptr;
     {
         const std::lock_guard lock(m_socketLock);
         m_socket = -1;
@@ -247,6 +324,94 @@ TExportDatabase::Outcome TExportDatabase::Transaction(const std::vector<TSqlStat
                                [this](const TSqlStatement& statement) { return Exec(statement); });
         },
         std::move(mark));
+}
+
+TExportDatabase::Outcome TExportDatabase::Transaction(const std::vector<FlowRecord>& flows,
+                                                      Mark mark)
+{
+    return InTransaction([&] { return ExecBulk(flows); }, std::move(mark));
+}
+
+// One prepared statement of one row, executed with arrays of values, a column each: the
+// server inserts them all in one go. Numbers go as numbers, addresses as their texts.
+bool TExportDatabase::ExecBulk(const std::vector<FlowRecord>& flows)
+{
+    if (!m_mysql || flows.empty())
+        return flows.empty();
+    if (!m_bulk) {
+        m_bulk = mysql_stmt_init(m_mysql);
+        if (!m_bulk || mysql_stmt_prepare(m_bulk, Sql::DetailedTrafficBulk,
+                                          std::strlen(Sql::DetailedTrafficBulk)) != 0) {
+            NoteBulkFailure();
+            return false;
+        }
+    }
+    const size_t n = flows.size();
+    std::vector<unsigned long long> bytes(n);
+    std::vector<unsigned short> srcPorts(n), dstPorts(n);
+    std::vector<char> texts(n * 2 * TAddress::kTextMax);
+    std::vector<char*> src(n), dst(n);
+    std::vector<unsigned long> srcLength(n), dstLength(n);
+    for (size_t i = 0; i < n; ++i) {
+        const FlowRecord& flow = flows[i];
+        bytes[i] = static_cast<unsigned long long>(flow.Bytes);
+        srcPorts[i] = flow.SrcPort;
+        dstPorts[i] = flow.DstPort;
+        src[i] = texts.data() + i * 2 * TAddress::kTextMax;
+        dst[i] = src[i] + TAddress::kTextMax;
+        srcLength[i] = static_cast<unsigned long>(flow.SrcAddr.Write(src[i]));
+        dstLength[i] = static_cast<unsigned long>(flow.DstAddr.Write(dst[i]));
+    }
+    MYSQL_BIND bind[5];
+    std::memset(bind, 0, sizeof bind);
+    bind[0].buffer_type = MYSQL_TYPE_LONGLONG;
+    bind[0].buffer = bytes.data();
+    bind[0].is_unsigned = 1;
+    bind[1].buffer_type = MYSQL_TYPE_STRING;
+    bind[1].buffer = src.data();
+    bind[1].length = srcLength.data();
+    bind[2].buffer_type = MYSQL_TYPE_STRING;
+    bind[2].buffer = dst.data();
+    bind[2].length = dstLength.data();
+    bind[3].buffer_type = MYSQL_TYPE_SHORT;
+    bind[3].buffer = srcPorts.data();
+    bind[3].is_unsigned = 1;
+    bind[4].buffer_type = MYSQL_TYPE_SHORT;
+    bind[4].buffer = dstPorts.data();
+    bind[4].is_unsigned = 1;
+    unsigned int rows = static_cast<unsigned int>(n);
+    if (mysql_stmt_attr_set(m_bulk, STMT_ATTR_ARRAY_SIZE, &rows) != 0 ||
+        mysql_stmt_bind_param(m_bulk, bind) != 0 || mysql_stmt_execute(m_bulk) != 0) {
+        NoteBulkFailure();
+        return false;
+    }
+    return true;
+}
+
+void TExportDatabase::NoteBulkFailure()
+{
+    const unsigned int code = m_bulk ? mysql_stmt_errno(m_bulk) : mysql_errno(m_mysql);
+    m_lastError = QString::fromLocal8Bit(m_bulk ? mysql_stmt_error(m_bulk) : mysql_error(m_mysql));
+    if (MeansConnectionLost(QString::number(code)))
+        m_lost = true;
+    {
+        const std::lock_guard lock(m_socketLock);
+        if (m_cancelled)
+            m_lost = true;
+    }
+    // Made again for the next batch; a server that refuses it gets the multi-row inserts.
+    CloseBulk();
+    if (!m_lost && code != 0 && code < 2000)
+        return; // the server refused these rows, not the way of sending them
+    if (!m_lost)
+        m_bulkInserts = false;
+}
+
+void TExportDatabase::CloseBulk()
+{
+    if (m_bulk)
+        mysql_stmt_close(m_bulk);
+    m_bulk = nullptr;
 }
 
 TExportDatabase::Outcome TExportDatabase::Transaction(const TSqlLoad& load, Mark mark)

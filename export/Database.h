@@ -2,15 +2,29 @@
 // driver. Everything but Cancel() is called on the thread that owns the connection.
 #pragma once
 
+#include "core/FlowRecord.h"
 #include "core/Settings.h"
 #include "export/Statements.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
 #include <mutex>
 #include <optional>
+
+// Where a connection goes: the setting "Server Host or IP" names one server or several,
+// separated by commas, each with ":port" where it differs from the port setting. One
+// server is given to the client library as host and port; several as its list of
+// "host:port" entries, each with its port written out, of which it takes the first that
+// answers.
+struct TConnectionTarget {
+    QString Host;
+    int Port = 0;
+    bool operator==(const TConnectionTarget&) const = default;
+};
+TConnectionTarget ConnectionTarget(const TSettings& settings);
 
 class TExportDatabase {
 public:
@@ -51,6 +65,17 @@ public:
     // database made by an earlier schema has neither).
     bool TakesIpv6Flows() const { return m_wideAddresses; }
     bool HasHostIpv6Column() const { return m_hostIpv6Column; }
+    // Whether the server executes a prepared statement for many rows at once (MariaDB's
+    // bulk execution): then the flows go that way where it takes no bulk loads.
+    bool InsertsInBulk() const { return m_bulkInserts; }
+    // The flows as rows of traffic in one transaction, with the batch's mark.
+    Outcome Transaction(const std::vector<FlowRecord>& flows, Mark mark);
+    // Removes at most rows rows of the table traffic of days before day, committed at once;
+    // the number removed, or nothing when the server refused.
+    std::optional<qint64> RemoveTrafficBefore(QDate day, int rows);
+    // The server the connection reached, "host:port": with several servers named, the
+    // client library takes the first that answers.
+    const QString& Server() const { return m_server; }
     // Reads them again while the database lacks either: it may have been brought up to date
     // since (export/schema.sql loaded while the collector runs).
     void InspectOutdatedSchema();
@@ -66,6 +91,10 @@ private:
     bool Exec(const TSqlLoad& load);
     void NoteFailure(const class QSqlError& error);
     void InspectSchema();
+    void NoteServer(struct st_mysql* mysql);
+    bool ExecBulk(const std::vector<FlowRecord>& flows);
+    void NoteBulkFailure();
+    void CloseBulk();
     void ServeLoadsFromMemory(struct st_mysql* mysql);
     // The client library's calls when the server asks for a file.
     static int LoadOpen(void** source, const char* file, void* self);
@@ -82,10 +111,14 @@ private:
     bool m_loadRefused = false;
     bool m_wideAddresses = true;
     bool m_hostIpv6Column = true;
+    QString m_server;
     const TSqlLoad* m_loading = nullptr; // the bulk load under way
     qsizetype m_loaded = 0;              // how much of its lines the server has
     bool m_otherFileAsked = false;
-    std::mutex m_socketLock; // guards m_socket between the owner and Cancel()
-    int m_socket = -1;       // the connection's socket while it is open
+    std::mutex m_socketLock;                // guards m_socket between the owner and Cancel()
+    int m_socket = -1;                      // the connection's socket while it is open
+    struct st_mysql* m_mysql = nullptr;     // the client library's connection while open
+    struct st_mysql_stmt* m_bulk = nullptr; // the prepared bulk insert, once made
+    bool m_bulkInserts = false;
     bool m_cancelled = false;
 };

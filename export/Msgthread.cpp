@@ -133,6 +133,8 @@ void msgthread::Cycle(TExportDatabase& db)
     if (!exported)
         StatusText = Job == TExportJob::Traffic ? ErrorText::TrafficExportFailed()
                                                 : ErrorText::StateExportFailed();
+    else if (!RemoveOldRows(settings, db))
+        StatusText = ErrorText::OldRowsNotRemoved();
     else
         StatusText = SchemaNotice(db);
     if (db.ConnectionLost())
@@ -172,14 +174,34 @@ void msgthread::SleepUntilNextCycle()
     m_gate.SleepUnless(interval, [this] { return m_daten.ExportQueueSize() >= kEarlyRunQueued; });
 }
 
-// What a database made by an earlier schema cannot take, for the error line.
+// What a database made by an earlier schema cannot take, or, with several servers named,
+// the one in use when it is not the first, for the error line.
 QString msgthread::SchemaNotice(const TExportDatabase& db) const
 {
+    if (!OnFirstServer(m_daten.Settings(), db.Server()))
+        return ErrorText::ExportOnAnotherServer(db.Server());
     if (Job == TExportJob::Traffic)
         return m_traffic.Ipv6Skipped() > 0 && !db.TakesIpv6Flows()
                    ? ErrorText::NarrowAddressColumns(m_traffic.Ipv6Skipped())
                    : QString();
     return db.HasHostIpv6Column() ? QString() : ErrorText::NoHostIpv6Column();
+}
+
+// With several servers named, whether the connection reached the first of them.
+bool msgthread::OnFirstServer(const TSettings& settings, const QString& server)
+{
+    const QString hosts = ConnectionTarget(settings).Host;
+    if (!hosts.contains(QLatin1Char(',')) || server.isEmpty())
+        return true;
+    return hosts.section(QLatin1Char(','), 0, 0).compare(server, Qt::CaseInsensitive) == 0;
+}
+
+// The traffic thread removes the rows the retention setting no longer keeps.
+bool msgthread::RemoveOldRows(const TSettings& settings, TExportDatabase& db)
+{
+    if (Job != TExportJob::Traffic)
+        return true;
+    return m_retention.Run(settings, m_daten.Today(), db, [this] { return !m_gate.Stopped(); });
 }
 
 bool msgthread::RunExport(TExportDatabase& db)

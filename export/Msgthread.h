@@ -16,6 +16,7 @@
 #include "export/Database.h"
 #include "export/ExportJob.h"
 #include "export/PauseGate.h"
+#include "export/Retention.h"
 #include "export/TrafficExport.h"
 
 #include <QThread>
@@ -83,7 +84,9 @@ private:
     void Cycle(TExportDatabase& db);
     bool RunExport(TExportDatabase& db);
     void CountCycle(bool exported);
+    bool RemoveOldRows(const TSettings& settings, TExportDatabase& db);
     QString SchemaNotice(const TExportDatabase& db) const;
+    static bool OnFirstServer(const TSettings& settings, const QString& server);
     void SleepUntilNextCycle();
     void LastRun(TExportDatabase& db);
     void ShowCycleStart();
@@ -94,6 +97,7 @@ private:
     TDaten& m_daten;
     TPauseGate m_gate{true};
     TTrafficExport m_traffic;
+    TTrafficRetention m_retention;
     QString StatusText; // the result of the current cycle; empty when it went well
 
     std::mutex m_noticeLock; // guards m_notices

@@ -74,6 +74,9 @@ qsizetype TSqlStatement::WireSize() const
 }
 
 namespace Sql {
+const char* const DetailedTrafficBulk =
+    "insert into traffic (zeit,datum,oktets,srcip,dstip,srcport,dstport) "
+    "values (curtime(),curdate(),?,?,?,?,?)";
 const char* const DetailedTraffic =
     "insert into traffic (zeit,datum,oktets,srcip,dstip,srcport,dstport)";
 const char* const CompressedTraffic =

@@ -56,6 +56,8 @@ TSqlStatement Delete(const char* table);
 
 // The first lines of the inserts.
 extern const char* const DetailedTraffic;
+// The same row with its values as placeholders, for MariaDB's bulk execution.
+extern const char* const DetailedTrafficBulk;
 extern const char* const CompressedTraffic;
 extern const char* const CurrentHost;
 extern const char* const CurrentHostWithoutIpv6;

@@ -85,7 +85,9 @@ bool TTrafficExport::RunDetailed(TDaten& daten, TExportDatabase& db,
     // Flows the intake queues meanwhile are sent in the same run.
     while (goOn()) {
         const bool load = db.LoadsRows();
-        const std::vector<FlowRecord> flows = daten.QueuedFlows(load ? kLoadRows : kBatchRows);
+        const std::vector<FlowRecord> flows = daten.QueuedFlows(load                 ? kLoadRows
+                                                                : db.InsertsInBulk() ? kBulkRows
+                                                                                     : kBatchRows);
         if (flows.empty())
             return true;
         const bool sent = SendFlows(daten, db, flows, load);
@@ -115,6 +117,8 @@ bool TTrafficExport::SendFlows(TDaten& daten, TExportDatabase& db,
         Apply(daten, taken);
     } else if (load) {
         sent = Send(daten, db, Sql::DetailedTrafficLoad(flows), std::move(taken));
+    } else if (db.InsertsInBulk()) {
+        sent = Send(daten, db, flows, std::move(taken));
     } else {
         TSqlStatement insert{Sql::DetailedTraffic, {}};
         insert.Rows.reserve(flows.size());

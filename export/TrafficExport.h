@@ -21,6 +21,8 @@ constexpr qsizetype kBatchBytes = 512 * 1024;
 // The flows of one bulk load: the server takes them at its own pace, so that a batch is
 // limited only by what a commit may hold up (about a fifth of a second of work).
 constexpr int kLoadRows = 50000;
+// Rows in one bulk execution of a prepared insert (MariaDB without bulk loads).
+constexpr int kBulkRows = 20000;
 
 // Whether the compressed export takes the host up: download since the last export, or
 // upload from a host whose MAC is known.

@@ -12,8 +12,10 @@ packages=(g++ cmake make pkg-config libmariadb-dev
 case "${1:-}" in
     --tests) packages+=(softflowd mariadb-server-core mariadb-client-core
                         busybox socat netcat-openbsd shellcheck dpkg-dev file xvfb xauth
-                        openssl curl python3 chromium prometheus) ;;
+                        openssl curl python3 chromium prometheus
+                        mariadb-server galera-4 rsync) ;;
     --database) packages+=(mariadb-server-core mariadb-client-core) ;;
+    --galera) packages+=(mariadb-server mariadb-client-core galera-4 rsync) ;;
     --bench) packages+=(softflowd nfdump mariadb-server-core mariadb-client-core) ;;
     --package) packages+=(dpkg-dev file) ;;
     --screenshot) packages+=(xvfb xauth imagemagick) ;;

@@ -67,12 +67,14 @@ inline bool AsRoot(const QString& sql)
     return client.waitForFinished(60000) && client.exitCode() == 0;
 }
 
-// Loads export/schema.sql into a database as the server's root, as an administrator would.
-inline bool LoadSchema(const QString& database)
+// Loads export/schema.sql (or another schema file) into a database as the server's root, as
+// an administrator would.
+inline bool LoadSchema(const QString& database,
+                       const QString& file = QStringLiteral(TARVIK_SOURCE "/export/schema.sql"))
 {
     QProcess client;
     client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.setStandardInputFile(QStringLiteral(TARVIK_SOURCE "/export/schema.sql"));
+    client.setStandardInputFile(file);
     client.start(QStringLiteral("mariadb"),
                  {QStringLiteral("--no-defaults"),
                   QStringLiteral("--socket=") + Folder() + QStringLiteral("/mariadbd.sock"),

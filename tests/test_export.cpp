@@ -1,8 +1,10 @@
 // The export threads against a real MariaDB server: the rows that land, the state tables,
 // texts stored byte for byte, and the faults (server down at start, killed and restarted
 // under load, wrong password, a table dropped, a server that hangs at the program's end).
+#include "ExportThread.h"
 #include "FlowDatagrams.h"
 #include "Printers.h"
+#include "SqlProxy.h"
 #include "TestServer.h"
 #include "core/ErrorTexts.h"
 #include "export/Msgthread.h"
@@ -22,44 +24,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-// A thread of the kind, running, that ends with the test.
-struct Running {
-    Running(TExportJob job, TDaten& daten, std::optional<TUnsettledBatch> unsettled = {})
-        : Thread(std::make_unique<msgthread>(job, daten, std::move(unsettled)))
-        , Status(Thread.get(), &msgthread::StatusTextShown)
-        , Cycles(Thread.get(), &msgthread::CycleEnded)
-    {
-        Thread->Resume();
-    }
-    ~Running()
-    {
-        Thread->RequestFinish(0ms);
-        Thread->WaitFinished(QDeadlineTimer(5000));
-    }
-    // Whether a status text has been shown that contains text.
-    bool Showed(const QString& text) const
-    {
-        for (const QList<QVariant>& arguments : Status) {
-            if (arguments.at(1).toString().contains(text))
-                return true;
-        }
-        return false;
-    }
-    // Waits until count more cycles have ended.
-    bool MoreCycles(int count)
-    {
-        const qsizetype wanted = Cycles.count() + count;
-        while (Cycles.count() < wanted) {
-            if (!Cycles.wait(60000))
-                return false;
-        }
-        return true;
-    }
-    std::unique_ptr<msgthread> Thread;
-    QSignalSpy Status;
-    QSignalSpy Cycles;
-};
-
 TDaten& WithSettings(TDaten& daten, bool detailed, const QByteArray& password = {})
 {
     TSettings settings = TestServer::Settings();
@@ -102,130 +66,6 @@ qint64 Sum(const char* column)
                                  .arg(QLatin1String(column)))
         .toLongLong();
 }
-
-// A proxy between the export and the server: it passes everything through but what a
-// derived class changes on the way, and cuts a connection where it says so.
-class Proxy : public QObject {
-public:
-    Proxy()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, &Proxy::Accept);
-    }
-    quint16 Port() const { return m_server.serverPort(); }
-
-protected:
-    // What goes on to the server, or to the client; nothing cuts the connection.
-    virtual std::optional<QByteArray> ToServer(const QByteArray& data) { return data; }
-    virtual std::optional<QByteArray> ToClient(const QByteArray& data) { return data; }
-    virtual bool LetThrough() const { return true; }
-    // Sends data to the export as if the server had sent it.
-    void AnswerClient(const QByteArray& data)
-    {
-        if (m_client)
-            m_client->write(data);
-    }
-
-private:
-    void Accept()
-    {
-        QTcpSocket* client = m_server.nextPendingConnection();
-        m_client = client;
-        if (!LetThrough()) {
-            client->abort();
-            client->deleteLater();
-            return;
-        }
-        auto* server = new QTcpSocket(client);
-        server->connectToHost(QHostAddress::LocalHost, quint16(TestServer::Port()));
-        const auto pass = [=](QTcpSocket* to, const std::optional<QByteArray>& data) {
-            if (data) {
-                to->write(*data);
-                return;
-            }
-            client->abort();
-            server->abort();
-        };
-        connect(client, &QTcpSocket::readyRead, this,
-                [=, this] { pass(server, ToServer(client->readAll())); });
-        connect(server, &QTcpSocket::readyRead, this,
-                [=, this] { pass(client, ToClient(server->readAll())); });
-        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
-        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-    }
-
-    QTcpServer m_server;
-    QPointer<QTcpSocket> m_client; // the latest connection's
-};
-
-// Answers the first COMMIT itself with an error, as a server does that cannot commit (a
-// deadlock, say), and keeps the connection: the server never sees that COMMIT.
-class CommitRefuser : public Proxy {
-public:
-    int Refused() const { return m_refused; }
-
-private:
-    std::optional<QByteArray> ToServer(const QByteArray& data) override
-    {
-        if (m_refused > 0 || !data.contains("\x03"
-                                            "COMMIT"))
-            return data;
-        ++m_refused;
-        // An error packet: 0xFF, the error number (1213, a deadlock), "#", its SQL state, a
-        // text; numbered one after the command's packet.
-        const QByteArray error = QByteArray("\xFF\xBD\x04#40001") + "Deadlock found";
-        const char header[] = {char(error.size()), 0, 0, char(data[3] + 1)};
-        AnswerClient(QByteArray(header, sizeof header) + error);
-        return QByteArray();
-    }
-
-    int m_refused = 0;
-};
-
-// Cuts the connection once at a COMMIT: either after the server has committed (its answer
-// never reaches the export) or before the COMMIT reaches the server.
-class CommitCutter : public Proxy {
-public:
-    enum Cut { AnswerLost, CommitLost };
-
-    // refuseAfter: once it has cut, it lets no connection through any more (the server
-    // is out of reach until the program ends).
-    explicit CommitCutter(Cut cut, bool refuseAfter = false)
-        : m_cut(cut)
-        , m_refuseAfter(refuseAfter)
-    {
-    }
-    int Cuts() const { return m_cuts; }
-
-private:
-    std::optional<QByteArray> ToServer(const QByteArray& data) override
-    {
-        const bool commit = m_cuts == 0 && data.contains("\x03"
-                                                         "COMMIT");
-        if (commit && m_cut == CommitLost)
-            return Cutting();
-        m_awaitingAnswer = commit;
-        return data;
-    }
-    std::optional<QByteArray> ToClient(const QByteArray& data) override
-    {
-        if (!m_awaitingAnswer)
-            return data;
-        m_awaitingAnswer = false; // the server has committed; its answer goes nowhere
-        return Cutting();
-    }
-    bool LetThrough() const override { return !m_refuseAfter || m_cuts == 0; }
-    std::nullopt_t Cutting()
-    {
-        ++m_cuts;
-        return std::nullopt;
-    }
-
-    Cut m_cut;
-    bool m_refuseAfter;
-    int m_cuts = 0;
-    bool m_awaitingAnswer = false;
-};
 
 // Answers the export's first bulk load as a hostile server would: it asks for another file
 // than the one the statement named. Keeps what the export sent.
@@ -294,6 +134,8 @@ private slots:
     void commitCutOffIsSettledByTheMark();
     void commitCutOffIsSettledAfterARestart_data();
     void commitCutOffIsSettledAfterARestart();
+    void oldRowsGoAtTheDayBoundary();
+    void earlierSchemasTakeTheExportAndUpgradeToKeys();
     void wrongPasswordIsNoConnection();
     void refusedCommitIsRolledBack_data();
     void refusedCommitIsRolledBack();
@@ -591,7 +433,9 @@ void TestExport::databaseOfAnEarlierSchemaTakesIpv4UntilUpgraded()
     QCOMPARE(TestServer::Texts(QStringLiteral(
                  "select srcip, dstip from tarvik_earlier.traffic where oktets = 5000")),
              (QList<QByteArrayList>{{device.Text(), remote.Text()}}));
-    QVERIFY(traffic.MoreCycles(1));
+    // A cycle that began before the upgrade may end after the flow landed (its notices come
+    // later): two more, so that the last began after it.
+    QVERIFY(traffic.MoreCycles(2));
     QCOMPARE(traffic.Status.last().at(1).toString(), QString());
     QVERIFY(state.MoreCycles(2)); // one that began after the upgrade
     QCOMPARE(state.Status.last().at(1).toString(), QString());
@@ -620,37 +464,19 @@ void TestExport::serverKilledUnderLoadLosesAndRepeatsNothing()
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     TFlowIntake intake(daten);
     Running traffic(TExportJob::Traffic, daten);
-    quint32 sequence = 0;
-    qint64 flows = 0;
-    qint64 bytes = 0;
+    TFlowFeed feed{intake};
     // Flows keep arriving while the server is killed (as in a crash) and started again,
     // three times.
-    const auto feed = [&](int milliseconds) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < milliseconds) {
-            QList<FlowRecord> records;
-            for (int r = 0; r < 30; ++r) {
-                records.append(FlowRecord{Ip(10, 0, 0, 1 + r), Ip(198, 51, 100, 1), 1000, 443,
-                                          100 + qint64(sequence % 1000) + r});
-                bytes += records.last().Bytes;
-            }
-            intake.HandleDatagram(FlowDatagram(sequence, 30, records), Ip("10.0.0.254"));
-            sequence += 30;
-            flows += 30;
-            QTest::qWait(1);
-        }
-    };
     for (int round = 0; round < 3; ++round) {
-        feed(1500);
+        feed.For(1500);
         QVERIFY(TestServer::Script(QStringLiteral("kill")));
-        feed(500);
+        feed.For(500);
         QVERIFY(TestServer::Script(QStringLiteral("start")));
     }
-    feed(1000);
+    feed.For(1000);
     QTRY_COMPARE_WITH_TIMEOUT(daten.ExportQueueSize(), 0, 60000);
-    QCOMPARE(Count("traffic"), flows);
-    QCOMPARE(Sum("oktets"), bytes);
+    QCOMPARE(Count("traffic"), feed.Flows);
+    QCOMPARE(Sum("oktets"), feed.Bytes);
 }
 
 void TestExport::commitCutOffIsSettledByTheMark_data()
@@ -713,7 +539,7 @@ void TestExport::commitCutOffIsSettledAfterARestart()
     // The program ends while a batch's commit is unsettled and the server out of reach; what
     // it keeps lets the next run settle the batch by its mark: every flow lands once.
     QFETCH(int, cut);
-    CommitCutter proxy{CommitCutter::Cut(cut), true};
+    CommitCutter proxy{CommitCutter::Cut(cut), CommitCutter::Unreachable};
     TSettings settings = TestServer::Settings();
     settings.DbPort = QByteArray::number(proxy.Port());
     TDaten daten;
@@ -747,6 +573,89 @@ void TestExport::commitCutOffIsSettledAfterARestart()
     QVERIFY(traffic.MoreCycles(2));
     QCOMPARE(Count("traffic"), 100);
     QCOMPARE(Sum("oktets"), bytes);
+}
+
+// Kept for two days: today and yesterday by the data module's clock, whatever the server's
+// date. Thousands of old rows go in batches; the next day's first cycle removes one more day.
+void TestExport::oldRowsGoAtTheDayBoundary()
+{
+    const QDate day(2031, 3, 14);
+    std::atomic<qint64> now = QDateTime(day, QTime(23, 59, 58)).toMSecsSinceEpoch();
+    TDaten daten([&now] { return now.load(); });
+    TSettings settings = WithSettings(daten, true).Settings();
+    settings.KeepDetailedDays = 2;
+    daten.ReplaceSettings(settings);
+    const auto rowsOf = [](int daysBefore, int rows) {
+        return QStringLiteral("insert into tarvik.traffic (datum, oktets) select "
+                              "date('2031-03-14') - interval %1 day, seq from seq_1_to_%2;")
+            .arg(daysBefore)
+            .arg(rows);
+    };
+    QVERIFY(TestServer::AsRoot(QStringLiteral("use tarvik; ") + rowsOf(3, 12000) + rowsOf(2, 10) +
+                               rowsOf(1, 10) + rowsOf(0, 10)));
+    const auto left = [] {
+        return TestServer::Texts(QStringLiteral(
+            "select cast(datum as char), count(*) from traffic group by datum order by datum"));
+    };
+    Running traffic(TExportJob::Traffic, daten);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 20, 60000);
+    QCOMPARE(left(), (QList<QByteArrayList>{{"2031-03-13", "10"}, {"2031-03-14", "10"}}));
+    now = QDateTime(day.addDays(1), QTime(0, 0, 2)).toMSecsSinceEpoch();
+    QTRY_COMPARE_WITH_TIMEOUT(Count("traffic"), 10, 60000);
+    QCOMPARE(left(), (QList<QByteArrayList>{{"2031-03-14", "10"}}));
+    QVERIFY(traffic.MoreCycles(1));
+    QVERIFY(!traffic.Showed(ErrorText::OldRowsNotRemoved()));
+}
+
+// A database made by the schema before the primary keys takes the export unchanged; loaded
+// (twice), export/schema.sql gives every table a primary key and keeps the rows.
+void TestExport::earlierSchemasTakeTheExportAndUpgradeToKeys()
+{
+    QVERIFY(TestServer::AsRoot(
+        QStringLiteral("drop database if exists tarvik_keyless; create database tarvik_keyless; "
+                       "grant all on tarvik_keyless.* to 'tarvik'@'127.0.0.1'")));
+    QVERIFY(TestServer::LoadSchema(QStringLiteral("tarvik_keyless"),
+                                   QStringLiteral(TARVIK_SOURCE "/tests/data/schema-3.0.sql")));
+    const auto keys = [] {
+        return TestServer::Value(
+                   QStringLiteral("select count(*) from information_schema.table_constraints "
+                                  "where table_schema = 'tarvik_keyless' "
+                                  "and constraint_type = 'PRIMARY KEY'"))
+            .toInt();
+    };
+    QCOMPARE(keys(), 1); // exportmark only
+    TDaten daten;
+    TSettings settings = TestServer::Settings();
+    settings.DbName = "tarvik_keyless";
+    daten.ReplaceSettings(settings);
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+    qint64 bytes = 0;
+    Queue(daten, 100, bytes);
+    {
+        const auto tables = daten.Lock();
+        AddHost(*tables, "10.0.0.1", "AA", 1, 2);
+    }
+    {
+        Running traffic(TExportJob::Traffic, daten);
+        Running state(TExportJob::State, daten);
+        QTRY_COMPARE_WITH_TIMEOUT(Count("tarvik_keyless.traffic"), 100, 60000);
+        QVERIFY(state.MoreCycles(1));
+        QCOMPARE(Count("tarvik_keyless.akteth"), 1);
+    }
+    QVERIFY(TestServer::LoadSchema(QStringLiteral("tarvik_keyless")));
+    QVERIFY(TestServer::LoadSchema(QStringLiteral("tarvik_keyless")));
+    QCOMPARE(keys(), 6);
+    QCOMPARE(Count("tarvik_keyless.traffic"), 100);
+    QCOMPARE(
+        TestServer::Value(QStringLiteral("select count(distinct id) from tarvik_keyless.traffic"))
+            .toInt(),
+        100);
+    Queue(daten, 100, bytes);
+    Running traffic(TExportJob::Traffic, daten);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("tarvik_keyless.traffic"), 200, 60000);
+    QCOMPARE(TestServer::Value(QStringLiteral("select sum(oktets) from tarvik_keyless.traffic"))
+                 .toLongLong(),
+             bytes);
 }
 
 void TestExport::wrongPasswordIsNoConnection()

@@ -3,6 +3,7 @@
 // a client counts as online.
 #include "Printers.h"
 #include "core/Presence.h"
+#include "export/Database.h"
 #include "export/StateExport.h"
 #include "export/TrafficExport.h"
 
@@ -34,6 +35,8 @@ double SecondsBefore(QTime time, double seconds)
 class TestStatements : public QObject {
     Q_OBJECT
 private slots:
+    void serversNamedAsTheClientLibraryTakesThem_data();
+    void serversNamedAsTheClientLibraryTakesThem();
     void statementsWithPlainValues();
     void valuesAreBoundNotWrittenIn();
     void severalRowsFollowTheFirst();
@@ -226,6 +229,33 @@ void TestStatements::stateExportTellsWhoIsOnlineByOneRule()
     QCOMPARE(status, (QByteArrayList{"1", "1", "0", "0"}));
     for (int i = 0; i < state.Hosts.size(); ++i)
         QCOMPARE(status[i] == "1", HostOnline(state.Hosts[i], now));
+}
+
+void TestStatements::serversNamedAsTheClientLibraryTakesThem_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("one") << QByteArray("db.example") << "db.example" << 3306;
+    QTest::newRow("one with its port") << QByteArray("db.example:3307") << "db.example" << 3307;
+    QTest::newRow("IPv6 address") << QByteArray("fd00::5") << "fd00::5" << 3306;
+    QTest::newRow("IPv6 in brackets, with port")
+        << QByteArray("[fd00::5]:3310") << "[fd00::5]" << 3310;
+    QTest::newRow("several, the port setting where none is given")
+        << QByteArray("db1:3341, db2 ,db3:3343") << "db1:3341,db2:3306,db3:3343" << 3306;
+    QTest::newRow("empty entries dropped") << QByteArray("db1,,db2:1") << "db1:3306,db2:1" << 3306;
+}
+
+// What the client library is given as host and port for the setting.
+void TestStatements::serversNamedAsTheClientLibraryTakesThem()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    TSettings settings;
+    settings.DbHost = setting;
+    settings.DbPort = "3306";
+    QCOMPARE(ConnectionTarget(settings), (TConnectionTarget{host, port}));
 }
 
 QTEST_APPLESS_MAIN(TestStatements)
