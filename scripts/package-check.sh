@@ -59,7 +59,7 @@ echo "installed launcher: ran in $data (0700), saved tarvik.cfg"
 
 # The systemd unit: shipped but not enabled, its program installed; run here as its
 # ExecStart says, without a display and without systemd, in a folder of its own.
-unit=/lib/systemd/system/tarvik-collector.service
+unit=/usr/lib/systemd/system/tarvik-collector.service
 test -f "$unit" || { echo "no $unit"; exit 1; }
 program="$(sed -n 's/^ExecStart=\([^ ]*\) --headless.*/\1/p' "$unit")"
 test -x "$program" || { echo "the unit's program $program is missing"; exit 1; }

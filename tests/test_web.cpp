@@ -8,10 +8,12 @@
 #include "web/JsonText.h"
 #include "web/Metrics.h"
 #include "web/ViewJson.h"
+#include "web/WebView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +35,7 @@ private slots:
     void historyCountsGrowthIntoMinutesAndHours();
     void historySurvivesSaveAndLoad();
     void historyRefusesNonsense();
+    void viewFollowsTheSettings();
     void commandLine_data();
     void commandLine();
 };
@@ -376,6 +379,48 @@ void TestWeb::historyRefusesNonsense()
     THostHistory other;
     other.Load("SomethingElse 1\n10.0.0.5 1 2 3 m h\n");
     QCOMPARE(other.HostCount(), 0);
+}
+
+// The options window's fields: the view listens where they say, moves when they change,
+// refuses an unsafe address with the reason on the error line, and stops when emptied.
+void TestWeb::viewFollowsTheSettings()
+{
+    QTemporaryDir dir;
+    TDaten daten;
+    TCollector collector(daten, TTickers::Real(), dir.filePath(QStringLiteral("tarvik.cfg")));
+    TWebView view(daten, collector, dir.filePath(QStringLiteral("tarvik.history")));
+    QCOMPARE(view.Begin(std::nullopt), QString());
+    QVERIFY(!view.Listening()); // off until asked for
+
+    const auto freePort = [] {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    };
+    const quint16 first = freePort();
+    TSettings settings = daten.Settings();
+    settings.WebAddress = "127.0.0.1:" + QByteArray::number(first);
+    collector.ApplySettings(settings);
+    QVERIFY(view.Listening());
+    QCOMPARE(view.Port(), first);
+
+    const quint16 second = freePort();
+    settings.WebAddress = QByteArray::number(second);
+    collector.ApplySettings(settings);
+    QCOMPARE(view.Port(), second);
+
+    settings.WebAddress = "0.0.0.0:" + QByteArray::number(second);
+    collector.ApplySettings(settings);
+    QVERIFY(!view.Listening());
+    QVERIFY2(collector.ErrorLine().Text().contains(QStringLiteral("Web view off")) &&
+                 collector.ErrorLine().Text().contains(QStringLiteral("needs a password")),
+             qPrintable(collector.ErrorLine().Text()));
+
+    settings.WebAddress.clear();
+    collector.ApplySettings(settings);
+    QVERIFY(!view.Listening());
+    QVERIFY(!collector.ErrorLine().Text().contains(QStringLiteral("Web view")));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("tarvik.history"))));
 }
 
 void TestWeb::commandLine_data()
