@@ -122,6 +122,7 @@ bool TExportDatabase::Open(const TSettings& settings)
         return false;
     }
     InspectSchema();
+    ReadCausally();
     const QVariant handle = db.driver()->handle();
     // The driver's handle is the client library's MYSQL*, under either of its names.
     const char* type = handle.isValid() ? handle.typeName() : "";
@@ -162,6 +163,16 @@ void TExportDatabase::NoteServer(MYSQL* mysql)
     if (mysql && mariadb_get_infov(mysql, MARIADB_CONNECTION_HOST, &host) == 0 && host &&
         mariadb_get_infov(mysql, MARIADB_CONNECTION_PORT, &port) == 0)
         m_server = QString::fromLocal8Bit(host) + QLatin1Char(':') + QString::number(port);
+}
+
+// In a Galera cluster a node applies what another committed a moment later. After a move
+// to another node, the mark of a batch whose commit was cut off must be read as the
+// cluster committed it: reads wait until the node has applied everything before them. A
+// server without Galera refuses or ignores the setting; nothing else depends on it.
+void TExportDatabase::ReadCausally()
+{
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    query.exec(QStringLiteral("set session wsrep_sync_wait = 1"));
 }
 
 void TExportDatabase::InspectOutdatedSchema()

@@ -92,6 +92,7 @@ private:
     void NoteFailure(const class QSqlError& error);
     void InspectSchema();
     void NoteServer(struct st_mysql* mysql);
+    void ReadCausally();
     bool ExecBulk(const std::vector<FlowRecord>& flows);
     void NoteBulkFailure();
     void CloseBulk();
