@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -303,9 +304,16 @@ void TestWebProgram::requestsAndConnectionsAreBounded()
     for (size_t i = 0; i < 32; ++i)
         QCOMPARE(many[i]->state(), QAbstractSocket::ConnectedState);
     many.clear();
-    // Once they have gone, the view answers again.
-    QVERIFY(AnswerComesToHold(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port)),
-                              "tarvik_web_connections_closed_total 10"));
+    // Once they have gone, the view answers again and has counted them: the large request,
+    // the slow one, the eight beyond the bound (and on a slow machine idle ones that
+    // reached their time bound before the test closed them).
+    const TReply metrics = Ask(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port)));
+    QCOMPARE(metrics.Status, 200);
+    static const QRegularExpression closed(
+        QStringLiteral("\\ntarvik_web_connections_closed_total ([0-9]+)\\n"));
+    const auto match = closed.match(QString::fromLatin1(metrics.Body));
+    QVERIFY(match.hasMatch());
+    QVERIFY2(match.captured(1).toInt() >= 10, qPrintable(match.captured(1)));
     QCOMPARE(collector.Terminate(), 0);
 }
 
