@@ -34,7 +34,12 @@ TCommandLine ReadCommandLine(const QStringList& arguments)
     const QCommandLineOption key(QStringLiteral("http-key"),
                                  QStringLiteral("HTTPS with the private key in FILE (PEM)."),
                                  QStringLiteral("FILE"));
-    parser.addOptions({help, headless, http, passwordFile, certificate, key});
+    const QCommandLineOption hostName(
+        QStringLiteral("http-host"),
+        QStringLiteral("The web view answers also to requests for NAME (repeatable); without a "
+                       "password it answers only to localhost and its own address otherwise."),
+        QStringLiteral("NAME"));
+    parser.addOptions({help, headless, http, passwordFile, certificate, key, hostName});
 
     TCommandLine line;
     if (!parser.parse(arguments)) {
@@ -47,8 +52,10 @@ TCommandLine ReadCommandLine(const QStringList& arguments)
     }
     line.Headless = parser.isSet(headless);
     if (!parser.isSet(http)) {
-        if (parser.isSet(passwordFile) || parser.isSet(certificate) || parser.isSet(key))
-            line.Error = QStringLiteral("the web view's password, certificate and key need --http");
+        if (parser.isSet(passwordFile) || parser.isSet(certificate) || parser.isSet(key) ||
+            parser.isSet(hostName))
+            line.Error =
+                QStringLiteral("the web view's password, certificate, key and names need --http");
         return line;
     }
     line.Web = ParseListenAddress(parser.value(http));
@@ -70,6 +77,7 @@ TCommandLine ReadCommandLine(const QStringList& arguments)
     }
     line.Web->CertificateFile = parser.value(certificate);
     line.Web->KeyFile = parser.value(key);
+    line.Web->HostNames = parser.values(hostName);
     line.Error = UnsafeWebOptions(*line.Web);
     return line;
 }

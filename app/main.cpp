@@ -123,6 +123,7 @@ int RunWithWindow(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    CatchTerminationSignals();
     QuietPlatformNotices();
     return HeadlessAsked(argc, argv) ? RunHeadless(argc, argv) : RunWithWindow(argc, argv);
 }

@@ -3,6 +3,8 @@
 // both. Text is made and read only at the edges: the file, the database, the screen.
 #pragma once
 
+#include "core/KeyedHash.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
@@ -60,13 +62,10 @@ private:
     quint64 m_low = 0;
 };
 
+// Keyed by the table's seed: addresses come from datagrams (core/KeyedHash.h).
 inline size_t qHash(const TAddress& address, size_t seed = 0)
 {
-    // Both halves folded with multipliers of large odd constants: the low half alone tells
-    // IPv4 addresses apart, the high half IPv6 networks.
-    const quint64 mixed =
-        (address.High() * 0x9E3779B97F4A7C15ULL) ^ (address.Low() * 0xC2B2AE3D27D4EB4FULL);
-    return size_t(mixed ^ (mixed >> 29)) ^ seed;
+    return KeyedHash(seed, address.High(), address.Low());
 }
 
 // Four decimal numbers from 0 to 255, without leading zeros, joined by ".".

@@ -18,6 +18,20 @@ std::optional<TSubnet> ParsePrefix(QByteArrayView entry, qsizetype slash)
     const int total = address->IsV4() ? 96 + bits : bits;
     return TSubnet{address->Prefix(total), total};
 }
+
+// A global unicast IPv6 address of this network's own: not unspecified, loopback, link-local
+// (fe80::/10), site-local (fec0::/10) or multicast (ff00::/8), and no address that carries an
+// IPv4 address of elsewhere: IPv4-compatible (::/96), NAT64 (64:ff9b::/96), 6to4 (2002::/16).
+bool IsOwnIpv6(const TAddress& address)
+{
+    if (!address.IsV6())
+        return false;
+    const quint64 high = address.High();
+    const bool embedsIpv4 =
+        (high == 0 || high == 0x0064ff9b00000000ULL) && address.Low() >> 32 == 0;
+    const unsigned top = unsigned(high >> 48);
+    return !embedsIpv4 && (top & 0xff80) != 0xfe80 && (top & 0xff00) != 0xff00 && top != 0x2002;
+}
 } // namespace
 
 std::optional<TSubnet> ParseSubnet(QByteArrayView entry)
@@ -59,10 +73,28 @@ bool TAddressSet::Contains(const TAddress& address) const
     return std::binary_search(m_addresses.cbegin(), m_addresses.cend(), address);
 }
 
+TAddressSet AddressSetOf(QByteArrayView text)
+{
+    QList<QByteArray> entries = text.toByteArray().replace(',', ' ').simplified().split(' ');
+    entries.removeAll(QByteArray());
+    return TAddressSet(entries, entries); // each entry names a subnet or an address
+}
+
+bool TAddressSet::HasIpv6Subnet() const
+{
+    return std::any_of(m_subnets.cbegin(), m_subnets.cend(),
+                       [](const TSubnet& subnet) { return !subnet.Base.IsV4(); });
+}
+
 TNetworkMatch::TNetworkMatch(const TNetworkLists& lists)
     : m_local(lists.LocalSubnets, lists.LocalAddresses)
     , m_ignored(lists.IgnoredSubnets, lists.IgnoredAddresses)
 {
+}
+
+bool TNetworkMatch::TakesReportedIpv6(const TAddress& address) const
+{
+    return IsOwnIpv6(address) && (!m_local.HasIpv6Subnet() || m_local.Contains(address));
 }
 
 bool DefinesNoLocalNetwork(const TNetworkLists& lists)

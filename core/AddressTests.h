@@ -26,11 +26,18 @@ public:
     TAddressSet() = default;
     TAddressSet(const QList<QByteArray>& subnets, const QList<QByteArray>& addresses);
     bool Contains(const TAddress& address) const;
+    bool IsEmpty() const { return m_subnets.empty() && m_addresses.empty(); }
+    // Whether an IPv6 prefix is among the subnets.
+    bool HasIpv6Subnet() const;
 
 private:
     std::vector<TSubnet> m_subnets;
     std::vector<TAddress> m_addresses; // ascending
 };
+
+// Addresses and subnets written in one line, separated by commas or spaces ("192.168.1.1,
+// 10.0.0.0/24 2001:db8::/48").
+TAddressSet AddressSetOf(QByteArrayView text);
 
 // The local network and the ignored addresses of one set of network lists.
 class TNetworkMatch {
@@ -42,6 +49,12 @@ public:
     bool IsIgnored(const TAddress& address) const { return m_ignored.Contains(address); }
     // Local and not ignored: a host the host view shows and the export sends, a "user".
     bool IsUser(const TAddress& address) const { return IsLocal(address) && !IsIgnored(address); }
+    // An IPv6 address a station report may tie to a device: a global unicast address that
+    // stands for no other network (IPv4-compatible, NAT64, 6to4, site-local), and, where the
+    // local network names IPv6 prefixes, inside one of them. Anything else would let a sender
+    // fill the host table with invented neighbours, or tie a remote address to a device and
+    // credit it with other devices' traffic.
+    bool TakesReportedIpv6(const TAddress& address) const;
 
 private:
     TAddressSet m_local;

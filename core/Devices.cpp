@@ -4,16 +4,6 @@
 #include <algorithm>
 
 namespace {
-// A global unicast IPv6 address: not unspecified, loopback, link-local (fe80::/10) or
-// multicast (ff00::/8). Only such an address finds a device.
-bool IsGlobalIpv6(const TAddress& address)
-{
-    if (!address.IsV6() || (address.High() == 0 && address.Low() == 1))
-        return false;
-    const unsigned top = unsigned(address.High() >> 48);
-    return (top & 0xffc0) != 0xfe80 && (top & 0xff00) != 0xff00;
-}
-
 qsizetype EntryOf(const THostRow& host, const TAddress& address)
 {
     for (qsizetype i = 0; i < host.HostIpv6.size(); ++i) {
@@ -50,13 +40,27 @@ bool TTables::ReportIpv4(const TAddress& ip, const QByteArray& mac, const QByteA
         AddressesChanged();
         return true;
     }
-    AddHostRow(ip, mac, device);
+    // A device that moved to a new IPv4 address takes its IPv6 addresses along.
+    const quint64 before = known >= 0 ? m_hostIndex.IdAt(known) : 0;
+    const int added = AddHostRow(ip, mac, device);
+    MoveIpv6(m_hostIndex.RowOf(before), added);
     return true;
+}
+
+void TTables::MoveIpv6(int from, int to)
+{
+    if (from >= 0 && from != to && !m_hosts[from].HostIpv6.isEmpty()) {
+        const QList<THostIpv6> moving = std::exchange(m_hosts[from].HostIpv6, {});
+        for (const THostIpv6& entry : moving)
+            TieIpv6(to, entry.Address, entry.LastReported);
+        AddressesChanged();
+    }
+    m_hostIndex.MakeDeviceRow(to, m_hosts[to].HostMac);
 }
 
 bool TTables::ReportIpv6(const TAddress& ip, const QByteArray& mac, const QByteArray& device)
 {
-    if (!IsGlobalIpv6(ip))
+    if (!m_network.TakesReportedIpv6(ip))
         return false;
     int row = m_hostIndex.FindMac(mac);
     // An address reported under another MAC moves to that device.
@@ -85,6 +89,7 @@ void TTables::TieIpv6(int row, const TAddress& address, qint64 reportedAt)
     }
     host.HostIpv6.append({address, reportedAt});
     m_hostIndex.Tie(row, address);
+    m_hostIndex.MakeDeviceRow(row, host.HostMac);
     AddressesChanged();
     if (host.HostIpv6.size() <= kIpv6PerHost)
         return;

@@ -152,6 +152,7 @@ QString TableLimits(const TTables::TLimitCounts& counts)
     add(counts.ClientsReplaced, "client table full: %1 silent clients replaced");
     add(counts.ReportsTooLong, "%1 station reports with overlong fields ignored");
     add(counts.BadAddresses, "%1 station reports whose address is no IP address ignored");
+    add(counts.StrangerReports, "%1 station reports from senders not among the reporters ignored");
     const TTemplateCounts& templates = counts.Templates;
     add(templates.UnknownSets, "%1 flow sets of templates not yet received skipped");
     add(templates.RefusedShare, "%1 flow templates refused: their exporter holds its share");

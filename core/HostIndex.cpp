@@ -43,6 +43,8 @@ void THostIndex::Register(const THostRow& row, quint64 id)
     Add(m_byMac, row.HostMac, id);
     for (const THostIpv6& tied : row.HostIpv6)
         m_tied.insert(tied.Address, id);
+    if (!row.HostIpv6.isEmpty())
+        m_deviceRow.insert(row.HostMac, id);
 }
 
 void THostIndex::Unregister(int row, quint64 id, const THostRow& held, const QList<THostRow>& hosts)
@@ -55,6 +57,9 @@ void THostIndex::Unregister(int row, quint64 id, const THostRow& held, const QLi
         if (found != m_tied.end() && *found == id)
             m_tied.erase(found);
     }
+    if (const auto device = m_deviceRow.find(held.HostMac);
+        device != m_deviceRow.end() && *device == id)
+        m_deviceRow.erase(device);
 }
 
 void THostIndex::Append(const THostRow& row)
@@ -94,6 +99,7 @@ void THostIndex::Rebuild(const QList<THostRow>& hosts)
     m_byIp.clear();
     m_byMac.clear();
     m_tied.clear();
+    m_deviceRow.clear();
     m_ids.reserve(size_t(hosts.size()));
     m_byIp.reserve(hosts.size());
     for (const THostRow& host : hosts)
@@ -114,7 +120,9 @@ int THostIndex::TiedRow(const TAddress& ip) const
 
 int THostIndex::FindMac(const QByteArray& mac) const
 {
-    return FirstRow(m_byMac, mac);
+    const quint64 device = m_deviceRow.value(mac, 0);
+    const int row = device == 0 ? -1 : RowOf(device);
+    return row >= 0 ? row : FirstRow(m_byMac, mac);
 }
 
 int THostIndex::RowOf(quint64 id) const

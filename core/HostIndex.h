@@ -31,8 +31,14 @@ public:
     int Find(const TAddress& ip) const;
     // The row an IPv6 address is tied to, or -1.
     int TiedRow(const TAddress& ip) const;
-    // The first row with the MAC, or -1.
+    // The row of the MAC's device: the row its IPv6 addresses were last tied to (the row of
+    // its newest IPv4 address), else the first row with the MAC; -1 for none.
     int FindMac(const QByteArray& mac) const;
+    // The device of the MAC, the row's, is at the row from now on.
+    void MakeDeviceRow(int row, const QByteArray& mac)
+    {
+        m_deviceRow.insert(mac, m_ids[size_t(row)]);
+    }
     quint64 IdAt(int row) const { return m_ids[size_t(row)]; }
     // The row that has the id now, or -1 when it is gone.
     int RowOf(quint64 id) const;
@@ -59,6 +65,7 @@ private:
     std::vector<quint64> m_ids; // by row, ascending
     TKeyIndex<TAddress> m_byIp;
     TKeyIndex<QByteArray> m_byMac;
-    QHash<TAddress, quint64> m_tied; // an IPv6 address -> the id of its host's row
+    QHash<TAddress, quint64> m_tied;        // an IPv6 address -> the id of its host's row
+    QHash<QByteArray, quint64> m_deviceRow; // a MAC -> the id of its device's row
     quint64 m_nextId = quint64(1) << kHolderBits;
 };

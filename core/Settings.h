@@ -35,6 +35,12 @@ struct TSettings {
     QByteArray WebKeyFile;
     // Rows of the table traffic older than this many days are removed; 0 keeps them all.
     qint32 KeepDetailedDays = 0;
+    // The senders whose station reports are taken: addresses and subnets as the network
+    // lists write them, separated by commas or spaces; empty takes reports from anyone.
+    QByteArray ReportSenders;
+    // Host names (besides loopback and the address it listens on) under which the web view
+    // answers without a password, separated by commas or spaces.
+    QByteArray WebHostNames;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -81,6 +87,8 @@ inline const std::vector<TSettingField>& SettingFields()
         {"WebCertificateFile", &S::WebCertificateFile, F::AfterTheEnd, "WebCertificateFile"},
         {"WebKeyFile", &S::WebKeyFile, F::AfterTheEnd, "WebKeyFile"},
         {"KeepDetailedDays", &S::KeepDetailedDays, F::AfterTheEnd, "KeepDetailedDays"},
+        {"ReportSenders", &S::ReportSenders, F::AfterTheEnd, "ReportSenders"},
+        {"WebHostNames", &S::WebHostNames, F::AfterTheEnd, "WebHostNames"},
     };
     return fields;
 }

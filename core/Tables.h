@@ -43,6 +43,7 @@ public:
         quint64 ClientsReplaced = 0; // silent clients given up for new clients
         quint64 ReportsTooLong = 0;  // station reports with a field too long to keep
         quint64 BadAddresses = 0;    // address reports whose address is no IP address
+        quint64 StrangerReports = 0; // station reports from senders not among the reporters
         // NetFlow v9 and IPFIX: what the templates could not do.
         TTemplateCounts Templates;
 
@@ -171,6 +172,7 @@ public:
     const TLimitCounts& LimitCounts() const { return m_limits; }
     void CountReportTooLong() { ++m_limits.ReportsTooLong; }
     void CountBadAddress() { ++m_limits.BadAddresses; }
+    void CountStrangerReport() { ++m_limits.StrangerReports; }
     void CountTemplates(const TTemplateCounts& counts) { m_limits.Templates += counts; }
     // The tally of replaced hosts, as the configuration file keeps it.
     void RestoreReplacedHosts(quint64 hosts, qint64 up, qint64 down);
@@ -186,6 +188,8 @@ private:
     bool ReportIpv6(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
     // The address is tied to no host any more; a host left without addresses goes.
     void UntieIpv6(const TAddress& address);
+    // The IPv6 addresses of row from go to row to, which is its device's row from now on.
+    void MoveIpv6(int from, int to);
     // The row's address list without entry; an IPv6-only host takes its next address.
     void DropIpv6(int row, qsizetype entry);
 

@@ -1,6 +1,8 @@
 // Writing a file of the program's state: all of it or nothing, readable by its owner only.
 #include "core/WholeFile.h"
 
+#include "core/KeepAside.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <cerrno>
@@ -44,6 +46,14 @@ struct Descriptor {
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* whyNot)
 {
+    // A link at the file's place is moved aside: the save would write to what it names.
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode) &&
+        MoveAside(path).isEmpty()) {
+        if (whyNot)
+            *whyNot = QStringLiteral("a link stands at its place and cannot be moved aside");
+        return false;
+    }
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -59,12 +69,18 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* whyNo
     return true;
 }
 
-TStateFileRead ReadStateFile(const QString& path, qint64 limit)
+TStateFileRead ReadStateFile(const QString& path, qint64 limit, bool followLinks)
 {
     TStateFileRead read;
     // Not blocking: opening a pipe without a writer would wait for one.
     const Descriptor file{
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+        ::open(QFile::encodeName(path).constData(),
+               O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW))};
+    if (file.Fd < 0 && errno == ELOOP && !followLinks) {
+        read.Outcome = TStateFileRead::NotAFile;
+        read.Why = QStringLiteral("a link");
+        return read;
+    }
     if (file.Fd < 0) {
         read.Outcome = errno == ENOENT ? TStateFileRead::Missing : TStateFileRead::Unreadable;
         read.Why = qt_error_string(errno);

@@ -7,8 +7,9 @@
 
 // Replaces the file at path by bytes in one step (a new file, then a rename), so that a
 // crash or a full disk never leaves it cut off; only its owner may read it, as it holds
-// passwords and what users did. On failure the old file stays, and whyNot, when given,
-// takes the reason ("No space left on device").
+// passwords and what users did. A link that stands at path is moved aside first
+// (core/KeepAside.h), never written through. On failure the old
+// file stays, and whyNot, when given, takes the reason ("No space left on device").
 [[nodiscard]] bool WriteWholeFile(const QString& path, const QByteArray& bytes,
                                   QString* whyNot = nullptr);
 
@@ -25,6 +26,7 @@ struct TStateFileRead {
     QByteArray Bytes;
     QString Why;
 };
-// Reads a file of the program's state (a link is followed to what it names) when it is a
-// regular file of at most limit bytes.
-TStateFileRead ReadStateFile(const QString& path, qint64 limit);
+// Reads a file of the program's state when it is a regular file of at most limit bytes. A
+// link is no such file (NotAFile: it could name anything, a device or another user's file):
+// only with followLinks, for files the user names (a password file), is it followed.
+TStateFileRead ReadStateFile(const QString& path, qint64 limit, bool followLinks = false);

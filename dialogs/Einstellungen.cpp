@@ -232,6 +232,13 @@ QWidget* TFormEinstellungen::BuildPortsGroup()
         web(4, QStringLiteral("Web password file:"), QStringLiteral("needed off 127.0.0.1"));
     m_webCertificate = web(5, QStringLiteral("HTTPS certificate:"), QStringLiteral("PEM file"));
     m_webKey = web(6, QStringLiteral("HTTPS key:"), QStringLiteral("PEM file"));
+    m_webHostNames = web(7, QStringLiteral("Web view names:"),
+                         QStringLiteral("host names it answers to, besides localhost"));
+    m_reportSenders = web(8, QStringLiteral("Station reports from:"),
+                          QStringLiteral("any sender (or: 192.168.1.1, 10.0.0.0/24)"));
+    m_reportSenders->setToolTip(QStringLiteral(
+        "The routers whose station reports are taken, as addresses or subnets separated by "
+        "commas; empty takes them from any sender"));
     return group;
 }
 
@@ -273,6 +280,8 @@ void TFormEinstellungen::NameControls()
         {m_webPasswordFile, "WebPasswordFile"},
         {m_webCertificate, "WebCertificateFile"},
         {m_webKey, "WebKeyFile"},
+        {m_webHostNames, "WebHostNames"},
+        {m_reportSenders, "ReportSenders"},
         {m_close, "CoolBtn1"},
         {m_save, "CoolBtn2"},
     });

@@ -67,6 +67,8 @@ private:
     QLineEdit* m_webPasswordFile = nullptr;
     QLineEdit* m_webCertificate = nullptr;
     QLineEdit* m_webKey = nullptr;
+    QLineEdit* m_webHostNames = nullptr;
+    QLineEdit* m_reportSenders = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_save = nullptr;
 };

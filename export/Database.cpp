@@ -455,9 +455,19 @@ TExportDatabase::Outcome TExportDatabase::InTransaction(const std::function<bool
         // The server refused the commit but may keep the transaction open: the next one
         // would begin by committing it, and the batch, sent again, would land twice.
         db.rollback();
-        return Failed;
+        return mark ? Settled(*mark) : Failed;
     }
     return Committed;
+}
+
+// A commit answered with an error may have been applied all the same (the server committed,
+// then failed on the way back): the session's mark tells, before anything is sent again.
+TExportDatabase::Outcome TExportDatabase::Settled(const Mark::value_type& mark)
+{
+    const std::optional<quint64> marked = MarkedBatch(mark.first);
+    if (!marked)
+        return Unknown;
+    return *marked >= mark.second ? Committed : Failed;
 }
 
 std::optional<quint64> TExportDatabase::MarkedBatch(const QByteArray& session)

@@ -87,6 +87,7 @@ public:
 
 private:
     Outcome InTransaction(const std::function<bool()>& statements, Mark mark);
+    Outcome Settled(const Mark::value_type& mark);
     bool Exec(const TSqlStatement& statement);
     bool Exec(const TSqlLoad& load);
     void NoteFailure(const class QSqlError& error);

@@ -42,7 +42,7 @@ private:
     {
         if (address.IsV4())
             return (address.V4Value() * 2654435761u) >> (32 - kBits);
-        return qHash(address) & ((size_t(1) << kBits) - 1);
+        return qHash(address, QHashSeed::globalSeed()) & ((size_t(1) << kBits) - 1);
     }
     static void Learn(Slot& slot, const TTables& tables, const TAddress& address);
 

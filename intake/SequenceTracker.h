@@ -20,8 +20,7 @@ struct TStreamKey {
 
 inline size_t qHash(const TStreamKey& key, size_t seed = 0)
 {
-    return qHash(key.Exporter, seed) ^ (size_t(key.Domain) * 0x9E3779B97F4A7C15ULL) ^
-           size_t(key.Version);
+    return KeyedHash(seed, key.Exporter.High(), key.Exporter.Low(), key.Domain, key.Version);
 }
 
 class TSequenceTracker {

@@ -382,7 +382,7 @@ TTemplateStore::TTemplateStore(Clock now)
 
 const TTemplate* TTemplateStore::FindForData(quint32 address, quint32 domain, quint16 id)
 {
-    const auto found = m_index.find(Key(address, domain, id));
+    const auto found = m_index.find(KeyOf(address, domain, id));
     if (found == m_index.end())
         return nullptr;
     Place& place = *found;
@@ -395,7 +395,7 @@ const TTemplate* TTemplateStore::FindForData(quint32 address, quint32 domain, qu
 void TTemplateStore::Keep(quint32 address, quint32 domain, quint16 id, TTemplate tmpl,
                           TTemplateCounts& counts)
 {
-    const auto found = m_index.find(Key(address, domain, id));
+    const auto found = m_index.find(KeyOf(address, domain, id));
     if (found != m_index.end()) { // a refresh or a new definition: in use as it was
         found->At->Template = std::move(tmpl);
         return;
@@ -409,7 +409,7 @@ void TTemplateStore::Keep(quint32 address, quint32 domain, quint16 id, TTemplate
         return;
     }
     m_unused.push_back(Entry{address, domain, id, std::move(tmpl), {}});
-    m_index.insert(Key(address, domain, id), Place{&m_unused, std::prev(m_unused.end())});
+    m_index.insert(KeyOf(address, domain, id), Place{&m_unused, std::prev(m_unused.end())});
     m_ids[ExporterKey(address, domain)].insert(id);
     ++m_perAddress[address];
 }
@@ -426,11 +426,11 @@ bool TTemplateStore::MakeRoom(TTemplateCounts& counts)
     } else {
         return false;
     }
-    Remove(m_index.find(Key(victim->Address, victim->Domain, victim->Id)));
+    Remove(m_index.find(KeyOf(victim->Address, victim->Domain, victim->Id)));
     return true;
 }
 
-void TTemplateStore::Remove(QHash<QPair<quint64, quint16>, Place>::iterator found)
+void TTemplateStore::Remove(QHash<Key, Place>::iterator found)
 {
     const Entry& entry = *found->At;
     const quint64 exporter = ExporterKey(entry.Address, entry.Domain);
@@ -448,7 +448,7 @@ void TTemplateStore::Remove(QHash<QPair<quint64, quint16>, Place>::iterator foun
 
 void TTemplateStore::Withdraw(quint32 address, quint32 domain, quint16 id)
 {
-    const auto found = m_index.find(Key(address, domain, id));
+    const auto found = m_index.find(KeyOf(address, domain, id));
     if (found != m_index.end())
         Remove(found);
 }

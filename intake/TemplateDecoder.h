@@ -5,6 +5,7 @@
 // count become the same FlowRecords as NetFlow v5's. Knows no table.
 #pragma once
 
+#include "core/KeyedHash.h"
 #include "core/TemplateCounts.h"
 #include "intake/DecodedDatagram.h"
 
@@ -90,19 +91,28 @@ private:
     {
         return quint64(address) << 32 | domain;
     }
-    static QPair<quint64, quint16> Key(quint32 address, quint32 domain, quint16 id)
+    struct Key {
+        quint64 Exporter = 0;
+        quint16 Id = 0;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& key, size_t seed)
+        {
+            return KeyedHash(seed, key.Exporter, key.Id);
+        }
+    };
+    static Key KeyOf(quint32 address, quint32 domain, quint16 id)
     {
         return {ExporterKey(address, domain), id};
     }
     bool MakeRoom(TTemplateCounts& counts);
-    void Remove(QHash<QPair<quint64, quint16>, Place>::iterator found);
+    void Remove(QHash<Key, Place>::iterator found);
 
     Clock m_now;
     // Templates that have not carried data, oldest first; those that have, the one whose
     // data is longest past first.
     Entries m_unused;
     Entries m_used;
-    QHash<QPair<quint64, quint16>, Place> m_index;
+    QHash<Key, Place> m_index;
     QHash<quint64, QSet<quint16>> m_ids; // of each exporter, for withdrawing them all
     QHash<quint32, int> m_perAddress;
 };

@@ -55,6 +55,7 @@ void TCollector::BeginIntake()
 {
     TVendorList::Registry(); // read now, before the first datagram
     LoadConfiguration();
+    FollowReporterSetting();
     GiveBackUnexported();
     m_intakeEnabled = true;
     OpenListeners();
@@ -199,8 +200,14 @@ void TCollector::ApplySettings(const TSettings& settings)
 
 void TCollector::FollowSettings()
 {
+    FollowReporterSetting();
     FollowImportSetting();
     FollowExportSetting();
+}
+
+void TCollector::FollowReporterSetting()
+{
+    m_reporters = AddressSetOf(m_daten.Settings().ReportSenders);
 }
 
 // The import's timer runs while the import is on, once in service; a running timer keeps
@@ -319,6 +326,10 @@ void TCollector::NMUDP2DataReceived(QByteArrayView payload, const TAddress& from
 {
     if (!m_intakeEnabled)
         return;
+    if (!m_reporters.IsEmpty() && !m_reporters.Contains(from)) {
+        m_daten.Lock()->CountStrangerReport();
+        return;
+    }
     ++m_stationDatagrams;
     emit StationDatagramHandled(
         HandleStationDatagram(m_daten, payload.toByteArray(), from, m_stationDatagramCount));

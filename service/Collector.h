@@ -11,6 +11,7 @@
 // reach it only through their notifications, which that thread delivers.
 #pragma once
 
+#include "core/AddressTests.h"
 #include "core/Data.h"
 #include "core/Ticker.h"
 #include "export/Msgthread.h"
@@ -103,6 +104,7 @@ private:
     void LoadConfiguration();
     void FollowSettings();
     void FollowImportSetting();
+    void FollowReporterSetting();
     void GiveBackUnexported();
     void KeepUnexported();
     QString UnexportedFile() const;
@@ -117,6 +119,7 @@ private:
     TErrorLine m_errorLine;
     TFlowIntake m_flowIntake;
     TMacNameImport m_macNameImport;
+    TAddressSet m_reporters; // whose station reports are taken; empty: anyone's
     qint32 m_stationDatagramCount = 0;
     quint64 m_stationDatagrams = 0;
     bool m_intakeEnabled = false;

@@ -70,10 +70,17 @@ private:
     QPointer<QTcpSocket> m_client; // the latest connection's
 };
 
-// Answers the first COMMIT itself with an error, as a server does that cannot commit (a
-// deadlock, say), and keeps the connection: the server never sees that COMMIT.
+// Answers the first COMMIT with an error and keeps the connection: either in the server's
+// stead, as a server does that cannot commit (a deadlock, say), so that the server never sees
+// that COMMIT; or after the server has committed (Applied), as a server or a proxy does whose
+// answer fails after the work is done.
 class CommitRefuser : public Proxy {
 public:
+    enum When { InsteadOfTheServer, Applied };
+    explicit CommitRefuser(When when = InsteadOfTheServer)
+        : m_when(when)
+    {
+    }
     int Refused() const { return m_refused; }
 
 private:
@@ -83,14 +90,31 @@ private:
                                             "COMMIT"))
             return data;
         ++m_refused;
-        // An error packet: 0xFF, the error number (1213, a deadlock), "#", its SQL state, a
-        // text; numbered one after the command's packet.
-        const QByteArray error = QByteArray("\xFF\xBD\x04#40001") + "Deadlock found";
-        const char header[] = {char(error.size()), 0, 0, char(data[3] + 1)};
-        AnswerClient(QByteArray(header, sizeof header) + error);
+        if (m_when == Applied) {
+            m_spoilAnswer = true;
+            return data;
+        }
+        AnswerClient(Error(char(data[3] + 1)));
         return QByteArray();
     }
+    std::optional<QByteArray> ToClient(const QByteArray& data) override
+    {
+        if (!m_spoilAnswer || data.size() < 4)
+            return data;
+        m_spoilAnswer = false;
+        return Error(data[3]); // in place of the server's OK
+    }
+    // An error packet: 0xFF, the error number (1213, a deadlock), "#", its SQL state, a text;
+    // numbered as the answer it stands for.
+    static QByteArray Error(char number)
+    {
+        const QByteArray error = QByteArray("\xFF\xBD\x04#40001") + "Deadlock found";
+        const char header[] = {char(error.size()), 0, 0, number};
+        return QByteArray(header, sizeof header) + error;
+    }
 
+    When m_when;
+    bool m_spoilAnswer = false;
     int m_refused = 0;
 };
 

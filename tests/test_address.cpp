@@ -1,7 +1,10 @@
 // Addresses as the tables hold them, and their classification by the network lists.
+#include "CollidingAddresses.h"
 #include "Printers.h"
 #include "core/Data.h"
+#include "intake/SequenceTracker.h"
 
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -26,6 +29,7 @@ private slots:
     void textsThatAreNoAddress_data();
     void textsThatAreNoAddress();
     void hashAndOrderTellAddressesApart();
+    void keysMadeToCollideSpreadOverTheBuckets();
 };
 
 void TestAddress::localAddress_data()
@@ -198,6 +202,30 @@ void TestAddress::hashAndOrderTellAddressesApart()
     QCOMPARE(Ip("192.168.1.77").Prefix(96 + 24), Ip("192.168.1.0"));
     QVERIFY(TAddress().IsNone() && !TAddress().IsV4() && !TAddress().IsV6());
     QCOMPARE(TAddress().Text(), QByteArray());
+}
+
+// Addresses that all share one bucket of an unkeyed hash, whatever its seed, spread over the
+// buckets of the tables' hash as random ones do, and its buckets change with the seed.
+void TestAddress::keysMadeToCollideSpreadOverTheBuckets()
+{
+    constexpr size_t kBuckets = 4096;
+    const std::vector<TAddress> keys = Colliding::Addresses(0x20010db800000000ULL, int(kBuckets));
+    for (const size_t seed : {size_t(0x1234), size_t(0x9876543210ULL)}) {
+        QSet<size_t> unkeyed, keyed;
+        for (const TAddress& key : keys) {
+            unkeyed << (Colliding::UnkeyedHash(key, seed) & (kBuckets - 1));
+            keyed << (qHash(key, seed) & (kBuckets - 1));
+        }
+        QCOMPARE(unkeyed.size(), 1);
+        // Random keys fill about 1 - 1/e of the buckets: 2,589 of 4,096.
+        QVERIFY2(keyed.size() > 2400, qPrintable(QString::number(keyed.size())));
+    }
+    QVERIFY(qHash(keys[0], 1) != qHash(keys[0], 2));
+    // Exporter streams of one address whose source ids differ in high bits only.
+    QSet<size_t> streams;
+    for (quint32 k = 0; k < kBuckets; ++k)
+        streams << (qHash(TStreamKey{keys[0], k << 20, 9}, 0x1234) & (kBuckets - 1));
+    QVERIFY2(streams.size() > 2400, qPrintable(QString::number(streams.size())));
 }
 
 QTEST_APPLESS_MAIN(TestAddress)

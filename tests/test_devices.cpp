@@ -91,6 +91,9 @@ private slots:
     void addressesNotReportedForADayGo();
     void addressesThatFindNoDeviceMakeNoRow_data();
     void addressesThatFindNoDeviceMakeNoRow();
+    void reportedIpv6MustBeOfTheLocalNetwork_data();
+    void reportedIpv6MustBeOfTheLocalNetwork();
+    void deviceMovingToANewIpv4AddressTakesItsIpv6Along();
     void ipv6FlowsCountToTheDevice();
     void cidrPrefixesAndIpv6EntriesInTheLists_data();
     void cidrPrefixesAndIpv6EntriesInTheLists();
@@ -219,6 +222,78 @@ void TestDevices::addressesThatFindNoDeviceMakeNoRow()
     Network net(clock);
     net.Report(address, kLaptop);
     QCOMPARE(net.daten.Lock()->HostCount(), 0);
+}
+
+void TestDevices::reportedIpv6MustBeOfTheLocalNetwork_data()
+{
+    QTest::addColumn<QByteArray>("prefix"); // an IPv6 prefix among the local subnets, or none
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<bool>("taken");
+    const struct {
+        const char* Prefix;
+        const char* Address;
+        bool Taken;
+    } cases[] = {
+        {"", "2001:db8:1::5", true},
+        {"", "fd12:3456::5", true},      // unique local: the network's own
+        {"", "::10.0.0.1", false},       // IPv4-compatible
+        {"", "64:ff9b::a00:1", false},   // NAT64
+        {"", "64:ff9b::1:a00:1", true},  // beside NAT64's /96
+        {"", "2002:c000:204::1", false}, // 6to4
+        {"", "fec0::1", false},          // site-local
+        {"", "fe80::1", false},          // link-local
+        {"2001:db8:1::/64", "2001:db8:1::5", true},
+        {"2001:db8:1::/64", "2001:db8:2::5", false},
+        {"2001:db8:1::/64", "2606:4700:4700::1111", false}, // a public resolver
+        {"2001:db8:1::/64", "fd12:3456::5", false},
+    };
+    for (const auto& c : cases)
+        QTest::addRow("%s in %s", c.Address, *c.Prefix ? c.Prefix : "no prefix")
+            << QByteArray(c.Prefix) << QByteArray(c.Address) << c.Taken;
+}
+
+void TestDevices::reportedIpv6MustBeOfTheLocalNetwork()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, address);
+    QFETCH(bool, taken);
+    TestClock clock;
+    Network net(clock);
+    QByteArrayList subnets{"192.168.1"};
+    if (!prefix.isEmpty())
+        subnets << prefix;
+    net.daten.ReplaceNetworkLists({.LocalSubnets = subnets});
+    net.Report("192.168.1.28", kLaptop);
+    net.Report(address, kLaptop);
+    net.Report(address, kPhone); // and as a device of its own
+    QCOMPARE(net.Find(address.constData()) >= 0, taken);
+    QCOMPARE(net.daten.Lock()->HostCount(), taken ? 2 : 1);
+}
+
+void TestDevices::deviceMovingToANewIpv4AddressTakesItsIpv6Along()
+{
+    TestClock clock;
+    Network net(clock);
+    net.Report("192.168.1.28", kLaptop);
+    net.Report("2001:db8:1::1c", kLaptop);
+    net.Report("2001:db8:1::77", kLaptop);
+    net.Report("192.168.1.45", kPhone);
+    net.Report("192.168.1.29", kLaptop); // a new lease
+    QCOMPARE(net.Find("192.168.1.29"), 2);
+    QCOMPARE(net.Ipv6Of(2), (QByteArrayList{"2001:db8:1::1c", "2001:db8:1::77"}));
+    QVERIFY(net.Ipv6Of(0).isEmpty());
+    QCOMPARE(net.Find("2001:db8:1::77"), 2);
+    // Reported again, and a new one: they stay with the device's row.
+    net.Report("2001:db8:1::1c", kLaptop);
+    net.Report("2001:db8:1::99", kLaptop);
+    QCOMPARE(net.Find("2001:db8:1::1c"), 2);
+    QCOMPARE(net.Find("2001:db8:1::99"), 2);
+    QVERIFY(net.Ipv6Of(0).isEmpty());
+    // Its IPv6 flows count to the new row.
+    TFlowIntake intake(net.daten);
+    intake.HandleDatagram(Ipv6Flows(1, {{"2001:db8:1::77", "2606:4700::1"}}, 500), kRouter);
+    QCOMPARE(net.Host(2).HostUpBytes, 500);
+    QCOMPARE(net.Host(0).HostUpBytes, 0);
 }
 
 void TestDevices::ipv6FlowsCountToTheDevice()

@@ -669,16 +669,21 @@ void TestExport::wrongPasswordIsNoConnection()
 void TestExport::refusedCommitIsRolledBack_data()
 {
     QTest::addColumn<bool>("bulkLoads");
-    QTest::newRow("bulk loads") << true;
-    QTest::newRow("inserts") << false;
+    QTest::addColumn<bool>("applied"); // the server committed before the error came
+    QTest::newRow("bulk loads") << true << false;
+    QTest::newRow("inserts") << false << false;
+    QTest::newRow("bulk loads, applied") << true << true;
+    QTest::newRow("inserts, applied") << false << true;
 }
 
 void TestExport::refusedCommitIsRolledBack()
 {
-    // The refused batch is sent again on the same connection: it lands once.
+    // A batch whose commit was refused is sent again on the same connection, one the server
+    // applied all the same is not: either way it lands once.
     QFETCH(bool, bulkLoads);
+    QFETCH(bool, applied);
     QVERIFY(TestServer::AllowBulkLoads(bulkLoads));
-    CommitRefuser proxy;
+    CommitRefuser proxy(applied ? CommitRefuser::Applied : CommitRefuser::InsteadOfTheServer);
     TDaten daten;
     ThroughProxy(daten, proxy.Port(), true);
     qint64 bytes = 0;
@@ -687,7 +692,8 @@ void TestExport::refusedCommitIsRolledBack()
     QTRY_COMPARE_WITH_TIMEOUT(daten.ExportQueueSize(), 0, 60000);
     QVERIFY(traffic.MoreCycles(1));
     QCOMPARE(proxy.Refused(), 1);
-    QVERIFY(traffic.Showed(QStringLiteral("mySQL Error while updating tables (Data-Export)!")));
+    if (!applied)
+        QVERIFY(traffic.Showed(QStringLiteral("mySQL Error while updating tables (Data-Export)!")));
     QCOMPARE(Count("traffic"), 3000);
     QCOMPARE(Sum("oktets"), bytes);
 }

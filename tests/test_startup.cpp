@@ -21,6 +21,8 @@ private slots:
     void busyPortIsReportedAndTheOtherStillOpens();
     void configurationSurvivesARestart();
     void closedTerminalSavesLikeSigterm();
+    void sigtermBeforeTheStartIsDoneSaves_data();
+    void sigtermBeforeTheStartIsDoneSaves();
     void lockThatCannotBeMadeIsAnErrorNotASecondStart();
     void damagedFileIsKeptAsideAndWhatWasReadIsSaved();
     void whatIsNoRegularFileIsMovedAsideUnread_data();
@@ -141,6 +143,36 @@ void TestStartup::closedTerminalSavesLikeSigterm()
     QVERIFY(QFile::exists(collector.Folder() + QStringLiteral("/tarvik.cfg")));
 }
 
+void TestStartup::sigtermBeforeTheStartIsDoneSaves_data()
+{
+    QTest::addColumn<bool>("headless");
+    QTest::newRow("window") << false;
+    QTest::newRow("headless") << true;
+}
+
+// A SIGTERM that comes before the program could have made anything (sent to it before its
+// start, and left pending by a blocked signal mask it inherits) ends it as any SIGTERM does:
+// saved, exit code 0, never killed by the signal.
+void TestStartup::sigtermBeforeTheStartIsDoneSaves()
+{
+    QFETCH(bool, headless);
+    Collector collector;
+    if (headless)
+        collector.Headless({});
+    collector.Process().setChildProcessModifier([] {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigprocmask(SIG_BLOCK, &term, nullptr);
+        ::raise(SIGTERM);
+    });
+    QVERIFY(collector.Start());
+    QVERIFY(collector.Process().waitForFinished(60000));
+    QCOMPARE(collector.Process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(collector.Process().exitCode(), 0);
+    QVERIFY(QFile::exists(collector.Folder() + QStringLiteral("/tarvik.cfg")));
+}
+
 void TestStartup::lockThatCannotBeMadeIsAnErrorNotASecondStart()
 {
     // The temp folder cannot hold the lock: it is a file, not a folder.
@@ -199,7 +231,7 @@ void TestStartup::whatIsNoRegularFileIsMovedAsideUnread_data()
         QTest::addRow("%s a pipe", file)
             << QString::fromLatin1(file) << true << QByteArray("a pipe");
         QTest::addRow("%s a link to /dev/zero", file)
-            << QString::fromLatin1(file) << false << QByteArray("a device");
+            << QString::fromLatin1(file) << false << QByteArray("a link"); // never followed
     }
 }
 

@@ -3,7 +3,9 @@
 #include "Printers.h"
 #include "app/CommandLine.h"
 #include "core/Data.h"
+#include "core/WholeFile.h"
 #include "naming/VendorList.h"
+#include "web/Access.h"
 #include "web/HostHistory.h"
 #include "web/JsonText.h"
 #include "web/Metrics.h"
@@ -35,6 +37,11 @@ private slots:
     void historyCountsGrowthIntoMinutesAndHours();
     void historySurvivesSaveAndLoad();
     void historyRefusesNonsense();
+    void historyBoundsWhatItLoads();
+    void historyFileIsNeverWrittenThroughALink();
+    void accessWithoutPasswordOnlyForOwnHostNames_data();
+    void accessWithoutPasswordOnlyForOwnHostNames();
+    void passwordGuessesCostTime();
     void viewFollowsTheSettings();
     void commandLine_data();
     void commandLine();
@@ -379,6 +386,137 @@ void TestWeb::historyRefusesNonsense()
     THostHistory other;
     other.Load("SomethingElse 1\n10.0.0.5 1 2 3 m h\n");
     QCOMPARE(other.HostCount(), 0);
+}
+
+// Totals at the ends of their type, a file from the future, lines without end: what is
+// loaded stays sound, bounded and forgettable.
+void TestWeb::historyBoundsWhatItLoads()
+{
+    const qint64 now = 1'800'000'000;
+    THostHistory history;
+    history.Load("TarvikHistory 1\n"
+                 "10.0.0.1 -9223372036854775808 9223372036854775807 " +
+                 QByteArray::number(now * 2) + " m " + QByteArray::number(now * 2 / 60) +
+                 ",1,1 h\n" + QByteArray(64 * 1024, ' ') + "\n" + QByteArray(1 << 20, '\n') +
+                 "10.0.0.2 1 1 " + QByteArray::number(now * 2) + " m h\n");
+    QCOMPARE(history.HostCount(), 2);
+    THostRow host;
+    host.HostIp = Ip("10.0.0.1");
+    host.HostUpBytes = 5 * 1024;
+    history.Look({host}, now); // no overflow, whatever the file said
+    QCOMPARE(history.Series(Ip("10.0.0.1"), now).Hour.back().UpKb, 5u);
+    // Hosts are forgotten a day after their last look, never later than a day after now.
+    history.Look({}, now + 24 * 3600 + 1);
+    QCOMPARE(history.HostCount(), 0);
+}
+
+// A link planted where the history is kept is moved aside, never written through or read.
+void TestWeb::historyFileIsNeverWrittenThroughALink()
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    const QString path = dir.filePath(QStringLiteral("tarvik.history"));
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("TarvikHistory 1\nkeep me\n");
+    file.close();
+    QVERIFY(QFile::link(victim, path));
+    QCOMPARE(ReadStateFile(path, 1024).Outcome, TStateFileRead::NotAFile);
+    QVERIFY(WriteWholeFile(path, "new"));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(QFileInfo(path + QStringLiteral(".notafile")).isSymLink());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("TarvikHistory 1\nkeep me\n"));
+    // A link to a device, as the view itself meets it at its start.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    TDaten daten;
+    TCollector collector(daten, TTickers::Real(), dir.filePath(QStringLiteral("tarvik.cfg")));
+    TWebView view(daten, collector, path);
+    QCOMPARE(view.Start(TWebOptions{}), QString());
+    view.Stop();
+    QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+}
+
+void TestWeb::accessWithoutPasswordOnlyForOwnHostNames_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<bool>("allowed");
+    const struct {
+        const char* Host;
+        bool Allowed;
+    } cases[] = {
+        {"127.0.0.1:8080", true},
+        {"localhost:8080", true},
+        {"LOCALHOST.", true},
+        {"[::1]:8080", true},
+        {"127.1.2.3", true},
+        {"app.localhost", true},
+        {"", true},
+        {"tarvik.home.arpa", true},  // named in the options
+        {"192.168.1.10:8080", true}, // the address it listens on
+        {"attacker.example:8080", false},
+        {"localhost.attacker.example", false},
+        {"192.168.1.11", false},
+        {"[2001:db8::1]:8080", false},
+        {"127.0.0.1.attacker.example", false},
+    };
+    for (const auto& c : cases)
+        QTest::addRow("%s", *c.Host ? c.Host : "no Host") << QByteArray(c.Host) << c.Allowed;
+}
+
+void TestWeb::accessWithoutPasswordOnlyForOwnHostNames()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(bool, allowed);
+    TWebAccess access({}, QHostAddress(QStringLiteral("192.168.1.10")),
+                      {QStringLiteral("Tarvik.home.arpa")});
+    const auto verdict = access.Decide(host, {}, QHostAddress::LocalHost, 0).Verdict;
+    QCOMPARE(verdict, allowed ? TWebAccess::TVerdict::Allowed : TWebAccess::TVerdict::WrongHost);
+    // With a password the Host does not matter: the password does.
+    TWebAccess guarded("pw", QHostAddress(QStringLiteral("192.168.1.10")), {});
+    QCOMPARE(
+        guarded.Decide(host, "Basic " + QByteArray("u:pw").toBase64(), QHostAddress::LocalHost, 0)
+            .Verdict,
+        TWebAccess::TVerdict::Allowed);
+}
+
+// Wrong guesses from one address make it wait, longer after each; the right password then
+// lets it in and starts it afresh; another address, and a request without a guess, are not
+// held up; an IPv6 client waits for its whole /64.
+void TestWeb::passwordGuessesCostTime()
+{
+    using V = TWebAccess::TVerdict;
+    TWebAccess access("pw", QHostAddress::Any, {});
+    const QHostAddress guesser(QStringLiteral("203.0.113.5"));
+    const QByteArray wrong = "Basic " + QByteArray("u:nope").toBase64();
+    const QByteArray right = "Basic " + QByteArray("u:pw").toBase64();
+    qint64 now = 1000;
+    QCOMPARE(access.Decide({}, wrong, guesser, now).Verdict, V::NeedsPassword);
+    QCOMPARE(access.Decide({}, wrong, guesser, now + 100).Verdict, V::TooSoon);
+    QCOMPARE(access.Decide({}, right, guesser, now + 100).Verdict, V::TooSoon);
+    QCOMPARE(access.Decide({}, {}, guesser, now + 100).Verdict, V::NeedsPassword);
+    QCOMPARE(access.Decide({}, right, QHostAddress::LocalHost, now).Verdict, V::Allowed);
+    // Each wrong guess doubles the wait: 250 ms, 500 ms, 1 s, 2 s, ...
+    qint64 wait = TWebAccess::kFirstWaitMs;
+    int guesses = 1;
+    for (; wait < 8000; wait *= 2, ++guesses) {
+        now += wait;
+        QCOMPARE(access.Decide({}, wrong, guesser, now).Verdict, V::NeedsPassword);
+    }
+    const TWebAccess::TDecision held = access.Decide({}, right, guesser, now + wait - 1);
+    QCOMPARE(held.Verdict, V::TooSoon);
+    QCOMPARE(held.RetryAfterSec, 1);
+    QVERIFY(guesses <= 1 + 15); // 15 guesses in 8 s at most, where 4 a second were allowed
+    QCOMPARE(access.Decide({}, right, guesser, now + wait).Verdict, V::Allowed);
+    QCOMPARE(access.Decide({}, wrong, guesser, now + wait).Verdict, V::NeedsPassword);
+    QCOMPARE(access.Decide({}, wrong, guesser, now + wait + 300).Verdict, V::NeedsPassword);
+    // One IPv6 host has a /64 of addresses.
+    QCOMPARE(access.Decide({}, wrong, QHostAddress(QStringLiteral("2001:db8:1:2::1")), now).Verdict,
+             V::NeedsPassword);
+    QCOMPARE(
+        access.Decide({}, right, QHostAddress(QStringLiteral("2001:db8:1:2::99")), now + 1).Verdict,
+        V::TooSoon);
 }
 
 // The options window's fields: the view listens where they say, moves when they change,

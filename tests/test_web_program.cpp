@@ -97,6 +97,7 @@ private slots:
     void refusesUnsafeOrUnusableListening();
     void passwordAndHttps();
     void requestsAndConnectionsAreBounded();
+    void stationReportsOnlyFromTheNamedSenders();
 };
 
 void TestWebProgram::headlessServesTheViewWithoutADisplay()
@@ -246,12 +247,20 @@ void TestWebProgram::passwordAndHttps()
     const TReply none = Ask(metrics);
     QCOMPARE(none.Status, 401);
     QVERIFY(none.Headers.value("www-authenticate").startsWith("Basic realm="));
-    QCOMPARE(Ask(metrics, "GET", "Basic " + QByteArray("any:wrong").toBase64()).Status, 401);
-    QCOMPARE(Ask(metrics, "GET", "Basic not-base64!").Status, 401);
     const TReply right =
         Ask(metrics, "GET", "Basic " + QByteArray("any:s3cret:with colon").toBase64());
     QCOMPARE(right.Status, 200);
     QVERIFY(right.Body.contains("tarvik_flows_total"));
+    QCOMPARE(Ask(metrics, "GET", "Basic " + QByteArray("any:wrong").toBase64()).Status, 401);
+    // Guesses in a row: each wrong one makes the next wait twice as long, so that one of a
+    // few quick ones finds the door shut for a while, the right password too.
+    TReply held;
+    for (int guess = 0; guess < 12 && held.Status != 429; ++guess) {
+        held = Ask(metrics, "GET", "Basic not-base64!");
+        QVERIFY(held.Status == 401 || held.Status == 429);
+    }
+    QCOMPARE(held.Status, 429);
+    QVERIFY(held.Headers.value("retry-after").toInt() >= 1);
     // Plain HTTP on the HTTPS port gets no page.
     QCOMPARE(Ask(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port))).Status, 0);
     QCOMPARE(collector.Terminate(), 0);
@@ -292,28 +301,95 @@ void TestWebProgram::requestsAndConnectionsAreBounded()
     slow.write("GET /api/hosts HTTP/1.1\r\nHost: x\r\n");
     QVERIFY(ClosedByServer(slow, 30000));
 
-    // More connections than the bound: those beyond it are closed at once, the others kept.
+    // More connections than one client may hold: each newcomer gets in, and the client's
+    // connection idle longest makes room. Then from five more addresses (all of 127/8 is
+    // this machine): past the bound of all, the connection idle longest of all goes.
+    const auto open = [port](const char* from) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(QString::fromLatin1(from)));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        return socket->waitForConnected(5000) ? std::move(socket) : nullptr;
+    };
     std::vector<std::unique_ptr<QTcpSocket>> many;
-    for (int i = 0; i < 40; ++i) {
-        many.push_back(std::make_unique<QTcpSocket>());
-        many.back()->connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(many.back()->waitForConnected(5000));
+    for (int i = 0; i < 12; ++i) {
+        many.push_back(open("127.0.0.1"));
+        QVERIFY(many.back());
     }
-    for (size_t i = 32; i < many.size(); ++i)
+    for (size_t i = 0; i < 4; ++i)
         QVERIFY(ClosedByServer(*many[i], 20000));
-    for (size_t i = 0; i < 32; ++i)
-        QCOMPARE(many[i]->state(), QAbstractSocket::ConnectedState);
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+        for (int i = 0; i < 8; ++i) {
+            many.push_back(open(from));
+            QVERIFY(many.back());
+        }
+    }
+    // 32 open when 127.0.0.5 came: the eight of 127.0.0.1 left, idle longest, made room.
+    for (size_t i = 4; i < 12; ++i)
+        QVERIFY(ClosedByServer(*many[i], 20000));
+    const auto newest = open("127.0.0.6");
+    QVERIFY(newest);
+    newest->write("GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    QVERIFY(newest->waitForReadyRead(20000));
+    QVERIFY(newest->readAll().startsWith("HTTP/1.1 200"));
+    QVERIFY(ClosedByServer(*many[12], 20000)); // the one idle longest made room for it
     many.clear();
+
+    // A client that only ever gets refused idles a few seconds, not the minute of one let in.
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(refused.waitForConnected(5000));
+    refused.write("GET /metrics HTTP/1.1\r\nHost: attacker.example\r\n\r\n");
+    QVERIFY(refused.waitForReadyRead(20000));
+    QVERIFY(refused.readAll().startsWith("HTTP/1.1 421"));
+    QVERIFY(ClosedByServer(refused, 30000));
+
     // Once they have gone, the view answers again and has counted them: the large request,
-    // the slow one, the eight beyond the bound (and on a slow machine idle ones that
-    // reached their time bound before the test closed them).
+    // the slow one, the twelve that made room and the refused one (and on a slow machine
+    // idle ones that reached their time bound before the test closed them).
     const TReply metrics = Ask(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port)));
     QCOMPARE(metrics.Status, 200);
     static const QRegularExpression closed(
         QStringLiteral("\\ntarvik_web_connections_closed_total ([0-9]+)\\n"));
     const auto match = closed.match(QString::fromLatin1(metrics.Body));
     QVERIFY(match.hasMatch());
-    QVERIFY2(match.captured(1).toInt() >= 10, qPrintable(match.captured(1)));
+    QVERIFY2(match.captured(1).toInt() >= 15, qPrintable(match.captured(1)));
+    QCOMPARE(collector.Terminate(), 0);
+}
+
+// With senders named, a station report from any other address makes no host and is
+// counted; one from a named sender is taken as always.
+void TestWebProgram::stationReportsOnlyFromTheNamedSenders()
+{
+    QTemporaryDir folder;
+    {
+        TDaten daten;
+        daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+        TSettings settings = daten.Settings();
+        settings.ReportSenders = "127.0.0.2, 192.168.1.0/24";
+        daten.ReplaceSettings(settings);
+        QVERIFY(daten.SaveConfig(folder.filePath(QStringLiteral("tarvik.cfg"))));
+    }
+    const quint16 port = FreePort();
+    Collector collector(folder.path());
+    collector.Headless({QStringLiteral("--http"), QString::number(port)});
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(collector.WaitForLine("Web view on"));
+    QUdpSocket stranger;
+    stranger.writeDatagram("x 10.0.0.8 y z 00:11:22:33:44:88 w eth0", QHostAddress::LocalHost,
+                           2056);
+    QUdpSocket reporter;
+    QVERIFY(reporter.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    reporter.writeDatagram("x 10.0.0.7 y z 00:11:22:33:44:77 w eth0", QHostAddress::LocalHost,
+                           2056);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    QVERIFY(AnswerComesToHold(QUrl(base + QStringLiteral("/metrics")),
+                              R"(tarvik_datagrams_refused_total{reason="sender_not_allowed"} 1)"));
+    QVERIFY(AnswerComesToHold(QUrl(base + QStringLiteral("/metrics")),
+                              "tarvik_station_reports_total 1\n"));
+    const QJsonArray rows =
+        QJsonDocument::fromJson(Ask(QUrl(base + QStringLiteral("/api/hosts"))).Body).array();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(Ask(QUrl(base + QStringLiteral("/api/hosts"))).Body.contains("10.0.0.7"));
     QCOMPARE(collector.Terminate(), 0);
 }
 

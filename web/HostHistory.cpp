@@ -9,16 +9,28 @@
 
 namespace {
 constexpr qint64 kDaySeconds = 24 * 3600;
+// A host's line holds at most an address, three numbers and 84 slots of three: about 3 kB.
+constexpr qsizetype kLongestLine = 8 * 1024;
 
 quint32 Saturated(qint64 value)
 {
     return quint32(std::clamp<qint64>(value, 0, std::numeric_limits<quint32>::max()));
+}
+
+// A total read from the file: never below 0, and far enough from the type's end that the
+// differences Look() takes cannot overflow.
+qint64 Clamped(qint64 value)
+{
+    return std::clamp<qint64>(value, 0, std::numeric_limits<qint64>::max() / 4);
 }
 } // namespace
 
 void THostHistory::Add(std::vector<TSlot>& kept, qint32 index, qint64 upKb, qint64 downKb,
                        qint32 keep)
 {
+    // Slots after now (a file from the future, a clock set back) go: the list stays in order.
+    while (!kept.empty() && kept.back().Index > index)
+        kept.pop_back();
     if (kept.empty() || kept.back().Index != index)
         kept.push_back({index, 0, 0});
     kept.back().UpKb = Saturated(qint64(kept.back().UpKb) + upKb);
@@ -55,8 +67,13 @@ void THostHistory::Look(const QList<THostRow>& hosts, qint64 nowSec)
         Add(host.Minutes, minute, up, down, kMinutes);
         Add(host.Hours, hour, up, down, kHours);
     }
-    m_hosts.removeIf(
-        [&](const auto& entry) { return nowSec - entry.value().LastLook > kDaySeconds; });
+    // A last look after now (a file from the future) counts as now: the host is forgotten a
+    // day later like any other.
+    m_hosts.removeIf([&](auto& entry) {
+        qint64& last = entry.value().LastLook;
+        last = std::min(last, nowSec);
+        return nowSec - last > kDaySeconds;
+    });
     m_looked = true;
 }
 
@@ -127,20 +144,27 @@ bool ReadSlot(const QByteArray& field, qint32& index, quint32& up, quint32& down
 
 void THostHistory::Load(const QByteArray& text)
 {
-    QList<QByteArray> lines = text.split('\n');
-    if (lines.isEmpty() || lines.takeFirst() != "TarvikHistory 1")
+    // Line by line: a list of every line first would cost far more than the file (64 MB of
+    // empty lines, gigabytes).
+    qsizetype from = text.indexOf('\n') + 1;
+    if (from == 0 || QByteArrayView(text).first(from - 1) != "TarvikHistory 1")
         return;
-    for (const QByteArray& line : lines) {
-        if (m_hosts.size() >= TTables::kHostLimit)
-            break;
+    while (from < text.size() && m_hosts.size() < TTables::kHostLimit) {
+        qsizetype end = text.indexOf('\n', from);
+        if (end < 0)
+            end = text.size();
+        const QByteArray line = text.mid(from, end - from);
+        from = end + 1;
+        if (line.size() < 6 || line.size() > kLongestLine)
+            continue;
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 6 || !TAddress::Parse(fields[0]))
             continue;
         THost host;
         bool a = false, b = false, c = false;
-        host.UpKb = fields[1].toLongLong(&a);
-        host.DownKb = fields[2].toLongLong(&b);
-        host.LastLook = fields[3].toLongLong(&c);
+        host.UpKb = Clamped(fields[1].toLongLong(&a));
+        host.DownKb = Clamped(fields[2].toLongLong(&b));
+        host.LastLook = Clamped(fields[3].toLongLong(&c));
         if (!a || !b || !c)
             continue;
         std::vector<TSlot>* list = nullptr;

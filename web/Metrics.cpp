@@ -51,7 +51,8 @@ void IntakeFamilies(QByteArray& out, const TMetricsValues& v)
         .Labelled(Label("reason", "unreadable"), double(v.Intake.Unreadable))
         .Labelled(Label("reason", "repeated"), double(v.Intake.Repeated))
         .Labelled(Label("reason", "report_field_too_long"), double(v.Limits.ReportsTooLong))
-        .Labelled(Label("reason", "bad_address"), double(v.Limits.BadAddresses));
+        .Labelled(Label("reason", "bad_address"), double(v.Limits.BadAddresses))
+        .Labelled(Label("reason", "sender_not_allowed"), double(v.Limits.StrangerReports));
     if (v.KernelDrops.Flows || v.KernelDrops.Stations) {
         TFamily dropped(
             out, "tarvik_datagrams_dropped_total", "counter",

@@ -4,6 +4,9 @@
 #include "core/Settings.h"
 #include "core/WholeFile.h"
 
+#include <QFileInfo>
+#include <cstdio>
+
 std::optional<TWebOptions> ParseListenAddress(const QString& text)
 {
     TWebOptions options;
@@ -28,7 +31,7 @@ std::optional<TWebOptions> ParseListenAddress(const QString& text)
 
 std::optional<QByteArray> ReadPasswordFile(const QString& path, QString& whyNot)
 {
-    const TStateFileRead read = ReadStateFile(path, 4096);
+    const TStateFileRead read = ReadStateFile(path, 4096, true);
     if (read.Outcome != TStateFileRead::Read) {
         whyNot = read.Outcome == TStateFileRead::Missing ? QStringLiteral("there is no such file")
                  : read.Outcome == TStateFileRead::TooLong
@@ -43,6 +46,11 @@ std::optional<QByteArray> ReadPasswordFile(const QString& path, QString& whyNot)
         whyNot = QStringLiteral("its first line is empty");
         return std::nullopt;
     }
+    if (QFileInfo(path).permissions() & QFileDevice::ReadOther)
+        std::fprintf(stderr,
+                     "The web view's password file %s can be read by every user of this "
+                     "machine: make it readable by its owner only (chmod 600).\n",
+                     qPrintable(path));
     return password;
 }
 
@@ -84,5 +92,8 @@ std::optional<TWebOptions> WebOptionsFromSettings(const TSettings& settings, QSt
     }
     options->CertificateFile = QString::fromUtf8(settings.WebCertificateFile);
     options->KeyFile = QString::fromUtf8(settings.WebKeyFile);
+    options->HostNames = QString::fromUtf8(settings.WebHostNames)
+                             .replace(QLatin1Char(','), QLatin1Char(' '))
+                             .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return options;
 }

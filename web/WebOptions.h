@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct TWebOptions {
@@ -13,6 +14,7 @@ struct TWebOptions {
     QByteArray Password;     // empty: none asked for
     QString CertificateFile; // both, or neither: HTTPS
     QString KeyFile;
+    QStringList HostNames; // besides loopback and Address, the names the view answers to
 
     bool Tls() const { return !CertificateFile.isEmpty() || !KeyFile.isEmpty(); }
 };

@@ -1,6 +1,8 @@
 // The web view: the page, the API and the metrics.
 #include "web/WebView.h"
 
+#include "core/ErrorTexts.h"
+#include "core/KeepAside.h"
 #include "core/WholeFile.h"
 #include "naming/VendorList.h"
 #include "present/FlowLogView.h"
@@ -76,15 +78,6 @@ ViewOptions OptionsOf(const QUrlQuery& query)
     return options;
 }
 
-// Comparing every byte, so that the time taken tells nothing of the password.
-bool SameSecret(const QByteArray& a, const QByteArray& b)
-{
-    unsigned char differ = a.size() == b.size() ? 0 : 1;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        differ |= static_cast<unsigned char>(a[i] ^ b[i % std::max<qsizetype>(1, b.size())]);
-    return differ == 0;
-}
-
 QByteArray HistoryJson(const THostHistory::TSeries& series)
 {
     TJsonText json;
@@ -141,12 +134,13 @@ void TWebView::FollowSettings()
         return;
     QString error;
     std::optional<TWebOptions> options = WebOptionsFromSettings(m_daten.Settings(), error);
-    const bool same = m_followed.has_value() == options.has_value() &&
-                      (!options || (m_followed->Address == options->Address &&
-                                    m_followed->Port == options->Port &&
-                                    m_followed->Password == options->Password &&
-                                    m_followed->CertificateFile == options->CertificateFile &&
-                                    m_followed->KeyFile == options->KeyFile));
+    const bool same =
+        m_followed.has_value() == options.has_value() &&
+        (!options ||
+         (m_followed->Address == options->Address && m_followed->Port == options->Port &&
+          m_followed->Password == options->Password &&
+          m_followed->CertificateFile == options->CertificateFile &&
+          m_followed->KeyFile == options->KeyFile && m_followed->HostNames == options->HostNames));
     if (same && error.isEmpty() && (Listening() || !options))
         return;
     m_followed = options;
@@ -200,7 +194,7 @@ QString TWebView::Start(const TWebOptions& options)
                                : options.Address.toString()),
                 unsigned(server->serverPort()));
     std::fflush(stdout);
-    m_password = options.Password;
+    m_access = TWebAccess(options.Password, options.Address, options.HostNames);
     LoadHistory();
     LookAtHosts();
     m_lookTimer->start(kLookIntervalMs);
@@ -240,6 +234,9 @@ void TWebView::LoadHistory()
     const TStateFileRead read = ReadStateFile(m_historyFile, THostHistory::kMaxFileBytes);
     if (read.Outcome == TStateFileRead::Read)
         m_history.Load(read.Bytes);
+    else if (read.Outcome == TStateFileRead::NotAFile)
+        qWarning("%s", qPrintable(
+                           ErrorText::NotAFile(m_historyFile, read.Why, MoveAside(m_historyFile))));
 }
 
 void TWebView::SaveHistory()
@@ -250,20 +247,37 @@ void TWebView::SaveHistory()
                  qPrintable(why));
 }
 
-bool TWebView::Authorised(const QHttpServerRequest& request) const
+// Nothing but who may look, before any data: a wrong Host without a password, a missing
+// or wrong password, a guess too soon after a wrong one. A connection whose request is let
+// in may idle longer.
+std::optional<TWebView::TAnswer> TWebView::Refusal(const QHttpServerRequest& request,
+                                                   QTcpSocket* socket)
 {
-    if (m_password.isEmpty())
-        return true;
-    const QByteArray header = request.value("Authorization");
-    if (!header.startsWith("Basic "))
-        return false;
-    const auto decoded = QByteArray::fromBase64Encoding(header.mid(6).trimmed(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return false;
-    const QByteArray& pair = decoded.decoded;
-    const qsizetype colon = pair.indexOf(':');
-    return colon >= 0 && SameSecret(pair.mid(colon + 1), m_password);
+    using TVerdict = TWebAccess::TVerdict;
+    const TWebAccess::TDecision decision =
+        m_access.Decide(request.value("Host"), request.value("Authorization"),
+                        socket->peerAddress(), m_clock.elapsed());
+    switch (decision.Verdict) {
+    case TVerdict::Allowed:
+        if (auto* bounded = qobject_cast<TBoundedSocket*>(socket))
+            bounded->Trust();
+        return std::nullopt;
+    case TVerdict::WrongHost:
+        return TAnswer{421, "text/plain",
+                       "This view answers to localhost and the address it listens on; name "
+                       "other host names with --http-host or the \"Web view names\" setting.\n"};
+    case TVerdict::TooSoon:
+        return TAnswer{429,
+                       "text/plain",
+                       "Too many wrong passwords: try again later.\n",
+                       {{"Retry-After", QByteArray::number(decision.RetryAfterSec)}}};
+    case TVerdict::NeedsPassword:
+        break;
+    }
+    return TAnswer{401,
+                   "text/plain",
+                   "A password is needed.\n",
+                   {{"WWW-Authenticate", R"(Basic realm="Tarvik Collector", charset="UTF-8")"}}};
 }
 
 TWebView::TAnswer TWebView::Cached(const QString& key, const std::function<QByteArray()>& make)
@@ -279,7 +293,7 @@ TWebView::TAnswer TWebView::Cached(const QString& key, const std::function<QByte
     return {200, kJson, body};
 }
 
-TWebView::TAnswer TWebView::Answer(const QHttpServerRequest& request)
+TWebView::TAnswer TWebView::Answer(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     using Method = QHttpServerRequest::Method;
     if (request.method() != Method::Get && request.method() != Method::Head)
@@ -287,11 +301,8 @@ TWebView::TAnswer TWebView::Answer(const QHttpServerRequest& request)
                 "text/plain",
                 "Only GET and HEAD: this view reads only.\n",
                 {{"Allow", "GET, HEAD"}}};
-    if (!Authorised(request))
-        return {401,
-                "text/plain",
-                "A password is needed.\n",
-                {{"WWW-Authenticate", R"(Basic realm="Tarvik Collector", charset="UTF-8")"}}};
+    if (std::optional<TAnswer> refusal = Refusal(request, socket))
+        return *refusal;
     const QString path = request.url().path();
     const QUrlQuery query(request.url());
     if (path == QLatin1String("/") || path == QLatin1String("/index.html"))
@@ -370,7 +381,7 @@ void TWebView::Send(const QHttpServerRequest& request, QTcpSocket* socket, const
 
 bool TWebView::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    Send(request, socket, Answer(request));
+    Send(request, socket, Answer(request, socket));
     return true;
 }
 

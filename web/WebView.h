@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/Data.h"
+#include "web/Access.h"
 #include "web/BoundedServer.h"
 #include "web/HostHistory.h"
 #include "web/WebOptions.h"
@@ -60,9 +61,9 @@ private:
         QList<std::pair<QByteArray, QByteArray>> Headers = {};
     };
 
-    TAnswer Answer(const QHttpServerRequest& request);
+    TAnswer Answer(const QHttpServerRequest& request, QTcpSocket* socket);
+    std::optional<TAnswer> Refusal(const QHttpServerRequest& request, QTcpSocket* socket);
     TAnswer Cached(const QString& key, const std::function<QByteArray()>& make);
-    bool Authorised(const QHttpServerRequest& request) const;
     void Send(const QHttpServerRequest& request, QTcpSocket* socket, const TAnswer& answer);
     void FollowSettings();
     void ShowError(const QString& error);
@@ -74,7 +75,7 @@ private:
     bool m_fixed = false;                  // listening as the command line said
     std::optional<TWebOptions> m_followed; // what the settings said when last followed
     const QString m_historyFile;
-    QByteArray m_password;
+    TWebAccess m_access;
     TBoundedServer* m_server = nullptr;
     QTimer* m_lookTimer;
     QTimer* m_saveTimer;
