@@ -7,8 +7,8 @@
 #include <cstdio>
 
 THeadlessProgram::THeadlessProgram(const TCommandLine& commandLine)
-    : Collector(Daten)
-    , WebView(Daten, Collector, QStringLiteral("tarvik.history"))
+    : Daten(Service.Daten)
+    , Collector(Service.Collector)
     , m_commandLine(commandLine)
 {
     // The error line's texts, for the service's log.
@@ -27,18 +27,13 @@ int THeadlessProgram::Run()
                              "QMYSQL driver is missing\n");
         return 1;
     }
-    Collector.BeginIntake();
-    Collector.EnterService();
-    if (m_commandLine.Web) {
-        const QString error = WebView.Begin(m_commandLine.Web);
-        if (!error.isEmpty()) {
-            // Asked for on the command line: a service that cannot be looked at is no start.
-            std::fprintf(stderr, "Tarvik Collector cannot start: %s\n", qPrintable(error));
-            Collector.Shutdown();
-            return 1;
-        }
-    } else {
-        WebView.Begin(std::nullopt);
+    Service.BeginIntake();
+    const QString webError = Service.EnterService(m_commandLine.Web);
+    if (m_commandLine.Web && !webError.isEmpty()) {
+        // Asked for on the command line: a service that cannot be looked at is no start.
+        std::fprintf(stderr, "Tarvik Collector cannot start: %s\n", qPrintable(webError));
+        Service.Stop();
+        return 1;
     }
     QCoreApplication::exec();
     return m_exitCode;
@@ -49,8 +44,15 @@ void THeadlessProgram::Close()
     if (m_closing)
         return;
     m_closing = true;
-    WebView.Stop();
-    if (!Collector.Shutdown())
+    if (!Service.Stop())
         m_exitCode = 1;
     QCoreApplication::quit();
+}
+
+void THeadlessProgram::Fail(const QString& what)
+{
+    qCritical("Tarvik Collector stopped after an error: %s", qPrintable(what));
+    m_exitCode = 2;
+    m_closing = true;
+    Service.StopAfterFailure();
 }

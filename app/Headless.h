@@ -4,9 +4,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "core/Data.h"
-#include "service/Collector.h"
-#include "web/WebView.h"
+#include "app/RunningOrder.h"
 
 class THeadlessProgram : public QObject {
     Q_OBJECT
@@ -19,10 +17,12 @@ public:
     int Run();
     // Ends the run (a signal).
     void Close();
+    // A handler failed with what: says so and keeps what it can; the run is to end.
+    void Fail(const QString& what);
 
-    TDaten Daten;
-    TCollector Collector;
-    TWebView WebView;
+    TRunningOrder Service;
+    TDaten& Daten;
+    TCollector& Collector;
 
 private:
     const TCommandLine m_commandLine;

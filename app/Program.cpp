@@ -8,8 +8,10 @@
 #include <QMessageBox>
 
 TProgram::TProgram(Options options)
-    : Collector(Daten, *options.Tickers)
-    , WebView(Daten, Collector, QStringLiteral("tarvik.history"))
+    : Service(*options.Tickers)
+    , Daten(Service.Daten)
+    , Collector(Service.Collector)
+    , WebView(Service.WebView)
     , MainForm(Daten, Collector, *options.Tickers)
     , FormEinstellungen(Daten, &MainForm)
     , FormProtokoll(Daten, *options.Tickers)
@@ -53,13 +55,12 @@ void TProgram::BringIntoService()
         QCoreApplication::exit(0);
         return;
     }
-    Collector.BeginIntake();
+    Service.BeginIntake();
     if (FormStart)
         FormStart->exec();
     if (m_closing) // stopped while the splash window showed
         return;
-    Collector.EnterService();
-    WebView.Begin(m_web);
+    Service.EnterService(m_web);
 }
 
 void TProgram::Close()
@@ -67,8 +68,7 @@ void TProgram::Close()
     if (m_closing)
         return;
     m_closing = true;
-    WebView.Stop();
-    if (!Collector.Shutdown())
+    if (!Service.Stop())
         m_exitCode = 1;
     FormProtokoll.close();
     QCoreApplication::quit();
@@ -81,9 +81,5 @@ void TProgram::Fail(const QString& what)
     if (m_closing)
         return;
     m_closing = true;
-    try {
-        Collector.Shutdown();
-    } catch (const std::exception& error) {
-        qCritical("and could not save everything: %s", error.what());
-    }
+    Service.StopAfterFailure();
 }

@@ -1,16 +1,15 @@
-// The program: the data module, the collector and the windows, made in their order, and
-// start-up and shutdown in theirs. The main window's first showing starts the collector,
-// the splash window shows while it already takes in, and closing the main window ends it.
+// The program with its windows: the collector's parts in their running order
+// (app/RunningOrder.h), then the windows. The main window's first showing starts the
+// collector, the splash window shows while it already takes in, and closing the main
+// window ends it.
 #pragma once
 
 #include "app/Mainfile.h"
-#include "core/Data.h"
+#include "app/RunningOrder.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
 #include "dialogs/Protokoll.h"
 #include "dialogs/Start.h"
-#include "service/Collector.h"
-#include "web/WebView.h"
 
 #include <memory>
 
@@ -36,10 +35,11 @@ public:
     // 0; 1 when the configuration could not be saved at the end; 2 after a failure.
     int ExitCode() const { return m_exitCode; }
 
-    // Made in this order (the data module first: the others work on it).
-    TDaten Daten;
-    TCollector Collector;
-    TWebView WebView;
+    // Made in this order: the collector's parts first, the windows work on them.
+    TRunningOrder Service;
+    TDaten& Daten;
+    TCollector& Collector;
+    TWebView& WebView;
     TMainForm MainForm;
     TFormEinstellungen FormEinstellungen;
     TFormProtokoll FormProtokoll;

@@ -72,8 +72,7 @@ int RunHeadless(int argc, char* argv[])
     try {
         THeadlessProgram program(line);
         app.OnFailure([&program](const QString& what) {
-            qCritical("Tarvik Collector stopped after an error: %s", qPrintable(what));
-            program.Close();
+            program.Fail(what);
             QCoreApplication::exit(2);
         });
         TSignalCloser closer;

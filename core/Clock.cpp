@@ -2,11 +2,19 @@
 #include "core/Clock.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 double DayFraction(QTime time)
 {
     return time.msecsSinceStartOfDay() / 86400000.0;
+}
+
+QTime TimeOfFraction(double fraction)
+{
+    const double msecs = std::clamp(fraction, 0.0, 1.0) * 86400000.0;
+    return QTime::fromMSecsSinceStartOfDay(std::min(int(std::llround(msecs)), 86400000 - 1));
 }
 
 QByteArray DayFractionText(double fraction)

@@ -8,8 +8,9 @@
 #include <limits>
 #include <optional>
 
-// A time of day as a fraction of a day (0 <= t < 1, no date).
+// A time of day as a fraction of a day (0 <= t < 1, no date), and back (to the millisecond).
 double DayFraction(QTime time);
+QTime TimeOfFraction(double fraction);
 
 // The text a day fraction is stored as: the shortest decimal text that reads back as
 // exactly the same number ("0.5" for noon), with "." as the decimal separator whatever

@@ -484,26 +484,27 @@ TConfigRead TDaten::LoadConfig(const QString& path)
     // read, so that it cannot take the memory, and is kept aside like a damaged one.
     const TStateFileRead file = ReadStateFile(path, kConfigLimit);
     switch (file.Outcome) {
-    case TStateFileRead::Missing:
+    case TReadOutcome::Missing:
         return read;
-    case TStateFileRead::NotAFile:
-        read.Outcome = TConfigRead::NotAFile;
+    case TReadOutcome::NotAFile:
+        read.Outcome = TReadOutcome::NotAFile;
         read.NotAFileKind = file.Why;
         read.KeptAs = MoveAside(path);
         return read;
-    case TStateFileRead::TooLong:
-    case TStateFileRead::Unreadable:
-        read.Outcome = TConfigRead::Damaged;
+    case TReadOutcome::Damaged: // ReadStateFile never says so
+    case TReadOutcome::TooLong:
+    case TReadOutcome::Unreadable:
+        read.Outcome = TReadOutcome::Damaged;
         break;
-    case TStateFileRead::Read: {
+    case TReadOutcome::Read: {
         const QByteArray plain = PlainConfigText(file.Bytes);
         ConfigReader reader(plain);
-        read.Outcome = TConfigRead::Damaged;
+        read.Outcome = TReadOutcome::Damaged;
         {
             const auto tables = Lock();
             try {
                 ReadInto(*tables, reader);
-                read.Outcome = TConfigRead::Whole;
+                read.Outcome = TReadOutcome::Read;
             } catch (const StopReading&) {
             }
             TieIpv6HostAddresses(*tables);

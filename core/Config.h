@@ -1,6 +1,8 @@
 // The configuration file "tarvik.cfg": plain lines, scrambled by position.
 #pragma once
 
+#include "core/WholeFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -63,13 +65,9 @@ struct TUnreadValue {
 
 // How reading the configuration file went.
 struct TConfigRead {
-    enum Result {
-        Missing,  // no file: everything keeps its default
-        Whole,    // every line was read
-        Damaged,  // reading stopped early: what was read is in use
-        NotAFile, // a pipe, a device, a folder at its place: moved aside, never read
-    };
-    Result Outcome = Missing;
+    // Missing: everything keeps its default; Read: every line was read; Damaged: reading
+    // stopped early, what was read is in use; NotAFile: moved aside, never read.
+    TReadOutcome Outcome = TReadOutcome::Missing;
     // Values that could not be read, in the file's order; the file was read on past them.
     std::vector<TUnreadValue> Unread;
     // For a damaged file or one with unread values, where its original bytes are kept (never
@@ -77,5 +75,9 @@ struct TConfigRead {
     QString KeptAs;
     QString NotAFileKind; // for NotAFile: what stood there ("a pipe")
 
-    bool KeptAside() const { return Outcome != Missing && (Outcome != Whole || !Unread.empty()); }
+    bool KeptAside() const
+    {
+        return Outcome != TReadOutcome::Missing &&
+               (Outcome != TReadOutcome::Read || !Unread.empty());
+    }
 };

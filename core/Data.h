@@ -9,8 +9,8 @@
 // are held briefly: never across a database call or a network wait.
 //
 // Where the operations live: row operations, the commands' work on the tables, the flow log
-// and the export queue in core/Tables.cpp; address tests in core/AddressTests.cpp; who is
-// online in core/Presence.h; the configuration file in core/Config.cpp.
+// and the export queue in core/Tables.cpp; which addresses are ours in core/LocalNetwork.cpp; who
+// is online in core/Presence.h; the configuration file in core/Config.cpp.
 #pragma once
 
 #include "core/Config.h"

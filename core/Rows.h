@@ -64,7 +64,7 @@ struct TClientRow {
 };
 
 // The lists that say which addresses form the local network and which are not counted,
-// as the user wrote them (core/AddressTests.h reads them).
+// as the user wrote them (core/LocalNetwork.h reads them).
 struct TNetworkLists {
     QList<QByteArray> IgnoredSubnets = {};
     QList<QByteArray> IgnoredAddresses = {};

@@ -1,7 +1,7 @@
 // The collector's settings, and the one list of them that the configuration file, the
 // options dialog and the copies for other threads are driven by. A new setting is a member
-// here with its default and an entry in SettingFields() below, a control in the options
-// dialog (dialogs/Einstellungen.cpp), and the part that obeys it, which listens to the
+// here with its default and an entry in SettingFields() below, with the caption under which
+// the options dialog makes its control, and the part that obeys it, which listens to the
 // collector's SettingsChanged().
 #pragma once
 
@@ -56,6 +56,11 @@ struct TSettingField {
     Place InFile;
     const char* Control;   // the object name of the options dialog's control, or nullptr
     qint32 NotANumber = 0; // what an integer setting takes when its field holds no integer
+    // The options dialog makes a control for a setting with a caption, under "More": a
+    // field (with the hint shown while it is empty), or a check box for a switch. Settings
+    // without one have a place of their own in the dialog's original layout.
+    const char* Caption = nullptr;
+    const char* Hint = nullptr;
 };
 
 // Every setting, in the order the file writes each place's settings.
@@ -82,13 +87,19 @@ inline const std::vector<TSettingField>& SettingFields()
         {"MacNameViaHttp", &S::MacNameViaHttp, F::AfterClients, "CoolCheckRadioBox5"},
         {"MacNameViaFile", &S::MacNameViaFile, F::AfterClients, "CoolCheckRadioBox6"},
         {"MacNameFile", &S::MacNameFile, F::AfterClients, "CoolEdit8"},
-        {"WebAddress", &S::WebAddress, F::AfterTheEnd, "WebAddress"},
-        {"WebPasswordFile", &S::WebPasswordFile, F::AfterTheEnd, "WebPasswordFile"},
-        {"WebCertificateFile", &S::WebCertificateFile, F::AfterTheEnd, "WebCertificateFile"},
-        {"WebKeyFile", &S::WebKeyFile, F::AfterTheEnd, "WebKeyFile"},
-        {"KeepDetailedDays", &S::KeepDetailedDays, F::AfterTheEnd, "KeepDetailedDays"},
-        {"ReportSenders", &S::ReportSenders, F::AfterTheEnd, "ReportSenders"},
-        {"WebHostNames", &S::WebHostNames, F::AfterTheEnd, "WebHostNames"},
+        {"WebAddress", &S::WebAddress, F::AfterTheEnd, "WebAddress", 0,
+         "Web view:", "127.0.0.1:8080 (empty: off)"},
+        {"WebPasswordFile", &S::WebPasswordFile, F::AfterTheEnd, "WebPasswordFile", 0,
+         "Web password file:", "needed off 127.0.0.1"},
+        {"WebCertificateFile", &S::WebCertificateFile, F::AfterTheEnd, "WebCertificateFile", 0,
+         "HTTPS certificate:", "PEM file"},
+        {"WebKeyFile", &S::WebKeyFile, F::AfterTheEnd, "WebKeyFile", 0, "HTTPS key:", "PEM file"},
+        {"KeepDetailedDays", &S::KeepDetailedDays, F::AfterTheEnd, "KeepDetailedDays", 0,
+         "keep detailed rows for (days):", "0: for ever"},
+        {"ReportSenders", &S::ReportSenders, F::AfterTheEnd, "ReportSenders", 0,
+         "Station reports from:", "any sender (or: 192.168.1.1, 10.0.0.0/24)"},
+        {"WebHostNames", &S::WebHostNames, F::AfterTheEnd, "WebHostNames", 0,
+         "Web view names:", "host names it answers to, besides localhost"},
     };
     return fields;
 }

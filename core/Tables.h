@@ -4,11 +4,11 @@
 // without it.
 #pragma once
 
-#include "core/AddressTests.h"
 #include "core/Clock.h"
 #include "core/FlowRecord.h"
 #include "core/HostIndex.h"
 #include "core/LastRowIndex.h"
+#include "core/LocalNetwork.h"
 #include "core/Recency.h"
 #include "core/Rows.h"
 #include "core/Settings.h"
@@ -62,14 +62,14 @@ public:
     TSettings& Settings() { return m_settings; }
     const TSettings& Settings() const { return m_settings; }
 
-    // Network lists and the address tests over them (core/AddressTests.h).
+    // Network lists and the address tests over them (core/LocalNetwork.h).
     const TNetworkLists& NetworkLists() const { return m_lists; }
     void ReplaceNetworkLists(TNetworkLists lists);
     const TNetworkMatch& Network() const { return m_network; }
     // Local: in the local network's lists, or an IPv6 address a station report tied to a host.
     bool IsLocalAddress(const TAddress& address) const
     {
-        return m_network.IsLocal(address) || (address.IsV6() && m_hostIndex.TiedRow(address) >= 0);
+        return m_network.IsLocal(address, [&] { return m_hostIndex.TiedRow(address) >= 0; });
     }
     // Changes whenever what IsLocalAddress or FindHost answers may have changed: the local
     // lists or the host addresses. Flow intake keeps its answers until it moves on.

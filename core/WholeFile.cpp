@@ -77,18 +77,18 @@ TStateFileRead ReadStateFile(const QString& path, qint64 limit, bool followLinks
         ::open(QFile::encodeName(path).constData(),
                O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW))};
     if (file.Fd < 0 && errno == ELOOP && !followLinks) {
-        read.Outcome = TStateFileRead::NotAFile;
+        read.Outcome = TReadOutcome::NotAFile;
         read.Why = QStringLiteral("a link");
         return read;
     }
     if (file.Fd < 0) {
-        read.Outcome = errno == ENOENT ? TStateFileRead::Missing : TStateFileRead::Unreadable;
+        read.Outcome = errno == ENOENT ? TReadOutcome::Missing : TReadOutcome::Unreadable;
         read.Why = qt_error_string(errno);
         return read;
     }
     struct stat status = {};
     if (::fstat(file.Fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        read.Outcome = TStateFileRead::NotAFile;
+        read.Outcome = TReadOutcome::NotAFile;
         read.Why = KindOf(status.st_mode);
         return read;
     }
@@ -101,7 +101,7 @@ TStateFileRead ReadStateFile(const QString& path, qint64 limit, bool followLinks
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            read.Outcome = TStateFileRead::Unreadable;
+            read.Outcome = TReadOutcome::Unreadable;
             read.Why = qt_error_string(errno);
             read.Bytes.clear();
             return read;
@@ -113,11 +113,11 @@ TStateFileRead ReadStateFile(const QString& path, qint64 limit, bool followLinks
             read.Bytes.resize(std::min<qsizetype>(have * 2, qsizetype(limit) + 1));
     }
     if (have > limit) {
-        read.Outcome = TStateFileRead::TooLong;
+        read.Outcome = TReadOutcome::TooLong;
         read.Bytes.clear();
         return read;
     }
     read.Bytes.truncate(have);
-    read.Outcome = TStateFileRead::Read;
+    read.Outcome = TReadOutcome::Read;
     return read;
 }

@@ -13,18 +13,22 @@
 [[nodiscard]] bool WriteWholeFile(const QString& path, const QByteArray& bytes,
                                   QString* whyNot = nullptr);
 
+// How reading a file of the program's state went: the file itself, the configuration and
+// the export's queue each say it in these words.
+enum class TReadOutcome {
+    Missing,    // no file
+    Read,       // read whole
+    Damaged,    // not readable whole: what was read is in use, the file is kept aside
+    NotAFile,   // a pipe, a device, a folder, a link: moved aside, never read; it could
+                // hold the program up, feed it without end, or name another file
+    TooLong,    // longer than its bound: not read
+    Unreadable, // the system refused
+};
+
 struct TStateFileRead {
-    enum Result {
-        Missing,    // no file
-        Read,       // Bytes holds it whole
-        NotAFile,   // a pipe, a device, a folder...: never read, it could hold the program
-                    // up or feed it without end; Why names what it is
-        TooLong,    // longer than the limit: not read
-        Unreadable, // Why says why
-    };
-    Result Outcome = Missing;
-    QByteArray Bytes;
-    QString Why;
+    TReadOutcome Outcome = TReadOutcome::Missing;
+    QByteArray Bytes; // with Read, the file whole
+    QString Why;      // with NotAFile, what stands there; with Unreadable, the system's reason
 };
 // Reads a file of the program's state when it is a regular file of at most limit bytes. A
 // link is no such file (NotAFile: it could name anything, a device or another user's file):

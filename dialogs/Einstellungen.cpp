@@ -105,7 +105,8 @@ TFormEinstellungen::TFormEinstellungen(TDaten& daten, QWidget* parent)
     layout->addWidget(BuildMySqlGroup(), 1, 1);
     layout->addWidget(BuildPortsGroup(), 2, 0);
     layout->addWidget(BuildExampleGroup(), 2, 1);
-    layout->addLayout(CloseAndSave(m_close, m_save, this), 3, 0, 1, 2);
+    layout->addWidget(BuildMoreGroup(), 3, 0, 1, 2);
+    layout->addLayout(CloseAndSave(m_close, m_save, this), 4, 0, 1, 2);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &TFormEinstellungen::Save);
     connect(m_openFile, &QPushButton::clicked, this, &TFormEinstellungen::OpenListFile);
@@ -179,8 +180,6 @@ QWidget* TFormEinstellungen::BuildMySqlGroup()
     ShownOnly(m_dbPort);
     m_interval = Field(fields, 5, QStringLiteral("export interval:"), group);
     fields->addWidget(new QLabel(QStringLiteral("Seconds"), group), 5, 2);
-    m_keepDays = Field(fields, 6, QStringLiteral("keep detailed rows for:"), group);
-    fields->addWidget(new QLabel(QStringLiteral("days (0: for ever)"), group), 6, 2);
     m_dbHost->setToolTip(QStringLiteral(
         "One server, or several separated by commas, each with :port where it differs from "
         "the port below (db1:3306,db2:3306): the export uses the first that answers"));
@@ -217,28 +216,40 @@ QWidget* TFormEinstellungen::BuildPortsGroup()
     };
     m_flowPort = port(1, QStringLiteral("Port for Tarvik:"), QStringLiteral("(2055)"));
     m_stationPort = port(2, QStringLiteral("Port for Pemlo:"), QStringLiteral("(2056)"));
-    // The web view: off while the address is empty; anything but loopback needs a
-    // password file and HTTPS.
-    const auto web = [&](int row, const QString& label, const QString& hint) {
-        grid->addWidget(new QLabel(label, group), row, 0, 1, 2);
-        auto* field = new QLineEdit(group);
-        field->setPlaceholderText(hint);
-        grid->addWidget(field, row, 2, 1, 2);
-        return field;
-    };
-    m_webAddress =
-        web(3, QStringLiteral("Web view:"), QStringLiteral("127.0.0.1:8080 (empty: off)"));
-    m_webPasswordFile =
-        web(4, QStringLiteral("Web password file:"), QStringLiteral("needed off 127.0.0.1"));
-    m_webCertificate = web(5, QStringLiteral("HTTPS certificate:"), QStringLiteral("PEM file"));
-    m_webKey = web(6, QStringLiteral("HTTPS key:"), QStringLiteral("PEM file"));
-    m_webHostNames = web(7, QStringLiteral("Web view names:"),
-                         QStringLiteral("host names it answers to, besides localhost"));
-    m_reportSenders = web(8, QStringLiteral("Station reports from:"),
-                          QStringLiteral("any sender (or: 192.168.1.1, 10.0.0.0/24)"));
-    m_reportSenders->setToolTip(QStringLiteral(
-        "The routers whose station reports are taken, as addresses or subnets separated by "
-        "commas; empty takes them from any sender"));
+    return group;
+}
+
+// Every setting whose entry in the list has a caption, in the list's order, two to a row:
+// a new setting needs nothing here.
+QWidget* TFormEinstellungen::BuildMoreGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("More"), this);
+    group->setObjectName(QStringLiteral("MoreSettings"));
+    auto* grid = new QGridLayout(group);
+    int place = 0;
+    for (const TSettingField& field : SettingFields()) {
+        if (!field.Caption)
+            continue;
+        const int row = place / 2;
+        const int column = place % 2 * 2;
+        ++place;
+        const QString caption = QString::fromUtf8(field.Caption);
+        QWidget* control = nullptr;
+        if (std::holds_alternative<bool TSettings::*>(field.Member)) {
+            control = new QCheckBox(caption, group);
+            grid->addWidget(control, row, column, 1, 2);
+        } else {
+            auto* edit = new QLineEdit(group);
+            if (field.Hint)
+                edit->setPlaceholderText(QString::fromUtf8(field.Hint));
+            grid->addWidget(new QLabel(caption, group), row, column);
+            grid->addWidget(edit, row, column + 1);
+            control = edit;
+        }
+        control->setObjectName(QString::fromLatin1(field.Control));
+        if (field.Hint)
+            control->setToolTip(QString::fromUtf8(field.Hint));
+    }
     return group;
 }
 
@@ -275,13 +286,6 @@ void TFormEinstellungen::NameControls()
         {m_detailed, "CoolCheckRadioBox3"},
         {m_flowPort, "CoolEdit11"},
         {m_stationPort, "CoolEdit12"},
-        {m_keepDays, "KeepDetailedDays"},
-        {m_webAddress, "WebAddress"},
-        {m_webPasswordFile, "WebPasswordFile"},
-        {m_webCertificate, "WebCertificateFile"},
-        {m_webKey, "WebKeyFile"},
-        {m_webHostNames, "WebHostNames"},
-        {m_reportSenders, "ReportSenders"},
         {m_close, "CoolBtn1"},
         {m_save, "CoolBtn2"},
     });

@@ -1,4 +1,5 @@
-// The options dialog: the MAC-name import, the database export and, shown only, the ports.
+// The options dialog: the MAC-name import, the database export, shown only the ports, and
+// under "More" a control for every setting whose entry in the list has a caption.
 // Each showing fills the fields from the settings; "Save" hands them all on, to be applied
 // and written to the configuration file; "Close" leaves the settings as they were. Which
 // field shows which setting is said by the list of settings (core/Settings.h), by the
@@ -32,6 +33,7 @@ private:
     QWidget* BuildMySqlGroup();
     QWidget* BuildPortsGroup();
     QWidget* BuildExampleGroup();
+    QWidget* BuildMoreGroup();
     void NameControls();
     void FormShow();
     void ApplyExportRule();
@@ -62,13 +64,6 @@ private:
     QRadioButton* m_detailed = nullptr;   // "detailed Export"
     QLineEdit* m_flowPort = nullptr;      // shown only
     QLineEdit* m_stationPort = nullptr;   // shown only
-    QLineEdit* m_keepDays = nullptr;
-    QLineEdit* m_webAddress = nullptr;
-    QLineEdit* m_webPasswordFile = nullptr;
-    QLineEdit* m_webCertificate = nullptr;
-    QLineEdit* m_webKey = nullptr;
-    QLineEdit* m_webHostNames = nullptr;
-    QLineEdit* m_reportSenders = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_save = nullptr;
 };

@@ -227,25 +227,26 @@ TUnexportedRead ReadUnexported(const QString& path)
 {
     const TStateFileRead file = ReadStateFile(path, kFileLimit);
     switch (file.Outcome) {
-    case TStateFileRead::Missing:
+    case TReadOutcome::Missing:
         return {};
-    case TStateFileRead::NotAFile:
-        return {TUnexportedRead::NotAFile, {}, MoveAside(path), file.Why};
-    case TStateFileRead::Read: {
+    case TReadOutcome::NotAFile:
+        return {TReadOutcome::NotAFile, {}, MoveAside(path), file.Why};
+    case TReadOutcome::Read: {
         QDataStream in(file.Bytes);
         in.setVersion(kVersion);
         Reader reader(in);
         try {
             TUnexported kept = Read(reader);
             if (in.atEnd())
-                return {TUnexportedRead::Read, std::move(kept), {}, {}};
+                return {TReadOutcome::Read, std::move(kept), {}, {}};
         } catch (const Damaged&) {
         }
         break;
     }
-    case TStateFileRead::TooLong:
-    case TStateFileRead::Unreadable:
+    case TReadOutcome::Damaged: // ReadStateFile never says so
+    case TReadOutcome::TooLong:
+    case TReadOutcome::Unreadable:
         break;
     }
-    return {TUnexportedRead::Damaged, {}, KeepAside(path), {}};
+    return {TReadOutcome::Damaged, {}, KeepAside(path), {}};
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/Data.h"
+#include "core/WholeFile.h"
 #include "export/UnsettledBatch.h"
 
 #include <optional>
@@ -44,12 +45,8 @@ QString KeptText(const TUnexported& kept, const QString& file);
 bool WriteUnexported(const QString& path, const TUnexported& unexported, QString* whyNot);
 
 struct TUnexportedRead {
-    enum Result {
-        Missing,
-        Read,
-        Damaged,  // kept aside: its bytes, under KeptAs
-        NotAFile, // a pipe, a device...: moved aside as KeptAs, never read
-    } Outcome = Missing;
+    // Damaged: kept aside, its bytes under KeptAs; NotAFile: moved aside as KeptAs.
+    TReadOutcome Outcome = TReadOutcome::Missing;
     TUnexported Kept;
     QString KeptAs;       // "" when it could not be kept or moved aside
     QString NotAFileKind; // for NotAFile, what stood there ("a pipe")

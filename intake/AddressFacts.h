@@ -37,13 +37,15 @@ private:
     };
     static constexpr int kBits = 12;
 
-    // IPv4 addresses, most of what flows carry, are spread over the slots by their 32 bits.
+    // IPv4 addresses, most of what flows carry, are spread over the slots by their 32 bits;
+    // IPv6 addresses by the tables' keyed hash, out of line to keep this short.
     static size_t SlotOf(const TAddress& address)
     {
         if (address.IsV4())
             return (address.V4Value() * 2654435761u) >> (32 - kBits);
-        return qHash(address, QHashSeed::globalSeed()) & ((size_t(1) << kBits) - 1);
+        return SlotOfV6(address);
     }
+    static size_t SlotOfV6(const TAddress& address);
     static void Learn(Slot& slot, const TTables& tables, const TAddress& address);
 
     std::vector<Slot> m_slots; // direct-mapped by address

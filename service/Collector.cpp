@@ -2,6 +2,8 @@
 #include "service/Collector.h"
 
 #include "core/Intervals.h"
+#include "core/KeepAside.h"
+#include "core/WholeFile.h"
 #include "export/TrafficExport.h"
 #include "intake/StationIntake.h"
 #include "naming/VendorList.h"
@@ -32,6 +34,10 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
     , TimerClearErrorMSG(
           tickers.Make(QStringLiteral("TimerClearErrorMSG"), Intervals::ClearError, this))
     , TimerConditions(tickers.Make(QStringLiteral("TimerConditions"), Intervals::Conditions, this))
+    , TimerHistoryLook(
+          tickers.Make(QStringLiteral("TimerHistoryLook"), Intervals::HistoryLook, this))
+    , TimerHistorySave(
+          tickers.Make(QStringLiteral("TimerHistorySave"), Intervals::HistorySave, this))
 {
     // A host reported just before its first flows has its row when they are counted.
     NMUDP1.TakeInFirst(&NMUDP2);
@@ -39,6 +45,8 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
     connect(TimerSave, &TTicker::Ticked, this, &TCollector::SaveConfiguration);
     connect(TimerClearErrorMSG, &TTicker::Ticked, &m_errorLine, &TErrorLine::Clear);
     connect(TimerConditions, &TTicker::Ticked, this, &TCollector::CheckConditions);
+    connect(TimerHistoryLook, &TTicker::Ticked, this, &TCollector::LookAtHosts);
+    connect(TimerHistorySave, &TTicker::Ticked, this, &TCollector::SaveHistory);
     // IPv6 addresses rotate: one not reported for a day no longer finds its device.
     connect(TimerConditions, &TTicker::Ticked, this, [this] { m_daten.Lock()->ForgetStaleIpv6(); });
     connect(this, &TCollector::SettingsChanged, this, &TCollector::FollowSettings);
@@ -56,6 +64,7 @@ void TCollector::BeginIntake()
     TVendorList::Registry(); // read now, before the first datagram
     LoadConfiguration();
     FollowReporterSetting();
+    LoadHistory();
     GiveBackUnexported();
     m_intakeEnabled = true;
     OpenListeners();
@@ -69,9 +78,9 @@ void TCollector::LoadConfiguration()
     if (!read.KeptAside())
         return;
     const QString text =
-        read.Outcome == TConfigRead::NotAFile
+        read.Outcome == TReadOutcome::NotAFile
             ? ErrorText::NotAFile(QStringLiteral("tarvik.cfg"), read.NotAFileKind, read.KeptAs)
-        : read.Outcome == TConfigRead::Damaged
+        : read.Outcome == TReadOutcome::Damaged
             ? ErrorText::ConfigNotRead(read.KeptAs)
             : ErrorText::ConfigValuesUnread(read.Unread, read.KeptAs);
     m_errorLine.SetCondition(TCondition::ConfigRead, text);
@@ -83,22 +92,54 @@ QString TCollector::UnexportedFile() const
     return QFileInfo(m_configFile).dir().filePath(QStringLiteral("tarvik.queue"));
 }
 
+QString TCollector::HistoryFile() const
+{
+    return QFileInfo(m_configFile).dir().filePath(QStringLiteral("tarvik.history"));
+}
+
+void TCollector::LookAtHosts()
+{
+    const auto tables = m_daten.Lock();
+    m_history.Look(tables->Hosts(), tables->NowSeconds());
+}
+
+void TCollector::LoadHistory()
+{
+    const QString file = HistoryFile();
+    const TStateFileRead read = ReadStateFile(file, THostHistory::kMaxFileBytes);
+    if (read.Outcome == TReadOutcome::Read)
+        m_history.Load(read.Bytes);
+    else if (read.Outcome == TReadOutcome::NotAFile)
+        qWarning("%s", qPrintable(ErrorText::NotAFile(QStringLiteral("tarvik.history"), read.Why,
+                                                      MoveAside(file))));
+    // The totals now are where counting starts; a host that appears later counts its own.
+    LookAtHosts();
+}
+
+void TCollector::SaveHistory()
+{
+    QString why;
+    if (!WriteWholeFile(HistoryFile(), m_history.Save(), &why))
+        qWarning("The hosts' traffic history cannot be saved to %s: %s", qPrintable(HistoryFile()),
+                 qPrintable(why));
+}
+
 // What the last run could not export goes first, before anything taken in from now on.
 void TCollector::GiveBackUnexported()
 {
     const QString file = UnexportedFile();
     TUnexportedRead read = ReadUnexported(file);
-    if (read.Outcome == TUnexportedRead::Damaged || read.Outcome == TUnexportedRead::NotAFile) {
-        const QString text = read.Outcome == TUnexportedRead::NotAFile
+    if (read.Outcome == TReadOutcome::Damaged || read.Outcome == TReadOutcome::NotAFile) {
+        const QString text = read.Outcome == TReadOutcome::NotAFile
                                  ? ErrorText::NotAFile(QStringLiteral("tarvik.queue"),
                                                        read.NotAFileKind, read.KeptAs)
                                  : ErrorText::UnexportedNotRead(read.KeptAs);
         m_errorLine.SetCondition(TCondition::Unexported, text);
         qWarning("%s", qPrintable(text));
     }
-    if (read.Outcome == TUnexportedRead::Read || read.Outcome == TUnexportedRead::Damaged)
+    if (read.Outcome == TReadOutcome::Read || read.Outcome == TReadOutcome::Damaged)
         QFile::remove(file);
-    if (read.Outcome != TUnexportedRead::Read)
+    if (read.Outcome != TReadOutcome::Read)
         return;
     if (const int missing = GiveBack(m_daten, read.Kept))
         qWarning("the counters of %d hosts kept by the last run found no host", missing);
@@ -152,6 +193,8 @@ void TCollector::EnterService()
     TimerClearErrorMSG->Start();
     CheckConditions();
     TimerConditions->Start();
+    TimerHistoryLook->Start();
+    TimerHistorySave->Start();
     // Said on standard output too, for a collector started without a window.
     std::printf("%s\n", qPrintable(ServiceLine()));
     std::fflush(stdout);
@@ -261,13 +304,16 @@ bool TCollector::Shutdown()
     if (m_stopped)
         return true;
     m_stopped = true;
-    for (TTicker* timer : {TimerGetName, TimerSave, TimerClearErrorMSG, TimerConditions})
+    for (TTicker* timer : {TimerGetName, TimerSave, TimerClearErrorMSG, TimerConditions,
+                           TimerHistoryLook, TimerHistorySave})
         timer->Stop();
     // What the routers sent before the end counts: station reports first, as always.
     NMUDP2.ReadWaiting(kWaitingAtStop);
     NMUDP1.ReadWaiting(kWaitingAtStop);
     m_intakeEnabled = false;
     const bool saved = SaveConfiguration();
+    LookAtHosts();
+    SaveHistory();
     FinishExportThreads();
     KeepUnexported();
     return saved;

@@ -1,7 +1,8 @@
 // The collector without its windows: the two UDP listeners and the intake they feed, the
-// timers of saving, of clearing the error line and of the MAC-name import, the export
-// threads, and the order of start-up and shutdown. The main window is its face: it shows
-// what the collector says and what the refresh computes, and forwards the user's commands.
+// hosts' traffic history, the timers of saving, of clearing the error line, of the history
+// and of the MAC-name import, the export threads, and the order of start-up and shutdown. The main
+// window is its face: it shows what the collector says and what the refresh computes, and forwards
+// the user's commands.
 //
 // Settings are applied here in one step and announced with SettingsChanged(); every part
 // that follows a setting listens to it. The error line's lasting conditions are kept here,
@@ -11,8 +12,8 @@
 // reach it only through their notifications, which that thread delivers.
 #pragma once
 
-#include "core/AddressTests.h"
 #include "core/Data.h"
+#include "core/LocalNetwork.h"
 #include "core/Ticker.h"
 #include "export/Msgthread.h"
 #include "export/Unexported.h"
@@ -21,6 +22,7 @@
 #include "naming/MacNameImport.h"
 #include "present/StatusLines.h"
 #include "service/ErrorLine.h"
+#include "service/HostHistory.h"
 
 #include <QObject>
 #include <array>
@@ -46,16 +48,17 @@ public:
                         QObject* parent = nullptr);
     ~TCollector() override;
 
-    // Start-up, first part: the manufacturer list, the configuration file, then both ports,
-    // taken in from the moment they are open.
+    // Start-up, first part: the manufacturer list, the configuration file and the history,
+    // then both ports, taken in from the moment they are open.
     void BeginIntake();
     // Second part, once the splash window has gone: the export threads (created paused, the
     // traffic thread first, resumed while the export is on) and the timers. Says so on
     // standard output.
     void EnterService();
     bool InService() const { return m_inService; }
-    // The end: what already waits on the ports is taken in, the configuration is written and
-    // the export threads finish within a few seconds. False when the file could not be saved.
+    // The end: what already waits on the ports is taken in, the configuration and the
+    // history are written and the export threads finish within a few seconds. False when
+    // the configuration could not be saved.
     bool Shutdown();
 
     // Stores the settings, writes the configuration file and announces the change.
@@ -77,6 +80,14 @@ public:
     // What the flow port took in since the start, and the station reports.
     TIntakeCounts FlowCounts() const { return m_flowIntake.Counts(); }
     quint64 StationDatagrams() const { return m_stationDatagrams; }
+    // The hosts' traffic over the last hour and day, looked at every 10 s while in service,
+    // kept in tarvik.history beside the configuration file (saved every 5 minutes and at
+    // the end, read back at the start).
+    const THostHistory& History() const { return m_history; }
+    // Looks at the hosts' totals for the history now.
+    void LookAtHosts();
+    void LoadHistory();
+    void SaveHistory();
     // The export thread of the job, once in service.
     msgthread* ExportThread(TExportJob job) const { return m_exportThreads[size_t(job)].get(); }
 
@@ -108,6 +119,7 @@ private:
     void GiveBackUnexported();
     void KeepUnexported();
     QString UnexportedFile() const;
+    QString HistoryFile() const;
     void OpenListeners();
     void CreateExportThreads();
     void FollowExportSetting();
@@ -117,6 +129,7 @@ private:
     TDaten& m_daten;
     QString m_configFile;
     TErrorLine m_errorLine;
+    THostHistory m_history;
     TFlowIntake m_flowIntake;
     TMacNameImport m_macNameImport;
     TAddressSet m_reporters; // whose station reports are taken; empty: anyone's
@@ -137,4 +150,6 @@ private:
     TTicker* TimerSave = nullptr;
     TTicker* TimerClearErrorMSG = nullptr;
     TTicker* TimerConditions = nullptr;
+    TTicker* TimerHistoryLook = nullptr;
+    TTicker* TimerHistorySave = nullptr;
 };

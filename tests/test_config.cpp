@@ -165,7 +165,7 @@ void TestConfig::everyValueSurvivesARoundTrip()
     QVERIFY(daten.SaveConfig(m_path));
 
     TDaten loaded;
-    QCOMPARE(loaded.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    QCOMPARE(loaded.LoadConfig(m_path).Outcome, TReadOutcome::Read);
     QCOMPARE(loaded.Settings(), s);
     QCOMPARE(loaded.NetworkLists(), daten.NetworkLists());
     // A host read back is offline and unseen until it reports again.
@@ -284,7 +284,7 @@ void TestConfig::damagedFileIsKeptAsideByteForByte()
         out.close();
         TDaten daten;
         const TConfigRead read = daten.LoadConfig(m_path);
-        QCOMPARE(read.Outcome, TConfigRead::Damaged);
+        QCOMPARE(read.Outcome, TReadOutcome::Damaged);
         QCOMPARE(read.KeptAs, kept); // never over an earlier copy
         QFile copy(kept);
         QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -296,14 +296,14 @@ void TestConfig::damagedFileIsKeptAsideByteForByte()
 void TestConfig::aFileThatReadsWholeIsLeftAlone()
 {
     TDaten daten;
-    QCOMPARE(daten.LoadConfig(m_path).Outcome, TConfigRead::Missing);
+    QCOMPARE(daten.LoadConfig(m_path).Outcome, TReadOutcome::Missing);
     QVERIFY(daten.SaveConfig(m_path));
-    QCOMPARE(daten.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    QCOMPARE(daten.LoadConfig(m_path).Outcome, TReadOutcome::Read);
     // The end line is not needed: a file cut after the last value reads whole.
     QByteArrayList lines = LinesWithHosts(0, {}) + kEmptyTail;
     lines.removeLast();
     WritePlain(m_path, lines);
-    QCOMPARE(daten.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    QCOMPARE(daten.LoadConfig(m_path).Outcome, TReadOutcome::Read);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("tarvik.cfg")});
 }
 
@@ -318,7 +318,7 @@ void TestConfig::aFileEndingInsideAListKeepsItsEntries()
     WritePlain(m_path, lines);
     TDaten daten;
     daten.ReplaceNetworkLists({.LocalSubnets = {"172.16"}, .LocalAddresses = {"10.9.9.9"}});
-    QCOMPARE(daten.LoadConfig(m_path).Outcome, TConfigRead::Damaged);
+    QCOMPARE(daten.LoadConfig(m_path).Outcome, TReadOutcome::Damaged);
     const TNetworkLists lists = daten.NetworkLists();
     QCOMPARE(lists.LocalSubnets, (QByteArrayList{"10.0", "192.168.1"}));
     QCOMPARE(lists.LocalAddresses, QByteArrayList{"10.9.9.9"}); // not reached: as it was
@@ -447,7 +447,7 @@ void TestConfig::tallyOfReplacedHostsIsKeptAfterTheEndLine()
     QCOMPARE(lines.mid(24), (QByteArrayList{"ReplacedHosts=7", "ReplacedUpBytes=1500",
                                             "ReplacedDownBytes=3000000000"}));
     TDaten after;
-    QCOMPARE(after.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    QCOMPARE(after.LoadConfig(m_path).Outcome, TReadOutcome::Read);
     QCOMPARE(after.Lock()->LimitCounts().HostsReplaced, 7u);
     QCOMPARE(after.Lock()->LimitCounts().ReplacedUpBytes, 1500);
     QCOMPARE(after.Lock()->LimitCounts().ReplacedDownBytes, 3000000000);
@@ -456,7 +456,7 @@ void TestConfig::tallyOfReplacedHostsIsKeptAfterTheEndLine()
     WritePlain(m_path,
                lines.mid(0, 24) + QByteArrayList{"Later=1", "no equals", "ReplacedHosts=x"});
     TDaten later;
-    QCOMPARE(later.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    QCOMPARE(later.LoadConfig(m_path).Outcome, TReadOutcome::Read);
     QCOMPARE(later.Lock()->LimitCounts(), TTables::TLimitCounts{});
 }
 
@@ -471,7 +471,7 @@ void TestConfig::fileFarLargerThanTheTablesIsKeptAsideUnread()
     }
     TDaten daten;
     const TConfigRead read = daten.LoadConfig(m_path);
-    QCOMPARE(read.Outcome, TConfigRead::Damaged);
+    QCOMPARE(read.Outcome, TReadOutcome::Damaged);
     QCOMPARE(read.KeptAs, m_path + QStringLiteral(".damaged"));
     QCOMPARE(daten.Settings(), TSettings{}); // nothing of it was read
     QVERIFY(QFileInfo(read.KeptAs).size() > kConfigLimit);
@@ -494,7 +494,7 @@ void TestConfig::releaseFileIsWrittenBackByteForByte()
     }
     TDaten daten;
     const TConfigRead read = daten.LoadConfig(m_path);
-    QCOMPARE(read.Outcome, TConfigRead::Whole);
+    QCOMPARE(read.Outcome, TReadOutcome::Read);
     QVERIFY(read.Unread.empty());
     QCOMPARE(daten.Lock()->HostCount(), TTables::kHostLimit);
     QCOMPARE(daten.Lock()->LimitCounts().HostsReplaced, 50u);
@@ -527,7 +527,7 @@ void TestConfig::unreadableValuesAreNamedAndReadAsZero()
     const TConfigRead read = daten.LoadConfig(m_path);
     // The whole file is read; the values that are no number or address are 0 (or no
     // address), named, and the file is kept aside before a save can replace it.
-    QCOMPARE(read.Outcome, TConfigRead::Whole);
+    QCOMPARE(read.Outcome, TReadOutcome::Read);
     QCOMPARE(read.Unread, (std::vector<TUnreadValue>{{"host 1", "HostDownBytes", "many"},
                                                      {"host 2", "HostIp", "10.0.0.1O"},
                                                      {"host 2", "HostUpBytes", "4x"}}));
@@ -559,7 +559,7 @@ void TestConfig::settingsAfterTheEndLineAreReadByName()
           << "ExportIntervalSec=77"; // a setting of the original layout is not read twice
     WritePlain(m_path, lines);
     TDaten daten;
-    QCOMPARE(daten.LoadConfig(m_path).Outcome, TConfigRead::Whole);
+    QCOMPARE(daten.LoadConfig(m_path).Outcome, TReadOutcome::Read);
     QCOMPARE(daten.Lock()->Settings().ExportIntervalSec, 45);
     QCOMPARE(daten.Lock()->LimitCounts().HostsReplaced, 2u);
 }

@@ -393,7 +393,7 @@ void TestDevices::fileKeepsTheAddressesAfterItsEndLine()
                                                  "HostIpv6=1,2001:db8:1::2d," + stamp}));
 
     TDaten loaded(clock.Source());
-    QCOMPARE(loaded.LoadConfig(path).Outcome, TConfigRead::Whole);
+    QCOMPARE(loaded.LoadConfig(path).Outcome, TReadOutcome::Read);
     QCOMPARE(loaded.Lock()->FindHost(Ip("2001:db8:1::1c")), 0);
     QCOMPARE(loaded.Lock()->FindHost(Ip("2001:db8:1::2d")), 1);
     QCOMPARE(loaded.Lock()->Hosts()[0].HostIpv6, net.Host(0).HostIpv6);
@@ -407,7 +407,7 @@ void TestDevices::fileKeepsTheAddressesAfterItsEndLine()
     file.write(ConfigFileBytes(odd.join('\n')));
     file.close();
     TDaten again(clock.Source());
-    QCOMPARE(again.LoadConfig(path).Outcome, TConfigRead::Whole);
+    QCOMPARE(again.LoadConfig(path).Outcome, TReadOutcome::Read);
     QCOMPARE(again.Lock()->Hosts()[0].HostIpv6, net.Host(0).HostIpv6);
     QCOMPARE(again.Lock()->FindHost(Ip("2001:db8:1::2d")), 1);
 }

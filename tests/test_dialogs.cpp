@@ -153,6 +153,7 @@ private slots:
     void fieldsFollowTheirSwitches();
     void shownOnlyFieldsAndMaskedPasswordsKeepTheirValues();
     void importAndExportFollowEveryClosing();
+    void everySettingWithACaptionHasAControl();
     // The network dialog.
     void memoLinesBecomeTheLists_data();
     void memoLinesBecomeTheLists();
@@ -231,6 +232,34 @@ void TestDialogs::closeLeavesEverySetting()
         "CoolBtn1");
     QCOMPARE(url, QStringLiteral("http://127.0.0.1/names.txt"));
     QCOMPARE(interval, QStringLiteral("25"));
+}
+
+// The settings added since the original layout are made from the list: each has its control,
+// which shows the setting and stores what is typed into it.
+void TestDialogs::everySettingWithACaptionHasAControl()
+{
+    Program program;
+    int made = 0;
+    UseOptions(
+        program,
+        [&](QDialog* dialog) {
+            for (const TSettingField& field : SettingFields()) {
+                if (!field.Caption)
+                    continue;
+                auto* edit = Named<QLineEdit>(dialog, field.Control);
+                QVERIFY2(edit, field.Name);
+                const bool number = std::holds_alternative<qint32 TSettings::*>(field.Member);
+                TypeOver(edit, {number ? QByteArray("7") : QByteArray(field.Name) + "-typed"});
+                ++made;
+            }
+        },
+        "CoolBtn2");
+    QVERIFY(made >= 7);
+    const TSettings settings = program.Daten.Settings();
+    QCOMPARE(settings.KeepDetailedDays, 7);
+    QCOMPARE(settings.ReportSenders, QByteArray("ReportSenders-typed"));
+    QCOMPARE(settings.WebHostNames, QByteArray("WebHostNames-typed"));
+    QCOMPARE(settings.WebKeyFile, QByteArray("WebKeyFile-typed"));
 }
 
 void TestDialogs::fieldsFollowTheirSwitches()

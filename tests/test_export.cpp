@@ -566,7 +566,7 @@ void TestExport::commitCutOffIsSettledAfterARestart()
     TDaten next; // the next start, with the server in reach again
     next.ReplaceSettings(TestServer::Settings());
     TUnexportedRead read = ReadUnexported(file);
-    QCOMPARE(read.Outcome, TUnexportedRead::Read);
+    QCOMPARE(read.Outcome, TReadOutcome::Read);
     GiveBack(next, read.Kept);
     Running traffic(TExportJob::Traffic, next, read.Kept.Unsettled);
     QTRY_COMPARE_WITH_TIMEOUT(next.ExportQueueSize(), 0, 60000);

@@ -102,7 +102,7 @@ void TestPlainText::handlerThatThrowsEndsTheProgramAfterSaving()
     QCOMPARE(shown.Program->ExitCode(), 2);
     TDaten saved; // what it had was saved before the end
     QCOMPARE(saved.LoadConfig(shown.Folder.filePath(QStringLiteral("tarvik.cfg"))).Outcome,
-             TConfigRead::Whole);
+             TReadOutcome::Read);
     QCOMPARE(saved.Lock()->Hosts().value(0).HostIp, Ip("10.0.0.9"));
     app->OnFailure({});
 }

@@ -44,7 +44,7 @@ void TestProgramNames::hostsAreNamedByTheFirstRun()
     shown.Program->MainForm.close(); // the program ends and writes its file
     TDaten saved;
     QCOMPARE(saved.LoadConfig(shown.Folder.filePath(QStringLiteral("tarvik.cfg"))).Outcome,
-             TConfigRead::Whole);
+             TReadOutcome::Read);
     QCOMPARE(saved.Lock()->Hosts().value(0).HostName, QByteArray("Alice Example"));
 }
 

@@ -217,7 +217,7 @@ void TestStartup::damagedFileIsKeptAsideAndWhatWasReadIsSaved()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), damaged);
     TDaten after;
-    QCOMPARE(after.LoadConfig(path).Outcome, TConfigRead::Whole);
+    QCOMPARE(after.LoadConfig(path).Outcome, TReadOutcome::Read);
     QCOMPARE(after.Settings().DbHost, QByteArray("db.example"));
     QCOMPARE(after.NetworkLists().LocalSubnets, QByteArrayList{"10.0"});
 }
@@ -302,7 +302,7 @@ void TestStartup::unreadableCounterIsNamedAndItsHostCountsOn()
     QCOMPARE(kept.readAll(), edited);
     TDaten after;
     const TConfigRead read = after.LoadConfig(path);
-    QCOMPARE(read.Outcome, TConfigRead::Whole);
+    QCOMPARE(read.Outcome, TReadOutcome::Read);
     QVERIFY(read.Unread.empty()); // written back as a number
     QCOMPARE(after.Lock()->Hosts().value(0).HostDownBytes, 1000);
 }

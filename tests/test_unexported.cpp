@@ -91,10 +91,10 @@ void TestUnexported::fileKeepsEverythingForItsOwnerOnly()
                                            QFileDevice::WriteGroup | QFileDevice::WriteOther),
              QFileDevice::Permissions());
     const TUnexportedRead read = ReadUnexported(m_path);
-    QCOMPARE(read.Outcome, TUnexportedRead::Read);
+    QCOMPARE(read.Outcome, TReadOutcome::Read);
     QVERIFY(read.Kept == Example());
     QCOMPARE(ReadUnexported(m_dir->filePath(QStringLiteral("none"))).Outcome,
-             TUnexportedRead::Missing);
+             TReadOutcome::Missing);
 }
 
 void TestUnexported::fileThatCannotBeReadWholeIsKeptAside_data()
@@ -125,7 +125,7 @@ void TestUnexported::fileThatCannotBeReadWholeIsKeptAside()
         file.write(bytes);
     }
     const TUnexportedRead read = ReadUnexported(m_path);
-    QCOMPARE(read.Outcome, TUnexportedRead::Damaged);
+    QCOMPARE(read.Outcome, TReadOutcome::Damaged);
     QVERIFY(read.Kept.IsEmpty()); // nothing of it is used
     QCOMPARE(read.KeptAs, m_path + QStringLiteral(".damaged"));
     QCOMPARE(Bytes(read.KeptAs), bytes);
@@ -149,7 +149,7 @@ void TestUnexported::fileOfTheReleaseBeforeIsRead()
     file.write(bytes);
     file.close();
     const TUnexportedRead read = ReadUnexported(m_path);
-    QCOMPARE(read.Outcome, TUnexportedRead::Read);
+    QCOMPARE(read.Outcome, TReadOutcome::Read);
     QCOMPARE(read.Kept.Flows,
              (std::vector<FlowRecord>{{Ip("10.0.0.1"), Ip("8.8.8.8"), 40000, 443, 1500}}));
     QCOMPARE(read.Kept.Hosts.at(0).Ip, Ip("10.0.0.1"));

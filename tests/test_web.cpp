@@ -5,8 +5,9 @@
 #include "core/Data.h"
 #include "core/WholeFile.h"
 #include "naming/VendorList.h"
+#include "service/HostHistory.h"
 #include "web/Access.h"
-#include "web/HostHistory.h"
+#include "web/ApiJson.h"
 #include "web/JsonText.h"
 #include "web/Metrics.h"
 #include "web/ViewJson.h"
@@ -25,6 +26,7 @@ private slots:
     void jsonTextEscapesEverythingOutsideCanReach_data();
     void jsonTextEscapesEverythingOutsideCanReach();
     void hostileNamesStayText();
+    void apiRowsAreValues();
     void pageHasTheWindowsColumnsAndColours();
     void pageOrdersAndCutsTheGrids_data();
     void pageOrdersAndCutsTheGrids();
@@ -98,15 +100,57 @@ void TestWeb::hostileNamesStayText()
 {
     TDaten daten;
     MakeHostileTables(daten);
-    const QByteArray hosts = HostsJson(AllRows(daten).Hosts);
+    const QByteArray hosts = HostValues(AllRows(daten).Hosts.Rows);
     const QJsonArray rows = QJsonDocument::fromJson(hosts).array();
     QCOMPARE(rows.size(), 1);
     const QJsonObject host = rows[0].toObject();
-    QCOMPARE(host[QStringLiteral("Name")].toString(),
+    QCOMPARE(host[QStringLiteral("name")].toString(),
              QStringLiteral("<img src=x onerror=alert(1)>"));
-    QCOMPARE(host[QStringLiteral("NIC")].toString(), QStringLiteral("<b>eth0</b>"));
-    QCOMPARE(host[QStringLiteral("IP")].toString(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(host[QStringLiteral("nic")].toString(), QStringLiteral("<b>eth0</b>"));
+    QCOMPARE(host[QStringLiteral("ip")].toString(), QStringLiteral("10.0.0.7"));
     QVERIFY(!hosts.contains('<'));
+}
+
+// The API gives values a script can add up: numbers for bytes and sequences, addresses and
+// names as text, times in ISO 8601, null where there is none.
+void TestWeb::apiRowsAreValues()
+{
+    TDaten daten;
+    MakeHostileTables(daten);
+    {
+        const auto tables = daten.Lock();
+        THostRow& host = tables->HostRowAt(0);
+        host.HostUpBytes = 25'779'000'000;
+        host.HostDownBytes = 3;
+        host.HostCurrentUpBytes = 7;
+        host.HostLastTraffic = 0.5;
+        host.HostIpv6 = {{Ip("2001:db8::7"), 0}};
+        TRouterRow router;
+        router.RouterIp = Ip("10.0.0.1");
+        tables->AddRouterRow(router);
+    }
+    const RefreshView view = AllRows(daten);
+    const QJsonObject host =
+        QJsonDocument::fromJson(HostValues(view.Hosts.Rows)).array()[0].toObject();
+    QCOMPARE(host[QStringLiteral("up_bytes")].toDouble(), 25'779'000'000.0);
+    QCOMPARE(host[QStringLiteral("down_bytes")].toInt(), 3);
+    QCOMPARE(host[QStringLiteral("cup_bytes")].toInt(), 7);
+    QCOMPARE(host[QStringLiteral("cdown_bytes")].toInt(), 0);
+    QCOMPARE(host[QStringLiteral("mac")].toString(), QStringLiteral("00:11:22:33:44:55"));
+    QCOMPARE(host[QStringLiteral("online")].toBool(), true);
+    QCOMPARE(host[QStringLiteral("last_traffic")].toString(), QStringLiteral("12:00:00"));
+    QCOMPARE(host[QStringLiteral("addresses")].toArray(),
+             (QJsonArray{QStringLiteral("10.0.0.7"), QStringLiteral("2001:db8::7")}));
+    const QJsonObject client =
+        QJsonDocument::fromJson(ClientValues(view.Clients.Rows)).array()[0].toObject();
+    QCOMPARE(client[QStringLiteral("rssi")].toInt(), -61);
+    QCOMPARE(client[QStringLiteral("router")].toString(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(client[QStringLiteral("location")].toString(), QStringLiteral("hall"));
+    const QJsonObject router =
+        QJsonDocument::fromJson(RouterValues(daten.Lock()->Routers())).array()[0].toObject();
+    QCOMPARE(router[QStringLiteral("ip")].toString(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(router[QStringLiteral("up_bytes")].toInt(), 0);
+    QVERIFY(router[QStringLiteral("last_flow")].isNull());
 }
 
 void TestWeb::pageHasTheWindowsColumnsAndColours()
@@ -421,20 +465,21 @@ void TestWeb::historyFileIsNeverWrittenThroughALink()
     file.write("TarvikHistory 1\nkeep me\n");
     file.close();
     QVERIFY(QFile::link(victim, path));
-    QCOMPARE(ReadStateFile(path, 1024).Outcome, TStateFileRead::NotAFile);
+    QCOMPARE(ReadStateFile(path, 1024).Outcome, TReadOutcome::NotAFile);
     QVERIFY(WriteWholeFile(path, "new"));
     QVERIFY(!QFileInfo(path).isSymLink());
     QVERIFY(QFileInfo(path + QStringLiteral(".notafile")).isSymLink());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("TarvikHistory 1\nkeep me\n"));
-    // A link to a device, as the view itself meets it at its start.
+    // A link to a device, as the collector meets it at its start and its end.
     QVERIFY(QFile::remove(path));
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     TDaten daten;
     TCollector collector(daten, TTickers::Real(), dir.filePath(QStringLiteral("tarvik.cfg")));
-    TWebView view(daten, collector, path);
-    QCOMPARE(view.Start(TWebOptions{}), QString());
-    view.Stop();
+    collector.LoadHistory();
+    QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    collector.SaveHistory();
     QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
 }
 
@@ -526,7 +571,7 @@ void TestWeb::viewFollowsTheSettings()
     QTemporaryDir dir;
     TDaten daten;
     TCollector collector(daten, TTickers::Real(), dir.filePath(QStringLiteral("tarvik.cfg")));
-    TWebView view(daten, collector, dir.filePath(QStringLiteral("tarvik.history")));
+    TWebView view(daten, collector);
     QCOMPARE(view.Begin(std::nullopt), QString());
     QVERIFY(!view.Listening()); // off until asked for
 
@@ -558,7 +603,6 @@ void TestWeb::viewFollowsTheSettings()
     collector.ApplySettings(settings);
     QVERIFY(!view.Listening());
     QVERIFY(!collector.ErrorLine().Text().contains(QStringLiteral("Web view")));
-    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("tarvik.history"))));
 }
 
 void TestWeb::commandLine_data()

@@ -123,9 +123,9 @@ void TestWebProgram::headlessServesTheViewWithoutADisplay()
     QCOMPARE(hosts.Status, 200);
     const QJsonArray rows = QJsonDocument::fromJson(hosts.Body).array();
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows[0].toObject()[QStringLiteral("NIC")].toString(),
+    QCOMPARE(rows[0].toObject()[QStringLiteral("nic")].toString(),
              QStringLiteral("<img/src=x/onerror=alert(1)>"));
-    QCOMPARE(rows[0].toObject()[QStringLiteral("UL")].toString(), QStringLiteral("0.006 MB"));
+    QCOMPARE(rows[0].toObject()[QStringLiteral("up_bytes")].toInt(), 6000);
     QVERIFY(hosts.Headers.value("content-security-policy").contains("script-src 'self'"));
     QCOMPARE(hosts.Headers.value("content-type"), QByteArray("application/json"));
 
@@ -181,6 +181,20 @@ void TestWebProgram::historyOutlivesARestart()
     const QJsonObject after = QJsonDocument::fromJson(Ask(history).Body).object();
     const QJsonArray day = after[QStringLiteral("day")].toArray();
     QCOMPARE(day.last().toArray()[2].toInt(), 50); // and counted once, not again
+    QCOMPARE(collector.Terminate(), 0);
+
+    // The collector keeps the history without a web view too.
+    collector.Headless({});
+    QVERIFY(collector.StartAndWait());
+    router.writeDatagram(FlowDatagram(2, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 7), 30 * 1024),
+                         QHostAddress::LocalHost, 2055);
+    QCOMPARE(collector.Terminate(), 0); // what waits on the port is taken in first
+    collector.Headless({QStringLiteral("--http"), QString::number(port)});
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(collector.WaitForLine("Web view on"));
+    const QJsonArray later =
+        QJsonDocument::fromJson(Ask(history).Body).object()[QStringLiteral("day")].toArray();
+    QCOMPARE(later.last().toArray()[2].toInt(), 80);
     QCOMPARE(collector.Terminate(), 0);
 }
 

@@ -91,7 +91,8 @@ int main(int argc, char* argv[])
     TFormProtokoll log(daten);
     log.ShowAllFlows();
     saved &= Save(log, folder, "flow-log.png");
-    log.ShowFlowsOf(daten.Lock()->Hosts().value(0).HostIp);
+    const TAddress first = daten.Lock()->Hosts().value(0).HostIp; // the lock ends here
+    log.ShowFlowsOf(first);
     saved &= Save(log, folder, "flow-log-one-host.png");
     log.close();
     TFormStart splash(DisplayText(TDaten::VersionText));

@@ -194,28 +194,6 @@ void WriteFlows(TJsonText& json, const FlowLogView& flows)
     json.EndArray().EndObject();
 }
 
-// One object per row: each shown cell under its column's header, then the extras. A column
-// without a header (the client grid's status column) has nothing of its own to tell.
-template <typename Rows, typename Columns, typename Look, typename Cell, typename Extras>
-QByteArray RowObjects(const Rows& rows, const Columns& columns, Look look, Cell cell, Extras extras)
-{
-    auto shown = Shown(columns, look);
-    std::erase_if(shown, [&](int i) { return look(columns[size_t(i)]).Header.isEmpty(); });
-    TJsonText json;
-    json.BeginArray();
-    for (const auto& row : rows) {
-        json.BeginObject();
-        for (const int i : shown)
-            json.Key(look(columns[size_t(i)]).Header).String(cell(row, i));
-        extras(json, row);
-        json.EndObject();
-    }
-    json.EndArray();
-    return json.Text();
-}
-} // namespace
-
-namespace {
 // Sorts by key (a number or a text) and keeps the first rows; ties keep the table's order.
 template <typename Row, typename Key>
 void OrderRows(std::vector<Row>& rows, const TGridOrder& order, Key key)
@@ -291,39 +269,4 @@ QByteArray PageJson(RefreshView view, const FlowLogView& flows, const TGridOrder
     WriteFlows(json, flows);
     json.EndObject();
     return json.Text();
-}
-
-QByteArray RoutersJson(const RouterSection& routers)
-{
-    return RowObjects(
-        routers.Rows, RouterColumns(), RouterLook,
-        [](const auto& row, int i) { return row[size_t(i)]; }, [](TJsonText&, const auto&) {});
-}
-
-QByteArray HostsJson(const HostSection& hosts)
-{
-    return RowObjects(
-        hosts.Rows, HostColumns(), HostLook, [](const HostView& h, int i) { return h.Text(i); },
-        [](TJsonText& json, const HostView& h) {
-            json.Key("online").Bool(h.Online).Key("addresses").BeginArray();
-            for (const QString& address : h.Addresses().split(QLatin1Char('\n')))
-                json.String(address);
-            json.EndArray();
-        });
-}
-
-QByteArray ClientsJson(const ClientSection& clients)
-{
-    return RowObjects(
-        clients.Rows, ClientColumns(), ClientLook,
-        [](const ClientView& c, int i) { return c.Text(i); },
-        [](TJsonText& json, const ClientView& c) { json.Key("online").Bool(c.Online); });
-}
-
-QByteArray FlowsJson(const FlowLogView& flows)
-{
-    return RowObjects(
-        flows.Rows, FlowLogColumns(), FlowLook,
-        [](const FlowLogRowView& row, int i) { return row.Texts[size_t(i)]; },
-        [](TJsonText&, const FlowLogRowView&) {});
 }

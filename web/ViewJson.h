@@ -1,6 +1,6 @@
-// What the web view's page and its API get, as JSON, from the same values the main window
-// shows (present/): the page gets every section with its columns and colours in one answer
-// a second; the API a list of rows per table, each cell under its column's header.
+// What the web view's page gets, as JSON, from the same values the main window shows
+// (present/): every section with its columns, display texts and colours in one answer a
+// second. Scripts get values instead (web/ApiJson.h).
 #pragma once
 
 #include "present/FlowLogView.h"
@@ -25,9 +25,3 @@ void OrderClients(std::vector<ClientView>& clients, const TGridOrder& order);
 // host and client rows come ordered and cut (each section says how many there were).
 QByteArray PageJson(RefreshView view, const FlowLogView& flows, const TGridOrder& hostOrder,
                     const TGridOrder& clientOrder);
-
-// The API's answers: an array of objects, one per row.
-QByteArray RoutersJson(const RouterSection& routers);
-QByteArray HostsJson(const HostSection& hosts);
-QByteArray ClientsJson(const ClientSection& clients);
-QByteArray FlowsJson(const FlowLogView& flows);

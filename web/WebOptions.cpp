@@ -32,9 +32,9 @@ std::optional<TWebOptions> ParseListenAddress(const QString& text)
 std::optional<QByteArray> ReadPasswordFile(const QString& path, QString& whyNot)
 {
     const TStateFileRead read = ReadStateFile(path, 4096, true);
-    if (read.Outcome != TStateFileRead::Read) {
-        whyNot = read.Outcome == TStateFileRead::Missing ? QStringLiteral("there is no such file")
-                 : read.Outcome == TStateFileRead::TooLong
+    if (read.Outcome != TReadOutcome::Read) {
+        whyNot = read.Outcome == TReadOutcome::Missing ? QStringLiteral("there is no such file")
+                 : read.Outcome == TReadOutcome::TooLong
                      ? QStringLiteral("it is longer than a password")
                      : read.Why;
         return std::nullopt;

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TDaten daten;
-    daten.ReplaceNetworkLists({.LocalSubnets = {"10", "x"}});
+    daten.ReplaceNetworkLists({.LocalSubnets = {"10", "x", "2001:db8:1::/64"}});
     static qint32 count = 0;
     const QByteArray datagram(reinterpret_cast<const char*>(data), qsizetype(size));
     HandleStationDatagram(daten, datagram, TAddress::V4(0x0A0000FE), count);

@@ -1,5 +1,5 @@
 // Each host's traffic over the last hour and day.
-#include "web/HostHistory.h"
+#include "service/HostHistory.h"
 
 #include "core/Tables.h"
 

@@ -1,5 +1,5 @@
 // Address classification over the network lists.
-#include "core/AddressTests.h"
+#include "core/LocalNetwork.h"
 
 #include <algorithm>
 

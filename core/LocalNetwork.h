@@ -1,4 +1,6 @@
-// Address classification over the network lists. The lists keep what the user wrote; they
+// Which addresses are ours: the local network, the ignored addresses and the IPv6 addresses
+// station reports may tie to devices, for IPv4 and IPv6, in one place. The lists keep what
+// the user wrote; they
 // are read once, when they change, into prefixes and addresses, so that a test is a few
 // comparisons of numbers. A subnet entry is one to three parts of a dotted address
 // ("192.168.1", "10": the addresses that begin with it and a "."), or an address and the
@@ -46,6 +48,13 @@ public:
     explicit TNetworkMatch(const TNetworkLists& lists);
 
     bool IsLocal(const TAddress& address) const { return m_local.Contains(address); }
+    // Local as a device's address: in the lists, or an IPv6 address a station report tied to
+    // a device (such an address is local without a prefix); tied() tells whether it is one,
+    // asked only for an IPv6 address outside the lists.
+    template <typename Tied> bool IsLocal(const TAddress& address, Tied tied) const
+    {
+        return IsLocal(address) || (address.IsV6() && tied());
+    }
     bool IsIgnored(const TAddress& address) const { return m_ignored.Contains(address); }
     // Local and not ignored: a host the host view shows and the export sends, a "user".
     bool IsUser(const TAddress& address) const { return IsLocal(address) && !IsIgnored(address); }
@@ -65,7 +74,7 @@ private:
 // ignored; a host known by an IPv6 address has it from a station report, which makes it local.
 inline bool HostIsUser(const TNetworkMatch& network, const THostRow& host)
 {
-    return (host.HostIp.IsV6() || network.IsLocal(host.HostIp)) && !network.IsIgnored(host.HostIp);
+    return network.IsLocal(host.HostIp, [] { return true; }) && !network.IsIgnored(host.HostIp);
 }
 
 // No local network is defined: then no host is counted.

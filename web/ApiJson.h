@@ -1,0 +1,22 @@
+// The API's answers, for scripts: an array of objects, one per row, with lowercase keys;
+// byte counts and sequences are numbers, addresses, MACs and names text, times ISO 8601.
+// The page has its own answer with the window's display texts (web/ViewJson.h).
+#pragma once
+
+#include "core/Tables.h"
+#include "present/ClientGrid.h"
+#include "present/HostGrid.h"
+
+#include <QByteArray>
+#include <vector>
+
+// ip, up_bytes, down_bytes, sequence, lost_flows, last_flow.
+QByteArray RouterValues(const QList<TRouterRow>& routers);
+// ip, mac, name, nic, online, addresses, up_bytes, down_bytes, cup_bytes, cdown_bytes,
+// last_traffic, last_seen.
+QByteArray HostValues(const std::vector<HostView>& hosts);
+// mac, name, rssi, router, location, online, last_seen.
+QByteArray ClientValues(const std::vector<ClientView>& clients);
+// The flow log, newest first (only the flows of filter's addresses, where it names any):
+// src, src_port, dst, dst_port, bytes, src_local, dst_local. The caller holds the lock.
+QByteArray FlowValues(const TTables& tables, const std::vector<TAddress>& filter);
