@@ -110,7 +110,7 @@ void TCollector::LoadHistory()
     if (read.Outcome == TReadOutcome::Read)
         m_history.Load(read.Bytes);
     else if (read.Outcome == TReadOutcome::NotAFile)
-        qWarning("%s", qPrintable(ErrorText::NotAFile(QStringLiteral("tarvik.history"), read.Why,
+        qWarning("%s", qPrintable(ErrorText::NotAFile(QFileInfo(file).fileName(), read.Why,
                                                       MoveAside(file))));
     // The totals now are where counting starts; a host that appears later counts its own.
     LookAtHosts();
