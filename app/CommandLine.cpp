@@ -40,6 +40,20 @@ TCommandLine ReadCommandLine(const QStringList& arguments)
                        "password it answers only to localhost and its own address otherwise."),
         QStringLiteral("NAME"));
     parser.addOptions({help, headless, http, passwordFile, certificate, key, hostName});
+    // The usage report runs before this is read (app/UsageCommand.h); listed for --help.
+    parser.addOptions(
+        {QCommandLineOption(QStringLiteral("usage"),
+                            QStringLiteral("Prints each device's usage of the billing period from "
+                                           "tarvik-history.db in this folder, and ends; works "
+                                           "while a collector runs here.")),
+         QCommandLineOption(QStringLiteral("period"),
+                            QStringLiteral("With --usage: the billing period that begins in "
+                                           "that month."),
+                            QStringLiteral("YYYY-MM")),
+         QCommandLineOption(QStringLiteral("day"), QStringLiteral("With --usage: that day."),
+                            QStringLiteral("YYYY-MM-DD")),
+         QCommandLineOption(QStringLiteral("csv"),
+                            QStringLiteral("With --usage: CSV with a header line."))});
 
     TCommandLine line;
     if (!parser.parse(arguments)) {

@@ -1,11 +1,13 @@
 // The main window's commands: the context menus of the three grids, "special functions",
-// "Option", "Protokol", "Network", "B/W Mode", "HTTP Load", and a double click on a host.
+// "Option", "Protokol", "Network", "B/W Mode", "HTTP Load", and a double click on a host:
+// on its traffic columns its usage history, elsewhere its flows.
 // What they do to the tables is the data module's (core/Tables.h); the grids show it at the
 // next refresh. What follows from changed settings is the collector's to decide.
 #include "app/Mainfile.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
 #include "dialogs/Protokoll.h"
+#include "dialogs/UsageWindow.h"
 #include "service/Collector.h"
 #include "view/Grid.h"
 #include "view/Icons.h"
@@ -48,6 +50,8 @@ void TMainForm::SetUpCommands()
     const QIcon first(Icons::Offline()); // the first picture of the window's list
     AddContextCommand(Shown.ProfGrid2, QStringLiteral("Diese IP entfernen"), "DieseIPentfernen1",
                       first, this, [this] { DieseIPentfernen1Click(); });
+    AddContextCommand(Shown.ProfGrid2, QStringLiteral("Usage history..."), "UsageHistory1", QIcon(),
+                      this, [this] { ShowUsageOfSelectedHost(); });
     AddContextCommand(Shown.ProfGrid3, QStringLiteral("clear WLan-List"), "clearWLanList1", first,
                       this, [this] { clearWLanList1Click(); });
     AddContextCommand(Shown.ProfGrid1, QStringLiteral("delete all routers"), "deleteallrouters1",
@@ -165,9 +169,29 @@ void TMainForm::ShowPalette()
     update();
 }
 
-void TMainForm::ProfGrid2DblClick()
+void TMainForm::ProfGrid2DblClick(const QModelIndex& index)
 {
+    const int column = index.column();
+    if (column == HostColumn::Ul || column == HostColumn::Dl || column == HostColumn::Cul ||
+        column == HostColumn::Cdl) {
+        ShowUsageOfSelectedHost();
+        return;
+    }
     const std::vector<TAddress> addresses = SelectedAddresses(*Shown.ProfGrid2);
     if (!addresses.empty() && m_windows.FlowLog)
         m_windows.FlowLog->ShowFlowsOf(addresses.front());
+}
+
+// The device of the first selected host: its MAC, or its address without one.
+void TMainForm::ShowUsageOfSelectedHost()
+{
+    const std::vector<TAddress> addresses = SelectedAddresses(*Shown.ProfGrid2);
+    if (addresses.empty() || !m_windows.Usage)
+        return;
+    const TUsageRow owner = Daten.Lock()->UsageOwnerOf(addresses.front());
+    const QString caption =
+        QString::fromUtf8(owner.Device) +
+        (owner.Name == "-" ? QString()
+                           : QStringLiteral(" (%1)").arg(QString::fromUtf8(owner.Name)));
+    m_windows.Usage->ShowDevice(owner.Device, caption);
 }

@@ -19,6 +19,7 @@ class QToolButton;
 class TCollector;
 class TFormEinstellungen;
 class TFormFilter;
+class TFormUsage;
 class TFormProtokoll;
 class TStatusPanel;
 
@@ -32,6 +33,7 @@ public:
         TFormEinstellungen* Options = nullptr;
         TFormProtokoll* FlowLog = nullptr;
         TFormFilter* Network = nullptr;
+        TFormUsage* Usage = nullptr;
     };
 
     TMainForm(TDaten& daten, TCollector& collector, TTickers& tickers = TTickers::Real(),
@@ -80,7 +82,8 @@ private:
     void CoolBtn3Click(); // "Protokol"
     void CoolBtn4Click(); // "Network"
     void CoolBtn5Click(); // "B/W Mode" / "Color Mode"
-    void ProfGrid2DblClick();
+    void ProfGrid2DblClick(const QModelIndex& index);
+    void ShowUsageOfSelectedHost();
     bool Ask(const QString& question);
     void Tell(const QString& notice);
     void ShowPalette();

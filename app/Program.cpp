@@ -16,12 +16,13 @@ TProgram::TProgram(Options options)
     , FormEinstellungen(Daten, &MainForm)
     , FormProtokoll(Daten, *options.Tickers)
     , FormFilter(Daten, &MainForm)
+    , FormUsage(Collector, &MainForm)
     , FormStart(options.Splash ? std::make_unique<TFormStart>(DisplayText(TDaten::VersionText),
                                                               *options.Tickers)
                                : nullptr)
     , m_web(options.Web)
 {
-    MainForm.SetWindows({&FormEinstellungen, &FormProtokoll, &FormFilter});
+    MainForm.SetWindows({&FormEinstellungen, &FormProtokoll, &FormFilter, &FormUsage});
     connect(&MainForm, &TMainForm::FirstShown, this, &TProgram::BringIntoService);
     connect(&MainForm, &TMainForm::Closed, this, &TProgram::Close);
 }
@@ -71,6 +72,7 @@ void TProgram::Close()
     if (!Service.Stop())
         m_exitCode = 1;
     FormProtokoll.close();
+    FormUsage.close();
     QCoreApplication::quit();
 }
 

@@ -10,6 +10,7 @@
 #include "dialogs/Filter.h"
 #include "dialogs/Protokoll.h"
 #include "dialogs/Start.h"
+#include "dialogs/UsageWindow.h"
 
 #include <memory>
 
@@ -44,6 +45,7 @@ public:
     TFormEinstellungen FormEinstellungen;
     TFormProtokoll FormProtokoll;
     TFormFilter FormFilter;
+    TFormUsage FormUsage;
     std::unique_ptr<TFormStart> FormStart;
 
 private:

@@ -1,5 +1,6 @@
-// Program entry: the command line, one instance at a time, then the program (with its
-// window, or headless as a service) and its event loop.
+// Program entry: the usage report, which is no instance of its own; otherwise the command
+// line, one instance at a time, then the program (with its window, or headless as a
+// service) and its event loop.
 #include "app/CommandLine.h"
 #include "app/GuardedApplication.h"
 #include "app/Headless.h"
@@ -7,6 +8,7 @@
 #include "app/Program.h"
 #include "app/SignalCloser.h"
 #include "app/SingleInstance.h"
+#include "app/UsageCommand.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -124,5 +126,7 @@ int main(int argc, char* argv[])
 {
     CatchTerminationSignals();
     QuietPlatformNotices();
+    if (UsageReportAsked(argc, argv))
+        return RunUsageReport(argc, argv);
     return HeadlessAsked(argc, argv) ? RunHeadless(argc, argv) : RunWithWindow(argc, argv);
 }

@@ -106,6 +106,33 @@ QString ConfigNotSaved(const QString& reason)
     return QStringLiteral("tarvik.cfg could not be saved: %1").arg(reason);
 }
 
+QString HistoryReplaced(const QString& file, const QString& why, const QString& keptAs)
+{
+    return QStringLiteral("%1, the usage history, could not be used (%2); it is kept as %3 and "
+                          "a new one is begun")
+        .arg(file, why, keptAs);
+}
+
+QString HistoryNotOpened(const QString& file, const QString& why)
+{
+    return QStringLiteral("%1, the usage history, cannot be opened (%2): usage waits in memory "
+                          "until it can be written")
+        .arg(file, why);
+}
+
+QString HistoryNotWritten(const QString& why, bool diskFull, qint64 rowsGivenUp)
+{
+    QString text = diskFull ? QStringLiteral("The usage history cannot be written: the disk is "
+                                             "full. Its last minutes wait in memory until there "
+                                             "is room")
+                            : QStringLiteral("The usage history cannot be written (%1): its "
+                                             "last minutes wait in memory and are tried again")
+                                  .arg(why);
+    if (rowsGivenUp > 0)
+        text += QStringLiteral("; %1 rows of the oldest minutes were given up").arg(rowsGivenUp);
+    return text;
+}
+
 QString UnexportedNotRead(const QString& keptAs)
 {
     if (keptAs.isEmpty())

@@ -21,6 +21,8 @@ enum class TCondition {
     TableLimits,    // the service, every second: what the tables' bounds cost so far
     NoLocalNetwork, // the service, every second: no local network is defined
     WebView,        // the web view: it cannot listen as asked
+    HistoryFile,    // the service, at start-up: the usage history's file could not be used
+    HistoryWrite,   // the service: the usage history cannot be written now
 };
 
 namespace ErrorText {
@@ -58,5 +60,11 @@ QString KernelDrops(quint16 port, quint64 dropped);
 // Texts of the refresh's conditions: the hint while no local network is defined, and what
 // the tables' bounds cost so far (empty when nothing).
 QString NoLocalNetwork();
+// Of the usage history (the service): its file was replaced or cannot be opened; writing
+// fails (on a full disk, or otherwise) and what could not be written waits in memory, or
+// beyond its bound was given up.
+QString HistoryReplaced(const QString& file, const QString& why, const QString& keptAs);
+QString HistoryNotOpened(const QString& file, const QString& why);
+QString HistoryNotWritten(const QString& why, bool diskFull, qint64 rowsGivenUp);
 QString TableLimits(const TTables::TLimitCounts& counts);
 } // namespace ErrorText

@@ -31,7 +31,12 @@ QString KeepAside(const QString& path)
 
 QString MoveAside(const QString& path)
 {
-    const QString name = FreeName(path, QStringLiteral(".notafile"));
+    return MoveAside(path, QStringLiteral(".notafile"));
+}
+
+QString MoveAside(const QString& path, const QString& suffix)
+{
+    const QString name = FreeName(path, suffix);
     // The system's rename moves a link itself, never what it names.
     return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0
                ? name

@@ -10,3 +10,5 @@
 QString KeepAside(const QString& path);
 // Moves what stands at path aside, without opening it; the name it has now, or "".
 QString MoveAside(const QString& path);
+// The same under path + suffix (or with .1, .2, ... after it).
+QString MoveAside(const QString& path, const QString& suffix);

@@ -34,3 +34,8 @@ TNetworkLists Owned(const TNetworkLists& lists)
     return TNetworkLists{Owned(lists.IgnoredSubnets), Owned(lists.IgnoredAddresses),
                          Owned(lists.LocalSubnets), Owned(lists.LocalAddresses)};
 }
+
+QByteArray UsageDevice(const THostRow& host)
+{
+    return host.HostMac.isEmpty() ? host.HostIp.Text() : host.HostMac;
+}

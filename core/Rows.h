@@ -44,12 +44,28 @@ struct THostRow {
     qint64 HostUpBytes = 0;
     qint64 HostCurrentDownBytes = 0; // since the last compressed export
     qint64 HostCurrentUpBytes = 0;
+    qint64 HostUsageDownBytes = 0; // since the usage history last took them (TakeUsage)
+    qint64 HostUsageUpBytes = 0;
     QByteArray HostPortTraffic;
     double HostLastSeen = 0; // day fraction of the last station report that named it
     QByteArray HostDevice;
     QList<THostIpv6> HostIpv6; // oldest report first; for an IPv6-only device, HostIp too
 
     bool operator==(const THostRow&) const = default;
+};
+
+// The device a host's traffic is kept under in the usage history: its MAC as reported, or
+// without one its address.
+QByteArray UsageDevice(const THostRow& host);
+
+// What a device counted since the usage history last took it.
+struct TUsageRow {
+    QByteArray Device; // UsageDevice()
+    QByteArray Name;   // the host's name, "-" for none
+    qint64 Up = 0;
+    qint64 Down = 0;
+
+    bool operator==(const TUsageRow&) const = default;
 };
 
 struct TClientRow {

@@ -41,6 +41,12 @@ struct TSettings {
     // Host names (besides loopback and the address it listens on) under which the web view
     // answers without a password, separated by commas or spaces.
     QByteArray WebHostNames;
+    // The usage history: the day of the month each billing period begins on (1 to 28), and
+    // how long it keeps each step's rows.
+    qint32 BillingDay = 1;
+    qint32 HistoryMinuteDays = 2;
+    qint32 HistoryHourDays = 90;
+    qint32 HistoryDayYears = 5;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -100,6 +106,14 @@ inline const std::vector<TSettingField>& SettingFields()
          "Station reports from:", "any sender (or: 192.168.1.1, 10.0.0.0/24)"},
         {"WebHostNames", &S::WebHostNames, F::AfterTheEnd, "WebHostNames", 0,
          "Web view names:", "host names it answers to, besides localhost"},
+        {"BillingDay", &S::BillingDay, F::AfterTheEnd, "BillingDay", 1,
+         "Billing period begins on day:", "1 to 28"},
+        {"HistoryMinuteDays", &S::HistoryMinuteDays, F::AfterTheEnd, "HistoryMinuteDays", 2,
+         "Keep usage by minute (days):", "2"},
+        {"HistoryHourDays", &S::HistoryHourDays, F::AfterTheEnd, "HistoryHourDays", 90,
+         "Keep usage by hour (days):", "90"},
+        {"HistoryDayYears", &S::HistoryDayYears, F::AfterTheEnd, "HistoryDayYears", 5,
+         "Keep usage by day (years):", "5"},
     };
     return fields;
 }

@@ -74,6 +74,7 @@ int TTables::AddHostRow(const TAddress& ip, const QByteArray& mac, const QByteAr
     // export thread read of the old host is never taken off the new one's counters.
     const int place = m_hostRecency.Oldest();
     TallyReplacedHost(m_hosts[place]);
+    KeepUsageOf(m_hosts[place]);
     const THostRow old = std::exchange(m_hosts[place], std::move(row));
     m_hostIndex.Reassign(place, old, m_hosts);
     m_hostRecency.Touch(place);
@@ -94,6 +95,7 @@ void TTables::DeleteHostRow(int row)
     if (row < 0 || row >= m_hosts.size())
         return;
     const THostRow removed = m_hosts.takeAt(row);
+    KeepUsageOf(removed);
     m_hostIndex.Remove(row, removed, m_hosts);
     m_hostRecency.Remove(row);
     AddressesChanged(); // the rows after it moved up
@@ -101,10 +103,53 @@ void TTables::DeleteHostRow(int row)
 
 void TTables::ReplaceHostTable(QList<THostRow> rows)
 {
+    // What the rows that go counted is kept; the new ones count from here.
+    for (const THostRow& host : m_hosts)
+        KeepUsageOf(host);
+    for (THostRow& host : rows) {
+        host.HostUsageUpBytes = 0;
+        host.HostUsageDownBytes = 0;
+    }
     m_hosts = std::move(rows);
     m_hostIndex.Rebuild(m_hosts);
     m_hostRecency.Reset(int(m_hosts.size()));
     AddressesChanged();
+}
+
+void TTables::KeepUsageOf(const THostRow& host)
+{
+    // Taken every few seconds, so the bound is met only when a flood removes rows that all
+    // had traffic; the rest of such a flood's usage is not kept.
+    constexpr size_t kBound = 2 * size_t(kHostLimit);
+    if ((host.HostUsageUpBytes == 0 && host.HostUsageDownBytes == 0) ||
+        m_usageOfRemoved.size() >= kBound)
+        return;
+    m_usageOfRemoved.push_back(
+        {UsageDevice(host), host.HostName, host.HostUsageUpBytes, host.HostUsageDownBytes});
+}
+
+std::vector<TUsageRow> TTables::TakeUsage()
+{
+    std::vector<TUsageRow> taken = std::exchange(m_usageOfRemoved, {});
+    for (THostRow& host : m_hosts) {
+        if (host.HostUsageUpBytes == 0 && host.HostUsageDownBytes == 0)
+            continue;
+        taken.push_back(
+            {UsageDevice(host), host.HostName, host.HostUsageUpBytes, host.HostUsageDownBytes});
+        host.HostUsageUpBytes = 0;
+        host.HostUsageDownBytes = 0;
+    }
+    return taken;
+}
+
+TUsageRow TTables::UsageOwnerOf(const TAddress& address) const
+{
+    int row = FindHost(address);
+    if (row < 0)
+        row = TiedRow(address);
+    if (row < 0)
+        return {address.Text(), "-", 0, 0};
+    return {UsageDevice(m_hosts[row]), m_hosts[row].HostName, 0, 0};
 }
 
 void TTables::RemoveHostsWithAddress(const TAddress& ip)

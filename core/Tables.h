@@ -170,6 +170,12 @@ public:
     void QueueAtFront(const std::vector<FlowRecord>& records);
 
     const TLimitCounts& LimitCounts() const { return m_limits; }
+    // What each device counted since the last call, for the usage history, which alone takes
+    // it: rows removed or replaced meanwhile included, counter resets not felt.
+    std::vector<TUsageRow> TakeUsage();
+    // The device the address's usage counts to (its name too, no bytes): the host that has
+    // it, else the address itself.
+    TUsageRow UsageOwnerOf(const TAddress& address) const;
     void CountReportTooLong() { ++m_limits.ReportsTooLong; }
     void CountBadAddress() { ++m_limits.BadAddresses; }
     void CountStrangerReport() { ++m_limits.StrangerReports; }
@@ -183,6 +189,8 @@ private:
     explicit TTables(TimeSource now);
 
     void TallyReplacedHost(const THostRow& host);
+    // A row that goes keeps what it counted for the usage history, within a bound.
+    void KeepUsageOf(const THostRow& host);
     void AddressesChanged() { ++m_addressGeneration; }
     bool ReportIpv4(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
     bool ReportIpv6(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
@@ -208,6 +216,7 @@ private:
     TLastRowIndex<QByteArray> m_clientIndex;
     TRecency m_clientRecency;
     TLimitCounts m_limits;
+    std::vector<TUsageRow> m_usageOfRemoved; // until TakeUsage()
     quint64 m_addressGeneration = 0;
     std::array<FlowRecord, kFlowLogRows> m_flowLog{};
     int m_flowLogNext = 0;   // ring position of the next record

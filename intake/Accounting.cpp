@@ -25,8 +25,10 @@ inline void TDatagramAccount::CreditLocalSide(const TAddress& address, qint64 by
     THostRow& host = m_hosts[facts.HostRow];
     qint64& total = upload ? host.HostUpBytes : host.HostDownBytes;
     qint64& interval = upload ? host.HostCurrentUpBytes : host.HostCurrentDownBytes;
+    qint64& usage = upload ? host.HostUsageUpBytes : host.HostUsageDownBytes;
     total = SaturatingSum(total, bytes);
     interval = SaturatingSum(interval, bytes);
+    usage = SaturatingSum(usage, bytes);
     host.HostLastTraffic = m_now;
     m_tables.HostActive(facts.HostRow);
 }

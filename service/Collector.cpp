@@ -36,8 +36,6 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
     , TimerConditions(tickers.Make(QStringLiteral("TimerConditions"), Intervals::Conditions, this))
     , TimerHistoryLook(
           tickers.Make(QStringLiteral("TimerHistoryLook"), Intervals::HistoryLook, this))
-    , TimerHistorySave(
-          tickers.Make(QStringLiteral("TimerHistorySave"), Intervals::HistorySave, this))
 {
     // A host reported just before its first flows has its row when they are counted.
     NMUDP1.TakeInFirst(&NMUDP2);
@@ -46,7 +44,12 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
     connect(TimerClearErrorMSG, &TTicker::Ticked, &m_errorLine, &TErrorLine::Clear);
     connect(TimerConditions, &TTicker::Ticked, this, &TCollector::CheckConditions);
     connect(TimerHistoryLook, &TTicker::Ticked, this, &TCollector::LookAtHosts);
-    connect(TimerHistorySave, &TTicker::Ticked, this, &TCollector::SaveHistory);
+    connect(&m_history, &TUsageHistory::Problem, this,
+            [this](TCondition condition, const QString& text) {
+                m_errorLine.SetCondition(condition, text);
+                if (!text.isEmpty())
+                    qWarning("%s", qPrintable(text));
+            });
     // IPv6 addresses rotate: one not reported for a day no longer finds its device.
     connect(TimerConditions, &TTicker::Ticked, this, [this] { m_daten.Lock()->ForgetStaleIpv6(); });
     connect(this, &TCollector::SettingsChanged, this, &TCollector::FollowSettings);
@@ -64,7 +67,7 @@ void TCollector::BeginIntake()
     TVendorList::Registry(); // read now, before the first datagram
     LoadConfiguration();
     FollowReporterSetting();
-    LoadHistory();
+    OpenHistory();
     GiveBackUnexported();
     m_intakeEnabled = true;
     OpenListeners();
@@ -92,36 +95,34 @@ QString TCollector::UnexportedFile() const
     return QFileInfo(m_configFile).dir().filePath(QStringLiteral("tarvik.queue"));
 }
 
-QString TCollector::HistoryFile() const
+// Beside the configuration file. The history file of earlier releases names hosts by
+// their addresses: each goes to the device that has the address now.
+void TCollector::OpenHistory()
 {
-    return QFileInfo(m_configFile).dir().filePath(QStringLiteral("tarvik.history"));
+    FollowHistorySettings();
+    m_history.Open(QFileInfo(m_configFile).dir().path(), [this](const TAddress& address) {
+        return m_daten.Lock()->UsageOwnerOf(address);
+    });
+}
+
+void TCollector::FollowHistorySettings()
+{
+    const TSettings settings = m_daten.Settings();
+    m_history.Follow(
+        TCalendar(settings.BillingDay),
+        {settings.HistoryMinuteDays, settings.HistoryHourDays, settings.HistoryDayYears});
 }
 
 void TCollector::LookAtHosts()
 {
-    const auto tables = m_daten.Lock();
-    m_history.Look(tables->Hosts(), tables->NowSeconds());
-}
-
-void TCollector::LoadHistory()
-{
-    const QString file = HistoryFile();
-    const TStateFileRead read = ReadStateFile(file, THostHistory::kMaxFileBytes);
-    if (read.Outcome == TReadOutcome::Read)
-        m_history.Load(read.Bytes);
-    else if (read.Outcome == TReadOutcome::NotAFile)
-        qWarning("%s", qPrintable(ErrorText::NotAFile(QFileInfo(file).fileName(), read.Why,
-                                                      MoveAside(file))));
-    // The totals now are where counting starts; a host that appears later counts its own.
-    LookAtHosts();
-}
-
-void TCollector::SaveHistory()
-{
-    QString why;
-    if (!WriteWholeFile(HistoryFile(), m_history.Save(), &why))
-        qWarning("The hosts' traffic history cannot be saved to %s: %s", qPrintable(HistoryFile()),
-                 qPrintable(why));
+    std::vector<TUsageRow> taken;
+    qint64 now = 0;
+    {
+        const auto tables = m_daten.Lock();
+        taken = tables->TakeUsage();
+        now = tables->NowSeconds();
+    }
+    m_history.Take(taken, now);
 }
 
 // What the last run could not export goes first, before anything taken in from now on.
@@ -194,7 +195,6 @@ void TCollector::EnterService()
     CheckConditions();
     TimerConditions->Start();
     TimerHistoryLook->Start();
-    TimerHistorySave->Start();
     // Said on standard output too, for a collector started without a window.
     std::printf("%s\n", qPrintable(ServiceLine()));
     std::fflush(stdout);
@@ -246,6 +246,7 @@ void TCollector::FollowSettings()
     FollowReporterSetting();
     FollowImportSetting();
     FollowExportSetting();
+    FollowHistorySettings();
 }
 
 void TCollector::FollowReporterSetting()
@@ -304,8 +305,8 @@ bool TCollector::Shutdown()
     if (m_stopped)
         return true;
     m_stopped = true;
-    for (TTicker* timer : {TimerGetName, TimerSave, TimerClearErrorMSG, TimerConditions,
-                           TimerHistoryLook, TimerHistorySave})
+    for (TTicker* timer :
+         {TimerGetName, TimerSave, TimerClearErrorMSG, TimerConditions, TimerHistoryLook})
         timer->Stop();
     // What the routers sent before the end counts: station reports first, as always.
     NMUDP2.ReadWaiting(kWaitingAtStop);
@@ -313,7 +314,9 @@ bool TCollector::Shutdown()
     m_intakeEnabled = false;
     const bool saved = SaveConfiguration();
     LookAtHosts();
-    SaveHistory();
+    if (!m_history.Close(QDeadlineTimer(5000)))
+        qWarning("The usage history could not write its last minutes to %s",
+                 qPrintable(m_history.FilePath()));
     FinishExportThreads();
     KeepUnexported();
     return saved;

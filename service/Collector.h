@@ -1,5 +1,5 @@
 // The collector without its windows: the two UDP listeners and the intake they feed, the
-// hosts' traffic history, the timers of saving, of clearing the error line, of the history
+// devices' usage history, the timers of saving, of clearing the error line, of the history
 // and of the MAC-name import, the export threads, and the order of start-up and shutdown. The main
 // window is its face: it shows what the collector says and what the refresh computes, and forwards
 // the user's commands.
@@ -22,7 +22,7 @@
 #include "naming/MacNameImport.h"
 #include "present/StatusLines.h"
 #include "service/ErrorLine.h"
-#include "service/HostHistory.h"
+#include "service/UsageHistory.h"
 
 #include <QObject>
 #include <array>
@@ -80,14 +80,14 @@ public:
     // What the flow port took in since the start, and the station reports.
     TIntakeCounts FlowCounts() const { return m_flowIntake.Counts(); }
     quint64 StationDatagrams() const { return m_stationDatagrams; }
-    // The hosts' traffic over the last hour and day, looked at every 10 s while in service,
-    // kept in tarvik.history beside the configuration file (saved every 5 minutes and at
-    // the end, read back at the start).
-    const THostHistory& History() const { return m_history; }
-    // Looks at the hosts' totals for the history now.
+    // Every device's traffic by minute, hour, day and billing period, in tarvik-history.db
+    // beside the configuration file: what the hosts counted is taken every 10 s while in
+    // service, written a minute at a time, and at the end.
+    const TUsageHistory& History() const { return m_history; }
+    // Takes what the hosts counted into the history now.
     void LookAtHosts();
-    void LoadHistory();
-    void SaveHistory();
+    // The instant the tables take for now, in seconds since the epoch.
+    qint64 NowSeconds() const { return m_daten.Lock()->NowSeconds(); }
     // The export thread of the job, once in service.
     msgthread* ExportThread(TExportJob job) const { return m_exportThreads[size_t(job)].get(); }
 
@@ -119,7 +119,8 @@ private:
     void GiveBackUnexported();
     void KeepUnexported();
     QString UnexportedFile() const;
-    QString HistoryFile() const;
+    void OpenHistory();
+    void FollowHistorySettings();
     void OpenListeners();
     void CreateExportThreads();
     void FollowExportSetting();
@@ -129,7 +130,7 @@ private:
     TDaten& m_daten;
     QString m_configFile;
     TErrorLine m_errorLine;
-    THostHistory m_history;
+    TUsageHistory m_history;
     TFlowIntake m_flowIntake;
     TMacNameImport m_macNameImport;
     TAddressSet m_reporters; // whose station reports are taken; empty: anyone's
@@ -151,5 +152,4 @@ private:
     TTicker* TimerClearErrorMSG = nullptr;
     TTicker* TimerConditions = nullptr;
     TTicker* TimerHistoryLook = nullptr;
-    TTicker* TimerHistorySave = nullptr;
 };

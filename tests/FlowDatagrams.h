@@ -1,5 +1,5 @@
-// Builds NetFlow v5 datagrams for tests (IPv4 addresses only), and reads the fixtures of
-// tests/data.
+// Builds NetFlow v5 datagrams for tests (IPv4 addresses only) and IPFIX datagrams of IPv6
+// flows, and reads the fixtures of tests/data.
 #pragma once
 
 #include "core/FlowRecord.h"
@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <utility>
 
 inline void Put16(QByteArray& out, quint16 v)
 {
@@ -50,6 +51,39 @@ inline QByteArray FlowDatagram(quint32 sequence, quint16 count, const TAddress& 
 {
     return FlowDatagram(sequence, count,
                         QList<FlowRecord>(count, FlowRecord{src, dst, 1, 2, bytes}));
+}
+
+// An IPFIX datagram with its template: one flow of bytes from src to dst (IPv6 addresses).
+inline QByteArray Ipv6FlowDatagram(quint32 sequence, const TAddress& src, const TAddress& dst,
+                                   quint32 bytes)
+{
+    const auto address = [](QByteArray& out, const TAddress& a) {
+        Put32(out, quint32(a.High() >> 32));
+        Put32(out, quint32(a.High()));
+        Put32(out, quint32(a.Low() >> 32));
+        Put32(out, quint32(a.Low()));
+    };
+    QByteArray sets;
+    Put16(sets, 2); // the template set: 256 = source, destination, octets
+    Put16(sets, 4 + 4 + 3 * 4);
+    Put16(sets, 256);
+    Put16(sets, 3);
+    for (const auto& [type, length] : {std::pair{27, 16}, {28, 16}, {1, 4}}) {
+        Put16(sets, quint16(type));
+        Put16(sets, quint16(length));
+    }
+    Put16(sets, 256);
+    Put16(sets, 4 + 36);
+    address(sets, src);
+    address(sets, dst);
+    Put32(sets, bytes);
+    QByteArray out;
+    Put16(out, 10);
+    Put16(out, quint16(16 + sets.size()));
+    Put32(out, 1700000000);
+    Put32(out, sequence);
+    Put32(out, 0);
+    return out + sets;
 }
 
 inline QByteArray Fixture(const char* name)

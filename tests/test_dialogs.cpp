@@ -7,10 +7,14 @@
 #include "dialogs/Filter.h"
 #include "dialogs/Protokoll.h"
 #include "dialogs/Start.h"
+#include "dialogs/UsageWindow.h"
 #include "view/Grid.h"
 #include "view/PortChart.h"
 
 #include <QAction>
+#include <QBarSeries>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -169,6 +173,7 @@ private slots:
     void flowLogOpensOnEveryFlowOrOnAHost();
     void flowLogChartFollowsTheThreshold();
     void closingTheFlowLogStopsItsRefresh();
+    void usageHistoryOpensOnAHostsTraffic();
     // The splash window.
     void splashFadesInAndOutByItself();
     void splashOkWorksOnlyOnceOpaque();
@@ -591,6 +596,44 @@ void TestDialogs::blackAndWhiteModeAndBack()
              QColor(100, 137, 198));
     QCOMPARE(Base(program.Find<QWidget>("CoolMemo1")), QColor(122, 151, 194));
     QCOMPARE(program.Grid("ProfGrid2")->model()->index(0, 0).data(Qt::BackgroundRole), ageColour);
+}
+
+// A double click on a host's traffic (or its context command) opens its device's usage:
+// bars in a unit that suits them, the value under the pointer, the period's totals.
+void TestDialogs::usageHistoryOpensOnAHostsTraffic()
+{
+    Program program;
+    Fill(program);
+    program.Daten.Lock()->HostRowAt(1).HostUsageUpBytes = 3 * 1048576; // counted by its flows
+    QVERIFY(program.Timers["TimerHistoryLook"].Fire());
+    program.Form.TimerShowingTimer();
+    TFormUsage& usage = program.Shown.Program->FormUsage;
+    TProfGrid* hosts = program.Grid("ProfGrid2");
+    const QRect cell = hosts->visualRect(hosts->model()->index(1, HostColumn::Ul));
+    QTest::mouseClick(hosts->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(hosts->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(usage.isVisible());
+    QVERIFY(!program.FlowLog.isVisible());
+    QCOMPARE(usage.windowTitle(), QStringLiteral("Usage of 00:00:00:00:00:02"));
+    QCOMPARE(usage.Chart().Labels.size(), 24); // the last day by hour
+    QCOMPARE(usage.Chart().Unit, QStringLiteral("MB"));
+    QCOMPARE(usage.Chart().Up.back(), 3.0);
+    QCOMPARE(usage.Chart().Top, 5.0);
+    QVERIFY2(usage.PeriodText().startsWith(QStringLiteral("This period (since ")) &&
+                 usage.PeriodText().endsWith(QStringLiteral(": 3.0 MB, the last one: 0 B")),
+             qPrintable(usage.PeriodText()));
+    auto* series =
+        qobject_cast<QBarSeries*>(usage.findChild<QChartView*>()->chart()->series().value(0));
+    QVERIFY(series);
+    emit series->hovered(true, 23, series->barSets().first());
+    QVERIFY2(usage.HoverText().endsWith(QStringLiteral("up 3.0 MB, down 0 B")),
+             qPrintable(usage.HoverText()));
+    Tick(Named<QRadioButton>(&usage, "RangeHour"));
+    QCOMPARE(usage.Chart().Labels.size(), 60);
+    QCOMPARE(usage.Chart().Up.back(), 3.0);
+    usage.close();
+    program.Trigger("UsageHistory1"); // the context command, on the selected host
+    QVERIFY(usage.isVisible());
 }
 
 void TestDialogs::flowLogOpensOnEveryFlowOrOnAHost()

@@ -1,11 +1,10 @@
 // The web view's plain parts: JSON text, what the page and the API get, the metrics text,
-// the listening options, the hosts' history and the command line.
+// the listening options and the command line.
 #include "Printers.h"
 #include "app/CommandLine.h"
 #include "core/Data.h"
 #include "core/WholeFile.h"
 #include "naming/VendorList.h"
-#include "service/HostHistory.h"
 #include "web/Access.h"
 #include "web/ApiJson.h"
 #include "web/JsonText.h"
@@ -36,11 +35,6 @@ private slots:
     void offLoopbackNeedsPasswordAndHttps_data();
     void offLoopbackNeedsPasswordAndHttps();
     void passwordFile();
-    void historyCountsGrowthIntoMinutesAndHours();
-    void historySurvivesSaveAndLoad();
-    void historyRefusesNonsense();
-    void historyBoundsWhatItLoads();
-    void historyFileIsNeverWrittenThroughALink();
     void accessWithoutPasswordOnlyForOwnHostNames_data();
     void accessWithoutPasswordOnlyForOwnHostNames();
     void passwordGuessesCostTime();
@@ -353,134 +347,6 @@ void TestWeb::passwordFile()
     QVERIFY(why.contains(QStringLiteral("empty")));
     QVERIFY(!ReadPasswordFile(dir.filePath(QStringLiteral("missing")), why));
     QVERIFY(!ReadPasswordFile(QStringLiteral("/dev/zero"), why)); // never read without end
-}
-
-namespace {
-THostRow Host(const char* ip, qint64 up, qint64 down)
-{
-    THostRow row;
-    row.HostIp = Ip(ip);
-    row.HostUpBytes = up;
-    row.HostDownBytes = down;
-    return row;
-}
-} // namespace
-
-void TestWeb::historyCountsGrowthIntoMinutesAndHours()
-{
-    THostHistory history;
-    const qint64 t0 = 1'800'000'000 - 1'800'000'000 % 3600; // an hour's start
-    history.Look({Host("10.0.0.7", 10 * 1024, 0)}, t0);     // counting starts here
-    history.Look({Host("10.0.0.7", 30 * 1024, 5 * 1024)}, t0 + 30);
-    history.Look({Host("10.0.0.7", 40 * 1024, 5 * 1024)}, t0 + 90);
-    const auto earlier = history.Series(Ip("10.0.0.7"), t0 + 90);
-    QCOMPARE(earlier.Hour[58], (THostHistory::TPoint{t0, 20, 5}));
-    QCOMPARE(earlier.Hour[59], (THostHistory::TPoint{t0 + 60, 10, 0}));
-    history.Look({Host("10.0.0.7", 2 * 1024, 0)}, t0 + 3600 + 10); // set back to 0, grew 2 kB
-
-    const auto series = history.Series(Ip("10.0.0.7"), t0 + 3600 + 10);
-    QCOMPARE(series.Hour.size(), size_t(THostHistory::kMinutes));
-    QCOMPARE(series.Day.size(), size_t(THostHistory::kHours));
-    QCOMPARE(series.Hour.back(), (THostHistory::TPoint{t0 + 3600, 2, 0}));
-    // The minutes of an hour ago have left the hour's window; the day keeps them by hour.
-    QCOMPARE(series.Day[22], (THostHistory::TPoint{t0, 30, 5}));
-    QCOMPARE(series.Day[23], (THostHistory::TPoint{t0 + 3600, 2, 0}));
-    // A host that appears after the first look counts what it has.
-    history.Look({Host("10.0.0.7", 2 * 1024, 0), Host("10.0.0.8", 3 * 1024, 1024)}, t0 + 3600 + 20);
-    QCOMPARE(history.Series(Ip("10.0.0.8"), t0 + 3600 + 20).Hour.back(),
-             (THostHistory::TPoint{t0 + 3600, 3, 1}));
-    // An unknown host has a flat line.
-    const auto none = history.Series(Ip("10.0.0.99"), t0);
-    QVERIFY(
-        std::all_of(none.Day.begin(), none.Day.end(), [](const auto& p) { return p.UpKb == 0; }));
-    // Gone from the table for more than a day: forgotten.
-    history.Look({}, t0 + 3600 + 20 + 24 * 3600 + 1);
-    QCOMPARE(history.HostCount(), 0);
-}
-
-void TestWeb::historySurvivesSaveAndLoad()
-{
-    THostHistory history;
-    const qint64 t0 = 1'800'000'000;
-    history.Look({Host("10.0.0.7", 0, 0), Host("fd00::7", 0, 0)}, t0);
-    history.Look({Host("10.0.0.7", 4096, 1024), Host("fd00::7", 0, 2048)}, t0 + 60);
-    THostHistory loaded;
-    loaded.Load(history.Save());
-    QCOMPARE(loaded.HostCount(), 2);
-    for (const char* ip : {"10.0.0.7", "fd00::7"}) {
-        QCOMPARE(loaded.Series(Ip(ip), t0 + 60).Hour, history.Series(Ip(ip), t0 + 60).Hour);
-        QCOMPARE(loaded.Series(Ip(ip), t0 + 60).Day, history.Series(Ip(ip), t0 + 60).Day);
-    }
-    // The totals carry over: growth after the restart counts from where it was.
-    loaded.Look({Host("10.0.0.7", 8192, 1024)}, t0 + 120);
-    QCOMPARE(loaded.Series(Ip("10.0.0.7"), t0 + 120).Hour.back().UpKb, 4u);
-}
-
-void TestWeb::historyRefusesNonsense()
-{
-    THostHistory history;
-    history.Load("TarvikHistory 1\n"
-                 "not-an-address 1 2 3 m h\n"
-                 "10.0.0.1 x 2 3 m h\n"
-                 "10.0.0.2 1 2 3 m 5,1 h\n"         // a slot of two numbers
-                 "10.0.0.3 1 2 3 m 9,1,1 8,1,1 h\n" // out of order
-                 "10.0.0.4 1 2 3 7,1,1 m h\n"       // a slot before its kind
-                 "10.0.0.5 1 2 3 m 9,1,1 h 1,2,3\n");
-    QCOMPARE(history.HostCount(), 1);
-    THostHistory other;
-    other.Load("SomethingElse 1\n10.0.0.5 1 2 3 m h\n");
-    QCOMPARE(other.HostCount(), 0);
-}
-
-// Totals at the ends of their type, a file from the future, lines without end: what is
-// loaded stays sound, bounded and forgettable.
-void TestWeb::historyBoundsWhatItLoads()
-{
-    const qint64 now = 1'800'000'000;
-    THostHistory history;
-    history.Load("TarvikHistory 1\n"
-                 "10.0.0.1 -9223372036854775808 9223372036854775807 " +
-                 QByteArray::number(now * 2) + " m " + QByteArray::number(now * 2 / 60) +
-                 ",1,1 h\n" + QByteArray(64 * 1024, ' ') + "\n" + QByteArray(1 << 20, '\n') +
-                 "10.0.0.2 1 1 " + QByteArray::number(now * 2) + " m h\n");
-    QCOMPARE(history.HostCount(), 2);
-    THostRow host;
-    host.HostIp = Ip("10.0.0.1");
-    host.HostUpBytes = 5 * 1024;
-    history.Look({host}, now); // no overflow, whatever the file said
-    QCOMPARE(history.Series(Ip("10.0.0.1"), now).Hour.back().UpKb, 5u);
-    // Hosts are forgotten a day after their last look, never later than a day after now.
-    history.Look({}, now + 24 * 3600 + 1);
-    QCOMPARE(history.HostCount(), 0);
-}
-
-// A link planted where the history is kept is moved aside, never written through or read.
-void TestWeb::historyFileIsNeverWrittenThroughALink()
-{
-    QTemporaryDir dir;
-    const QString victim = dir.filePath(QStringLiteral("victim"));
-    const QString path = dir.filePath(QStringLiteral("tarvik.history"));
-    QFile file(victim);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("TarvikHistory 1\nkeep me\n");
-    file.close();
-    QVERIFY(QFile::link(victim, path));
-    QCOMPARE(ReadStateFile(path, 1024).Outcome, TReadOutcome::NotAFile);
-    QVERIFY(WriteWholeFile(path, "new"));
-    QVERIFY(!QFileInfo(path).isSymLink());
-    QVERIFY(QFileInfo(path + QStringLiteral(".notafile")).isSymLink());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("TarvikHistory 1\nkeep me\n"));
-    // A link to a device, as the collector meets it at its start and its end.
-    QVERIFY(QFile::remove(path));
-    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-    TDaten daten;
-    TCollector collector(daten, TTickers::Real(), dir.filePath(QStringLiteral("tarvik.cfg")));
-    collector.LoadHistory();
-    QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
-    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-    collector.SaveHistory();
-    QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
 }
 
 void TestWeb::accessWithoutPasswordOnlyForOwnHostNames_data()

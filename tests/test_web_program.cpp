@@ -1,11 +1,13 @@
 // The collector run headless with its web view, asked over real HTTP on loopback: no
 // display needed, the tables and metrics as the datagrams make them, read-only, bounded,
-// safe by default, and the history kept across a restart.
+// safe by default, and each device's usage kept across a restart, read with the clock faked
+// into two months.
 #include "Collector.h"
 #include "FlowDatagrams.h"
 #include "Printers.h"
 #include "core/Data.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,7 +94,7 @@ class TestWebProgram : public QObject {
     Q_OBJECT
 private slots:
     void headlessServesTheViewWithoutADisplay();
-    void historyOutlivesARestart();
+    void usageOutlivesARestartIntoTheNextMonth();
     void refusesUnsafeOrUnusableListening_data();
     void refusesUnsafeOrUnusableListening();
     void passwordAndHttps();
@@ -153,49 +155,100 @@ void TestWebProgram::headlessServesTheViewWithoutADisplay()
     QCOMPARE(head.Headers.value("content-length").toInt(), hosts.Body.size());
 
     QCOMPARE(collector.Terminate(), 0);
-    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("tarvik.history"))));
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("tarvik-history.db"))));
 }
 
-void TestWebProgram::historyOutlivesARestart()
+// The clock faked by libfaketime: a dual-stack device's traffic on 2026-03-15, a restart,
+// more on 2026-04-16. The report command, run while the collector runs, and the API give
+// each day and month its IPv4 and IPv6 bytes; a real sqlite3 reads the file meanwhile.
+void TestWebProgram::usageOutlivesARestartIntoTheNextMonth()
 {
+    const QString faketime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    if (!QFileInfo::exists(faketime))
+        QSKIP("libfaketime is not installed (Debian's faketime)");
     QTemporaryDir folder;
-    QVERIFY(SaveLocalNetwork(folder.filePath(QStringLiteral("tarvik.cfg"))));
+    {
+        TDaten daten;
+        daten.ReplaceNetworkLists({.LocalSubnets = {"10.0", "2001:db8:1::/64"}});
+        QVERIFY(daten.SaveConfig(folder.filePath(QStringLiteral("tarvik.cfg"))));
+    }
     const quint16 port = FreePort();
-    const QUrl history(QStringLiteral("http://127.0.0.1:%1/api/history?host=10.0.0.7").arg(port));
+    const QString mac = QStringLiteral("00:11:22:33:44:55");
+    const auto usage = [&](const char* from, const char* to) {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/api/usage?device=%2&step=day&from=%3&to=%4")
+                        .arg(port)
+                        .arg(mac, QLatin1String(from), QLatin1String(to)));
+    };
     Collector collector(folder.path());
     collector.Headless({QStringLiteral("--http"), QString::number(port)});
+    collector.SetEnvironment(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    collector.SetEnvironment(QStringLiteral("LD_PRELOAD"), faketime);
+    collector.SetEnvironment(QStringLiteral("FAKETIME"), QStringLiteral("@2026-03-15 12:00:00"));
     QVERIFY(collector.StartAndWait());
     QVERIFY(collector.WaitForLine("Web view on"));
     QUdpSocket router;
-    router.writeDatagram("x 10.0.0.7 y z 00:11:22:33:44:55 w eth0", QHostAddress::LocalHost, 2056);
+    const auto send = [&router](const QByteArray& datagram, quint16 udpPort) {
+        router.writeDatagram(datagram, QHostAddress::LocalHost, udpPort);
+    };
+    send("x 10.0.0.7 y z 00:11:22:33:44:55 w eth0", 2056);
+    send("x 2001:db8:1::7 y z 00:11:22:33:44:55 w eth0", 2056);
     QVERIFY(AnswerComesToHold(QUrl(QStringLiteral("http://127.0.0.1:%1/api/hosts").arg(port)),
-                              "10.0.0.7"));
-    QVERIFY(AnswerComesToHold(history, "\"hour\"")); // its counting has begun
-    router.writeDatagram(FlowDatagram(1, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 7), 50 * 1024),
-                         QHostAddress::LocalHost, 2055);
-    QVERIFY(AnswerComesToHold(history, ",0,50]"));
+                              "2001:db8:1::7"));
+    send(FlowDatagram(1, 2, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 1000), 2055);
+    send(FlowDatagram(3, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 7), 500), 2055);
+    send(Ipv6FlowDatagram(0, Ip("2a00::1"), Ip("2001:db8:1::7"), 300), 2055);
+    send(Ipv6FlowDatagram(1, Ip("2001:db8:1::7"), Ip("2a00::1"), 200), 2055);
+    QVERIFY(AnswerComesToHold(usage("2026-03-15", "2026-03-15"),
+                              R"("up_bytes":2200,"down_bytes":800)"));
     QCOMPARE(collector.Terminate(), 0);
 
+    collector.SetEnvironment(QStringLiteral("FAKETIME"), QStringLiteral("@2026-04-16 12:00:00"));
     QVERIFY(collector.StartAndWait());
     QVERIFY(collector.WaitForLine("Web view on"));
-    const QJsonObject after = QJsonDocument::fromJson(Ask(history).Body).object();
-    const QJsonArray day = after[QStringLiteral("day")].toArray();
-    QCOMPARE(day.last().toArray()[2].toInt(), 50); // and counted once, not again
+    const auto run = [&](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        process.start(program, arguments);
+        process.waitForFinished(60000);
+        return process.readAllStandardOutput();
+    };
+    const QString tarvik = QStringLiteral(TARVIK_BINARY);
+    const QString db = folder.filePath(QStringLiteral("tarvik-history.db"));
+    // While it runs: the report (no second instance, it says nothing of one) and sqlite3.
+    QCOMPARE(run(tarvik, {QStringLiteral("--usage"), QStringLiteral("--period"),
+                          QStringLiteral("2026-03"), QStringLiteral("--csv")}),
+             QByteArray("device,name,up_bytes,down_bytes,total_bytes\n"
+                        "00:11:22:33:44:55,-,2200,800,3000\n"));
+    QCOMPARE(run(QStringLiteral("sqlite3"), {db, QStringLiteral("SELECT key FROM device")}),
+             QByteArray("00:11:22:33:44:55\n"));
+    send(FlowDatagram(4, 1, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 1000), 2055);
+    send(Ipv6FlowDatagram(2, Ip("2a00::1"), Ip("2001:db8:1::7"), 50), 2055);
+    QVERIFY(
+        AnswerComesToHold(usage("2026-04-16", "2026-04-16"), R"("up_bytes":1000,"down_bytes":50)"));
+    const QJsonArray days =
+        QJsonDocument::fromJson(Ask(usage("2026-03-01", "2026-04-30")).Body).array();
+    QCOMPARE(days.size(), 61);
+    qint64 up = 0, down = 0;
+    for (const QJsonValue& day : days) {
+        const QJsonObject span = day.toObject();
+        const QString start = span[QStringLiteral("start")].toString();
+        const qint64 spanUp = span[QStringLiteral("up_bytes")].toInteger();
+        if (start == QLatin1String("2026-03-15"))
+            QCOMPARE(spanUp, 2200);
+        if (start == QLatin1String("2026-04-16"))
+            QCOMPARE(spanUp, 1000);
+        up += spanUp;
+        down += span[QStringLiteral("down_bytes")].toInteger();
+    }
+    QCOMPARE(up, 3200);
+    QCOMPARE(down, 850);
     QCOMPARE(collector.Terminate(), 0);
-
-    // The collector keeps the history without a web view too.
-    collector.Headless({});
-    QVERIFY(collector.StartAndWait());
-    router.writeDatagram(FlowDatagram(2, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 7), 30 * 1024),
-                         QHostAddress::LocalHost, 2055);
-    QCOMPARE(collector.Terminate(), 0); // what waits on the port is taken in first
-    collector.Headless({QStringLiteral("--http"), QString::number(port)});
-    QVERIFY(collector.StartAndWait());
-    QVERIFY(collector.WaitForLine("Web view on"));
-    const QJsonArray later =
-        QJsonDocument::fromJson(Ask(history).Body).object()[QStringLiteral("day")].toArray();
-    QCOMPARE(later.last().toArray()[2].toInt(), 80);
-    QCOMPARE(collector.Terminate(), 0);
+    QCOMPARE(run(tarvik, {QStringLiteral("--usage"), QStringLiteral("--period"),
+                          QStringLiteral("2026-04"), QStringLiteral("--csv")}),
+             QByteArray("device,name,up_bytes,down_bytes,total_bytes\n"
+                        "00:11:22:33:44:55,-,1000,50,1050\n"));
+    QCOMPARE(run(QStringLiteral("sqlite3"), {db, QStringLiteral("PRAGMA integrity_check")}),
+             QByteArray("ok\n"));
 }
 
 void TestWebProgram::refusesUnsafeOrUnusableListening_data()

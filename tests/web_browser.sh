@@ -82,5 +82,5 @@ python3 "$here/web_page.py" check "$base" || fail "the page in Chromium"
 
 kill -TERM "$collector"
 wait "$collector" || fail "the collector did not end cleanly on SIGTERM"
-[[ -s tarvik.history ]] || fail "no history file"
+[[ -s tarvik-history.db ]] || fail "no usage history"
 echo "PASS"

@@ -2,7 +2,8 @@
 """Drives headless Chromium over its DevTools protocol, in real time, against the web view.
 
   web_page.py check BASE_URL      the tables fill; a host reported after the page opened
-                                  appears; a hostile device name stays text
+                                  appears; a hostile device name stays text; a host's usage
+                                  chart shows its traffic, and the value under the pointer
   web_page.py ready BASE_URL      prints how long the page took to fill its tables
   web_page.py screenshot URL FILE [WIDTH HEIGHT]
 
@@ -140,6 +141,15 @@ def station(text):
         s.sendto(text.encode(), ("127.0.0.1", 2056))
 
 
+def flow(src, dst, nbytes):
+    """One NetFlow v5 record, as a router sends it."""
+    header = struct.pack(">HHIIIIBBH", 5, 1, 1000, 1700000000, 0, 1, 0, 0, 0)
+    record = struct.pack(">4s4s4sHHIIIIHHBBBBHHBBH", socket.inet_aton(src), socket.inet_aton(dst),
+                         bytes(4), 0, 0, 1, nbytes, 0, 0, 1, 2, 0, 0, 6, 0, 0, 0, 0, 0, 0)
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.sendto(header + record, ("127.0.0.1", 2055))
+
+
 def host_shown(address):
     return ("[...document.querySelectorAll('#hostTable td.online')]"
             f".some(td => td.textContent === '{address}')")
@@ -161,6 +171,23 @@ def check(base):
         assert tools.evaluate("window.__tarvik_hacked === undefined"), "a script ran"
         assert "AA:BB:CC:DD:EE:FF" in tools.evaluate("document.querySelector('#clientTable').innerText")
         print("chromium: tables filled, later host shown, hostile name stayed text")
+        # The usage chart of a host with traffic: bars on a scale, the value under the pointer.
+        flow("10.0.0.7", "8.8.8.8", 5000)
+        open_page(tools, base + "/?chart#host=10.0.0.7")  # a new page, not a new hash
+        tools.wait_for("(document.getElementById('usageChart').usage || {spans: []})"
+                       ".spans.some(s => s.up_bytes === 5000)", 30, "the usage chart with the flow")
+        tools.evaluate("""(() => {
+            const canvas = document.getElementById('usageChart'), u = canvas.usage;
+            const i = u.spans.findIndex(s => s.up_bytes === 5000);
+            const box = canvas.getBoundingClientRect(), scale = box.width / canvas.width;
+            canvas.dispatchEvent(new MouseEvent('mousemove', {
+                clientX: box.left + (u.left + (i + 0.5) * u.slot) * scale, clientY: box.top + 50}));
+        })()""")
+        hover = tools.evaluate("document.getElementById('usageHover').textContent")
+        assert "up 4.9 kB" in hover, f"the value under the pointer: {hover!r}"
+        period = tools.evaluate("document.getElementById('usagePeriod').textContent")
+        assert "This period" in period, f"the period's totals: {period!r}"
+        print(f"chromium: usage chart drawn, under the pointer: {hover}")
 
 
 def ready(base):

@@ -2,6 +2,7 @@
 #include "web/ApiJson.h"
 
 #include "core/Clock.h"
+#include "history/UsageReport.h"
 #include "web/JsonText.h"
 
 #include <algorithm>
@@ -155,6 +156,42 @@ QByteArray FlowValues(const TTables& tables, const std::vector<TAddress>& filter
             .Bool(tables.IsLocalAddress(flow->DstAddr))
             .EndObject();
     }
+    json.EndArray();
+    return json.Text();
+}
+
+QByteArray UsageValues(const std::vector<TUsagePoint>& spans, TStep step, const TCalendar& calendar)
+{
+    TJsonText json;
+    json.BeginArray();
+    for (const TUsagePoint& span : spans)
+        json.BeginObject()
+            .Key("start")
+            .String(SpanStartText(span.Start, step, calendar))
+            .Key("up_bytes")
+            .Integer(span.Up)
+            .Key("down_bytes")
+            .Integer(span.Down)
+            .EndObject();
+    json.EndArray();
+    return json.Text();
+}
+
+QByteArray UsageTotalValues(const std::vector<TUsageStore::TDeviceTotal>& devices)
+{
+    TJsonText json;
+    json.BeginArray();
+    for (const auto& device : devices)
+        json.BeginObject()
+            .Key("device")
+            .String(Text(device.Device))
+            .Key("name")
+            .String(Text(device.Name))
+            .Key("up_bytes")
+            .Integer(device.Up)
+            .Key("down_bytes")
+            .Integer(device.Down)
+            .EndObject();
     json.EndArray();
     return json.Text();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Tables.h"
+#include "history/UsageStore.h"
 #include "present/ClientGrid.h"
 #include "present/HostGrid.h"
 
@@ -20,3 +21,9 @@ QByteArray ClientValues(const std::vector<ClientView>& clients);
 // The flow log, newest first (only the flows of filter's addresses, where it names any):
 // src, src_port, dst, dst_port, bytes, src_local, dst_local. The caller holds the lock.
 QByteArray FlowValues(const TTables& tables, const std::vector<TAddress>& filter);
+
+// A device's usage, one object per span: start (ISO 8601 date or time), up_bytes, down_bytes.
+QByteArray UsageValues(const std::vector<TUsagePoint>& spans, TStep step,
+                       const TCalendar& calendar);
+// Every device's totals: device, name, up_bytes, down_bytes.
+QByteArray UsageTotalValues(const std::vector<TUsageStore::TDeviceTotal>& devices);

@@ -1,6 +1,7 @@
 // What the web view answers, path by path.
 #include "web/Routes.h"
 
+#include "history/UsageReport.h"
 #include "naming/VendorList.h"
 #include "present/FlowLogView.h"
 #include "present/Refresh.h"
@@ -63,21 +64,6 @@ ViewOptions OptionsOf(const QUrlQuery& query)
     return options;
 }
 
-QByteArray HistoryJson(const THostHistory::TSeries& series)
-{
-    TJsonText json;
-    const auto points = [&json](const char* name, const std::vector<THostHistory::TPoint>& list) {
-        json.Key(name).BeginArray();
-        for (const auto& p : list)
-            json.BeginArray().Integer(p.Start).Integer(p.UpKb).Integer(p.DownKb).EndArray();
-        json.EndArray();
-    };
-    json.BeginObject();
-    points("hour", series.Hour);
-    points("day", series.Day);
-    json.EndObject();
-    return json.Text();
-}
 } // namespace
 
 TWebRoutes::TWebRoutes(TDaten& daten, TCollector& collector)
@@ -111,6 +97,53 @@ TWebAnswer TWebRoutes::Metrics(const TServerFigures& server)
     values.WebConnections = server.OpenConnections;
     values.WebConnectionsRefused = server.ConnectionsClosed;
     return {200, "text/plain; version=0.0.4; charset=utf-8", MetricsText(values)};
+}
+
+// Straight from the history each time: a minute's write is the freshest it gets, and a
+// chart asks for it every few seconds at most.
+TWebAnswer TWebRoutes::Usage(const QUrlQuery& query)
+{
+    // Enough for two weeks by minute or two years by hour.
+    constexpr qsizetype kMostSpans = 20'000;
+    const TUsageHistory& history = m_collector.History();
+    const TCalendar& calendar = history.Calendar();
+    m_collector.LookAtHosts();
+    const qint64 now = m_daten.Lock()->NowSeconds();
+    const QString deviceText = query.queryItemValue(QStringLiteral("device"));
+    if (deviceText.isEmpty()) {
+        const qint64 from = calendar.Start(TStep::Period, now);
+        return {200, kJson,
+                UsageTotalValues(
+                    history.Totals(TStep::Period, from, calendar.Next(TStep::Period, from)))};
+    }
+    TStep step = TStep::Hour;
+    const QString stepText = query.queryItemValue(QStringLiteral("step"));
+    if (!stepText.isEmpty() && !StepOfName(stepText, &step))
+        return {400, "text/plain", "step is minute, hour, day or month.\n"};
+    const auto date = [&](const char* name, QDate otherwise) {
+        const QString text = query.queryItemValue(QLatin1String(name));
+        return text.isEmpty() ? otherwise : QDate::fromString(text, Qt::ISODate);
+    };
+    const QDate today = calendar.DateOf(now);
+    const QDate to = date("to", today);
+    const QDate from = date("from", to);
+    if (!from.isValid() || !to.isValid() || from > to)
+        return {400, "text/plain", "from and to are dates (YYYY-MM-DD), from not after to.\n"};
+    // A device by any of its addresses, or by its MAC.
+    const std::optional<TAddress> address = TAddress::Parse(deviceText.toLatin1());
+    const QByteArray device =
+        address ? m_daten.Lock()->UsageOwnerOf(*address).Device : deviceText.toUtf8();
+    const qint64 start = calendar.Start(step, calendar.StartOf(from));
+    // The whole of the last span, where it goes on past the last day (a period).
+    const qint64 end =
+        calendar.Next(step, calendar.Start(step, calendar.StartOf(to.addDays(1)) - 1));
+    const std::vector<TUsagePoint> spans =
+        EverySpan(history.Series(device, step, start, end), step, start, end, calendar, kMostSpans);
+    if (spans.empty())
+        return {400, "text/plain",
+                "That range holds too many steps: ask for fewer days or a "
+                "longer step.\n"};
+    return {200, kJson, UsageValues(spans, step, calendar)};
 }
 
 TWebAnswer TWebRoutes::Answer(const QUrl& url, const TServerFigures& server)
@@ -164,13 +197,7 @@ TWebAnswer TWebRoutes::Answer(const QUrl& url, const TServerFigures& server)
             const auto tables = m_daten.Lock();
             return FlowValues(*tables, flowFilter(*tables));
         });
-    if (path == QLatin1String("/api/history")) {
-        const auto host = TAddress::Parse(query.queryItemValue(QStringLiteral("host")).toLatin1());
-        if (!host)
-            return {400, "text/plain", "Name a host: /api/history?host=ADDRESS\n"};
-        m_collector.LookAtHosts();
-        return {200, kJson,
-                HistoryJson(m_collector.History().Series(*host, m_daten.Lock()->NowSeconds()))};
-    }
+    if (path == QLatin1String("/api/usage"))
+        return Usage(query);
     return {404, "text/plain", "Not here.\n"};
 }

@@ -6,7 +6,9 @@
 //   /                 the page (index.html with its script and style, no inline script)
 //   /api/page         what the page shows, every section in one answer, in display texts
 //   /api/routers, /api/hosts, /api/clients, /api/flows   a list of rows each, in values
-//   /api/history?host=ADDRESS   a host's traffic over the last hour and day
+//   /api/usage?device=ID&step=minute|hour|day|month&from=YYYY-MM-DD&to=YYYY-MM-DD
+//                     a device's usage per step (ID: its MAC, or any of its addresses);
+//                     without a device, every device's totals of the billing period
 //   /metrics          Prometheus text format
 #pragma once
 
@@ -16,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QUrl>
+#include <QUrlQuery>
 #include <functional>
 
 class TCollector;
@@ -45,6 +48,7 @@ public:
 private:
     TWebAnswer Cached(const QString& key, const std::function<QByteArray()>& make);
     TWebAnswer Metrics(const TServerFigures& server);
+    TWebAnswer Usage(const QUrlQuery& query);
 
     TDaten& m_daten;
     TCollector& m_collector;

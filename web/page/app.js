@@ -6,6 +6,8 @@
 const state = {
   sort: { hostTable: null, clientTable: null }, // { column, down }
   selectedHost: "",
+  usageKey: "", // what the usage chart shows, and when it was asked
+  usageAt: 0,
   failures: 0,
 };
 
@@ -139,11 +141,11 @@ function fillFlows(flows) {
   drawBars($("portChart"), flows.bars.map((b) => ({ value: b.kb, label: String(b.port), colour: b.colour })));
 }
 
-function drawBars(canvas, bars, stacked) {
+function drawBars(canvas, bars) {
   const g = canvas.getContext("2d");
   g.clearRect(0, 0, canvas.width, canvas.height);
   if (!bars.length) return;
-  const max = Math.max(1, ...bars.map((b) => (stacked ? b.up + b.down : b.value)));
+  const max = Math.max(1, ...bars.map((b) => b.value));
   const slot = canvas.width / bars.length;
   const width = Math.max(1, slot * 0.8);
   const bottom = canvas.height - 14;
@@ -151,15 +153,9 @@ function drawBars(canvas, bars, stacked) {
   g.textAlign = "center";
   bars.forEach((bar, i) => {
     const x = i * slot + (slot - width) / 2;
-    if (stacked) {
-      const up = (bar.up / max) * (bottom - 4), down = (bar.down / max) * (bottom - 4);
-      g.fillStyle = "#0000ff"; g.fillRect(x, bottom - up, width, up);
-      g.fillStyle = "#008000"; g.fillRect(x, bottom - up - down, width, down);
-    } else {
-      const h = (bar.value / max) * (bottom - 4);
-      g.fillStyle = bar.colour; g.fillRect(x, bottom - h, width, h);
-    }
-    if (bar.label && (slot > 24 || stacked)) { g.fillStyle = "#000"; g.fillText(bar.label, x + width / 2, canvas.height - 2); }
+    const h = (bar.value / max) * (bottom - 4);
+    g.fillStyle = bar.colour; g.fillRect(x, bottom - h, width, h);
+    if (bar.label && slot > 24) { g.fillStyle = "#000"; g.fillText(bar.label, x + width / 2, canvas.height - 2); }
   });
 }
 
@@ -170,22 +166,110 @@ function selectHost(key) {
   refresh();
 }
 
-function clock(seconds, withMinutes) {
-  const d = new Date(seconds * 1000);
-  const hh = String(d.getHours()).padStart(2, "0"), mm = String(d.getMinutes()).padStart(2, "0");
-  return withMinutes ? hh + ":" + mm : hh;
+// The usage chart: the ranges ask the collector per minute, hour, day or billing period
+// ("month"), and show the last spans of it.
+const ranges = {
+  hour: { step: "minute", days: 1, spans: 60 },
+  day: { step: "hour", days: 1, spans: 24 },
+  month: { step: "day", days: 30, spans: 31 },
+  year: { step: "month", days: 365, spans: 12 },
+};
+const units = [["TB", 2 ** 40], ["GB", 2 ** 30], ["MB", 2 ** 20], ["kB", 2 ** 10], ["B", 1]];
+
+function unitFor(most) {
+  return units.find(([, size]) => most >= size) || units[units.length - 1];
+}
+
+function bytesText(bytes) {
+  const [name, size] = unitFor(bytes);
+  return size === 1 ? bytes + " B" : (bytes / size).toFixed(1) + " " + name;
+}
+
+// A round end for the scale: 1, 2 or 5 times a power of ten.
+function roundTop(most) {
+  if (most <= 0) return 1;
+  const power = 10 ** Math.floor(Math.log10(most));
+  return [1, 2, 5, 10].map((f) => f * power).find((v) => v >= most);
+}
+
+function dateText(date) {
+  const two = (n) => String(n).padStart(2, "0");
+  return date.getFullYear() + "-" + two(date.getMonth() + 1) + "-" + two(date.getDate());
+}
+
+function spanLabel(start, step) {
+  if (step === "minute" || step === "hour") return start.slice(11, 16);
+  if (step === "day") return start.slice(5, 10);
+  return start.slice(0, 7);
+}
+
+function drawUsage(canvas, spans, step) {
+  const g = canvas.getContext("2d");
+  g.clearRect(0, 0, canvas.width, canvas.height);
+  const most = Math.max(0, ...spans.map((s) => Math.max(s.up_bytes, s.down_bytes)));
+  const [unit, size] = unitFor(most);
+  const top = roundTop(most / size);
+  const left = 56, bottom = canvas.height - 18, height = bottom - 10;
+  const slot = (canvas.width - left - 4) / Math.max(1, spans.length);
+  g.font = "10px sans-serif";
+  g.strokeStyle = "#ccc";
+  g.fillStyle = "#000";
+  g.textAlign = "right";
+  // Steps of a round size: 5 of 1 (or 10), 4 of 0.5 (2).
+  const steps = top / 10 ** Math.floor(Math.log10(top)) === 2 ? 4 : 5;
+  for (let i = 0; i <= steps; i++) {
+    const y = bottom - (i / steps) * height;
+    g.beginPath(); g.moveTo(left, y); g.lineTo(canvas.width, y); g.stroke();
+    g.fillText(((top * i) / steps).toLocaleString() + " " + unit, left - 4, y + 3);
+  }
+  g.textAlign = "center";
+  const every = Math.max(1, Math.ceil(spans.length / 12));
+  spans.forEach((span, i) => {
+    const x = left + i * slot, width = Math.max(1, slot * 0.4);
+    const up = (span.up_bytes / size / top) * height, down = (span.down_bytes / size / top) * height;
+    g.fillStyle = "#0000ff"; g.fillRect(x + slot * 0.1, bottom - up, width, up);
+    g.fillStyle = "#008000"; g.fillRect(x + slot * 0.5, bottom - down, width, down);
+    if (i % every === 0) { g.fillStyle = "#000"; g.fillText(spanLabel(span.start, step), x + slot / 2, canvas.height - 4); }
+  });
+  canvas.usage = { spans, step, left, slot };
+}
+
+// The value under the pointer, as text.
+function showHover(event) {
+  const canvas = event.currentTarget, usage = canvas.usage;
+  if (!usage) return;
+  const scale = canvas.width / canvas.getBoundingClientRect().width;
+  const i = Math.floor((event.offsetX * scale - usage.left) / usage.slot);
+  const span = usage.spans[i];
+  $("usageHover").textContent = span
+    ? `${span.start.replace("T", " ").slice(0, 16)}: up ${bytesText(span.up_bytes)}, down ${bytesText(span.down_bytes)}`
+    : "\u00a0";
 }
 
 async function fillHistory() {
   if (!state.selectedHost) return;
-  const answer = await fetch("/api/history?host=" + encodeURIComponent(state.selectedHost));
+  const rangeName = document.querySelector("input[name=usageRange]:checked").value;
+  const range = ranges[rangeName];
+  // The history changes by the minute: asked again every 10 seconds, or for another view.
+  const key = state.selectedHost + " " + rangeName;
+  if (state.usageKey === key && Date.now() - state.usageAt < 10000) return;
+  state.usageKey = key;
+  state.usageAt = Date.now();
+  const today = new Date();
+  const from = new Date(today.getTime() - range.days * 86400000);
+  const device = encodeURIComponent(state.selectedHost);
+  const answer = await fetch(`/api/usage?device=${device}&step=${range.step}&from=${dateText(from)}&to=${dateText(today)}`);
   if (!answer.ok) return;
-  const history = await answer.json();
-  const points = (list, minutes) => list.map(([start, up, down], i) => ({
-    up, down, label: i % (minutes ? 10 : 3) === 0 ? clock(start, minutes) : "",
-  }));
-  drawBars($("historyHour"), points(history.hour, true), true);
-  drawBars($("historyDay"), points(history.day, false), true);
+  const spans = await answer.json();
+  // The last spans up to now: the answer runs to the end of today.
+  const now = Date.now();
+  const past = spans.filter((s) => range.step === "month" || Date.parse(s.start.length === 10 ? s.start + "T00:00:00" : s.start) <= now);
+  drawUsage($("usageChart"), past.slice(-range.spans), range.step);
+  const periods = await fetch(`/api/usage?device=${device}&step=month&from=${dateText(new Date(today.getTime() - 62 * 86400000))}&to=${dateText(today)}`);
+  if (!periods.ok) return;
+  const last = (await periods.json()).slice(-2);
+  if (last.length === 2)
+    $("usagePeriod").textContent = `This period (since ${last[1].start}): ${bytesText(last[1].up_bytes + last[1].down_bytes)}, the last one: ${bytesText(last[0].up_bytes + last[0].down_bytes)}`;
 }
 
 function order(grid, tableId) {
@@ -229,7 +313,10 @@ async function refresh() {
 document.addEventListener("DOMContentLoaded", () => {
   for (const id of ["onlineHosts", "hostDevice", "onlineClients", "clientDevice", "rows"])
     $(id).addEventListener("change", refresh);
-  // "#host=ADDRESS" opens the page on that host's traffic graph and flows; "#all" with
+  for (const input of document.querySelectorAll("input[name=usageRange]"))
+    input.addEventListener("change", refresh);
+  $("usageChart").addEventListener("mousemove", showHover);
+  // "#host=ADDRESS" opens the page on that host's usage chart and flows; "#all" with
   // every host and client, online or not.
   const hash = new URLSearchParams(location.hash.slice(1));
   if (hash.has("all")) $("onlineHosts").checked = $("onlineClients").checked = false;
