@@ -15,7 +15,7 @@ TUsageWriter::~TUsageWriter()
 
 qsizetype TUsageWriter::Queue(TBatchPointer batch)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::unique_lock lock(m_mutex);
     m_waitingRows += qsizetype(batch->Rows.size());
     m_waiting.push_back(std::move(batch));
     qsizetype givenUp = 0;
@@ -25,35 +25,41 @@ qsizetype TUsageWriter::Queue(TBatchPointer batch)
         m_waitingRows -= rows;
         m_waiting.pop_front();
     }
-    m_wake.wakeAll();
+    m_wake.notify_all();
     return givenUp;
 }
 
 void TUsageWriter::SetRules(const TCalendar& calendar, const TKeepLengths& keep)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::unique_lock lock(m_mutex);
     m_calendar = calendar;
     m_keep = keep;
 }
 
 std::vector<TBatchPointer> TUsageWriter::Waiting() const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::unique_lock lock(m_mutex);
     return {m_waiting.begin(), m_waiting.end()};
 }
 
 bool TUsageWriter::Finish(QDeadlineTimer deadline)
 {
     {
-        QMutexLocker lock(&m_mutex);
-        while (isRunning() && !m_waiting.empty() && !deadline.hasExpired())
-            m_drained.wait(&m_mutex, deadline);
+        std::unique_lock lock(m_mutex);
+        const auto drained = [this] { return !isRunning() || m_waiting.empty(); };
+        if (deadline.isForever())
+            m_drained.wait(lock, drained);
+        else
+            m_drained.wait_until(lock,
+                                 std::chrono::steady_clock::now() +
+                                     std::chrono::nanoseconds(deadline.remainingTimeNSecs()),
+                                 drained);
         // Once stopped it still writes what waits, unless writing fails.
         m_stop = true;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     wait();
-    const QMutexLocker lock(&m_mutex);
+    const std::unique_lock lock(m_mutex);
     return m_waiting.empty();
 }
 
@@ -65,7 +71,7 @@ TUsageStore::TWritten TUsageWriter::WriteFront()
     TCalendar calendar;
     TKeepLengths keep;
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::unique_lock lock(m_mutex);
         batch = m_waiting.front();
         calendar = m_calendar;
         keep = m_keep;
@@ -78,23 +84,22 @@ TUsageStore::TWritten TUsageWriter::WriteFront()
     const TUsageStore::TWritten written = m_store->Write(*batch, calendar, keep);
     if (!written.Done)
         return written;
-    const QMutexLocker lock(&m_mutex);
+    const std::unique_lock lock(m_mutex);
     if (!m_waiting.empty() && m_waiting.front() == batch) {
         m_waitingRows -= qsizetype(batch->Rows.size());
         m_waiting.pop_front();
     }
     if (m_waiting.empty())
-        m_drained.wakeAll();
+        m_drained.notify_all();
     return written;
 }
 
 void TUsageWriter::run()
 {
     bool failing = false;
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     while (true) {
-        while (m_waiting.empty() && !m_stop)
-            m_wake.wait(&m_mutex);
+        m_wake.wait(lock, [this] { return !m_waiting.empty() || m_stop; });
         if (m_waiting.empty() || (m_stop && failing))
             break;
         lock.unlock();
@@ -105,10 +110,10 @@ void TUsageWriter::run()
         else if (!written.Done && !failing)
             emit WriteFailed(written.Why, written.DiskFull);
         failing = !written.Done;
-        lock.relock();
+        lock.lock();
         // After a failure, the next try in a while; at the end, none.
         if (failing && !m_stop)
-            m_wake.wait(&m_mutex, kRetryMs);
+            m_wake.wait_for(lock, std::chrono::milliseconds(kRetryMs));
     }
-    m_drained.wakeAll();
+    m_drained.notify_all();
 }

@@ -7,11 +7,11 @@
 #include "history/UsageStore.h"
 
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 using TBatchPointer = std::shared_ptr<const TUsageBatch>;
 
@@ -48,9 +48,11 @@ private:
 
     const QString m_path;
     std::unique_ptr<TUsageStore> m_store; // the thread's alone once it runs
-    mutable QMutex m_mutex;               // guards what follows
-    QWaitCondition m_wake;                // a batch came, or the end
-    QWaitCondition m_drained;             // the queue went empty
+    // Standard mutex and condition variables: ThreadSanitizer sees their waits release the
+    // mutex (those of Qt 6.4 it does not).
+    mutable std::mutex m_mutex;        // guards what follows
+    std::condition_variable m_wake;    // a batch came, or the end
+    std::condition_variable m_drained; // the queue went empty
     std::deque<TBatchPointer> m_waiting;
     qsizetype m_waitingRows = 0;
     TCalendar m_calendar;
