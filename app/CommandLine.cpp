@@ -39,7 +39,12 @@ TCommandLine ReadCommandLine(const QStringList& arguments)
         QStringLiteral("The web view answers also to requests for NAME (repeatable); without a "
                        "password it answers only to localhost and its own address otherwise."),
         QStringLiteral("NAME"));
-    parser.addOptions({help, headless, http, passwordFile, certificate, key, hostName});
+    const QCommandLineOption webhook(
+        QStringLiteral("webhook"),
+        QStringLiteral("Alerts (new devices) are posted as JSON to URL (repeatable), besides "
+                       "the webhooks of the settings."),
+        QStringLiteral("URL"));
+    parser.addOptions({help, headless, http, passwordFile, certificate, key, hostName, webhook});
     // The usage report runs before this is read (app/UsageCommand.h); listed for --help.
     parser.addOptions(
         {QCommandLineOption(QStringLiteral("usage"),
@@ -65,6 +70,7 @@ TCommandLine ReadCommandLine(const QStringList& arguments)
         return line;
     }
     line.Headless = parser.isSet(headless);
+    line.Webhooks = parser.values(webhook);
     if (!parser.isSet(http)) {
         if (parser.isSet(passwordFile) || parser.isSet(certificate) || parser.isSet(key) ||
             parser.isSet(hostName))

@@ -11,6 +11,7 @@
 struct TCommandLine {
     bool Headless = false;
     std::optional<TWebOptions> Web; // --http: fixed for the run; otherwise the settings say
+    QStringList Webhooks;           // --webhook: besides the settings' webhooks
     QString Error;                  // what makes it unusable; the program does not start
     QString Help;                   // --help: printed, and the program ends
 };

@@ -27,6 +27,7 @@ int THeadlessProgram::Run()
                              "QMYSQL driver is missing\n");
         return 1;
     }
+    Collector.AddWebhooks(m_commandLine.Webhooks);
     Service.BeginIntake();
     const QString webError = Service.EnterService(m_commandLine.Web);
     if (m_commandLine.Web && !webError.isEmpty()) {

@@ -101,6 +101,7 @@ int RunWithWindow(int argc, char* argv[])
         return code;
     try {
         TProgram program({.Web = line.Web});
+        program.Collector.AddWebhooks(line.Webhooks);
         app.OnFailure([&program](const QString& what) {
             program.Fail(what);
             QCoreApplication::exit(program.ExitCode());

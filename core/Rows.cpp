@@ -39,3 +39,12 @@ QByteArray UsageDevice(const THostRow& host)
 {
     return host.HostMac.isEmpty() ? host.HostIp.Text() : host.HostMac;
 }
+
+bool IsPrivateMac(QByteArrayView mac)
+{
+    if (mac.size() < 2)
+        return false;
+    bool number = false;
+    const int first = mac.first(2).toByteArray().toInt(&number, 16);
+    return number && (first & 0x02) != 0;
+}

@@ -58,6 +58,18 @@ struct THostRow {
 // without one its address.
 QByteArray UsageDevice(const THostRow& host);
 
+// A locally administered MAC (the second-lowest bit of its first byte set): the random
+// addresses phones and laptops take. False for what is no MAC.
+bool IsPrivateMac(QByteArrayView mac);
+
+// A MAC that a station report brought into the tables (a new host or wireless client row),
+// with the address it came with (none for a client).
+struct TReportedMac {
+    QByteArray Mac;
+    TAddress Address;
+    bool operator==(const TReportedMac&) const = default;
+};
+
 // What a device counted since the usage history last took it.
 struct TUsageRow {
     QByteArray Device; // UsageDevice()

@@ -47,6 +47,10 @@ struct TSettings {
     qint32 HistoryMinuteDays = 2;
     qint32 HistoryHourDays = 90;
     qint32 HistoryDayYears = 5;
+    // The alerts: the URLs new devices are posted to (separated by spaces), and whether a
+    // device with a private (random) MAC is announced.
+    QByteArray AlertWebhooks;
+    bool AnnouncePrivateMacs = true;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -114,6 +118,10 @@ inline const std::vector<TSettingField>& SettingFields()
          "Keep usage by hour (days):", "90"},
         {"HistoryDayYears", &S::HistoryDayYears, F::AfterTheEnd, "HistoryDayYears", 5,
          "Keep usage by day (years):", "5"},
+        {"AlertWebhooks", &S::AlertWebhooks, F::AfterTheEnd, "AlertWebhooks", 0,
+         "Alert webhooks:", "https://ntfy.sh/your-topic (space between several)"},
+        {"AnnouncePrivateMacs", &S::AnnouncePrivateMacs, F::AfterTheEnd, "AnnouncePrivateMacs", 0,
+         "Announce devices with private MACs"},
     };
     return fields;
 }

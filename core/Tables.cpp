@@ -61,6 +61,7 @@ int TTables::AddHostRow(const TAddress& ip, const QByteArray& mac, const QByteAr
     row.HostMac = mac;
     row.HostDevice = device;
     row.HostLastSeen = NowFraction();
+    MacReported(mac, ip);
     if (m_hosts.size() < kHostLimit) {
         const bool known = m_hostIndex.Find(ip) >= 0; // an earlier row stays the one found
         m_hosts.append(std::move(row));
@@ -114,6 +115,16 @@ void TTables::ReplaceHostTable(QList<THostRow> rows)
     m_hostIndex.Rebuild(m_hosts);
     m_hostRecency.Reset(int(m_hosts.size()));
     AddressesChanged();
+}
+
+void TTables::MacReported(const QByteArray& mac, const TAddress& address)
+{
+    if (mac.isEmpty())
+        return;
+    if (m_reportedMacs.size() < kReportedMacLimit)
+        m_reportedMacs.push_back({mac, address});
+    else
+        ++m_limits.MacsNotLookedAt;
 }
 
 void TTables::KeepUsageOf(const THostRow& host)
@@ -193,7 +204,10 @@ void TTables::AddOrUpdateClientRow(const QByteArray& mac, const QByteArray& rssi
         client.ClientApIp = routerIp;
         client.ClientLastSeen = now;
         m_clientRecency.Touch(row);
-    } else if (m_clients.size() < kClientLimit) {
+        return;
+    }
+    MacReported(mac, TAddress());
+    if (m_clients.size() < kClientLimit) {
         row = int(m_clients.size());
         m_clients.append(TClientRow{rssi, mac, now, routerIp, QByteArray(), location});
         m_clientIndex.Append(mac, row);

@@ -44,6 +44,7 @@ public:
         quint64 ReportsTooLong = 0;  // station reports with a field too long to keep
         quint64 BadAddresses = 0;    // address reports whose address is no IP address
         quint64 StrangerReports = 0; // station reports from senders not among the reporters
+        quint64 MacsNotLookedAt = 0; // new MACs past kReportedMacLimit, never announced
         // NetFlow v9 and IPFIX: what the templates could not do.
         TTemplateCounts Templates;
 
@@ -173,6 +174,10 @@ public:
     // What each device counted since the last call, for the usage history, which alone takes
     // it: rows removed or replaced meanwhile included, counter resets not felt.
     std::vector<TUsageRow> TakeUsage();
+    // The MACs that new host and client rows brought since the last call, for the alerts;
+    // at most kReportedMacLimit wait, the rest of a flood is counted in LimitCounts().
+    static constexpr size_t kReportedMacLimit = 10000;
+    std::vector<TReportedMac> TakeReportedMacs() { return std::exchange(m_reportedMacs, {}); }
     // The device the address's usage counts to (its name too, no bytes): the host that has
     // it, else the address itself.
     TUsageRow UsageOwnerOf(const TAddress& address) const;
@@ -191,6 +196,7 @@ private:
     void TallyReplacedHost(const THostRow& host);
     // A row that goes keeps what it counted for the usage history, within a bound.
     void KeepUsageOf(const THostRow& host);
+    void MacReported(const QByteArray& mac, const TAddress& address);
     void AddressesChanged() { ++m_addressGeneration; }
     bool ReportIpv4(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
     bool ReportIpv6(const TAddress& ip, const QByteArray& mac, const QByteArray& device);
@@ -216,7 +222,8 @@ private:
     TLastRowIndex<QByteArray> m_clientIndex;
     TRecency m_clientRecency;
     TLimitCounts m_limits;
-    std::vector<TUsageRow> m_usageOfRemoved; // until TakeUsage()
+    std::vector<TUsageRow> m_usageOfRemoved;  // until TakeUsage()
+    std::vector<TReportedMac> m_reportedMacs; // until TakeReportedMacs()
     quint64 m_addressGeneration = 0;
     std::array<FlowRecord, kFlowLogRows> m_flowLog{};
     int m_flowLogNext = 0;   // ring position of the next record

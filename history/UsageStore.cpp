@@ -25,6 +25,8 @@ CREATE TABLE IF NOT EXISTS usage_hour(device INTEGER NOT NULL, start INTEGER NOT
     up INTEGER NOT NULL, down INTEGER NOT NULL, PRIMARY KEY(device, start)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS usage_day(device INTEGER NOT NULL, start INTEGER NOT NULL,
     up INTEGER NOT NULL, down INTEGER NOT NULL, PRIMARY KEY(device, start)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS seen_mac(mac TEXT PRIMARY KEY, first_seen INTEGER NOT NULL)
+    WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS usage_period(device INTEGER NOT NULL, start INTEGER NOT NULL,
     up INTEGER NOT NULL, down INTEGER NOT NULL, PRIMARY KEY(device, start)) WITHOUT ROWID;
 )";
@@ -404,6 +406,10 @@ TUsageStore::TWritten TUsageStore::Write(const TUsageBatch& batch, const TCalend
         if (!done)
             break;
     }
+    for (const QByteArray& mac : batch.SeenMacs) {
+        TStatement seen(*this, "INSERT OR IGNORE INTO seen_mac(mac, first_seen) VALUES(?, ?)");
+        done = done && seen.Bind(1, mac).Bind(2, batch.Minute).Run();
+    }
     done = done && SetMeta("last_batch", batch.Id) && SetMeta("billing_day", calendar.BillingDay());
     if (done && rolled == 0)
         done = SetMeta("rolled_until", hour);
@@ -419,6 +425,16 @@ TUsageStore::TWritten TUsageStore::Write(const TUsageBatch& batch, const TCalend
     Exec("ROLLBACK");
     m_devices = devicesBefore; // ids made in the transaction are gone with it
     return written;
+}
+
+QSet<QByteArray> TUsageStore::SeenMacs(qsizetype limit) const
+{
+    QSet<QByteArray> seen;
+    TStatement macs(*this, "SELECT mac FROM seen_mac LIMIT ?");
+    macs.Bind(1, limit);
+    while (macs.Step() == SQLITE_ROW)
+        seen.insert(macs.Text(0));
+    return seen;
 }
 
 qint64 TUsageStore::LastBatch() const

@@ -5,6 +5,7 @@
 //   device(id, key, name, first_seen)       key: the MAC, or the address of a host without one
 //   usage_minute(start, device, up, down)   start: seconds since the epoch, UTC
 //   usage_hour / usage_day / usage_period(device, start, up, down)
+//   seen_mac(mac, first_seen)               every MAC ever announced as a new device
 //   meta(key, value)                        last_batch, rolled_until, billing_day
 //
 // Each minute's rows are written in one transaction. Minutes are rolled up into hours, days
@@ -20,6 +21,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <map>
 #include <memory>
@@ -34,6 +36,7 @@ struct TUsageBatch {
     qint64 Id = 0;
     qint64 Minute = 0; // the start of the minute
     std::vector<TUsageRow> Rows;
+    std::vector<QByteArray> SeenMacs = {}; // MACs seen for the first time (alerts)
 };
 
 struct TUsagePoint {
@@ -117,6 +120,8 @@ public:
     TTotals Totals(TStep step, qint64 from, qint64 to) const;
 
     qint64 LastBatch() const;
+    // Every MAC seen so far, at most limit of them.
+    QSet<QByteArray> SeenMacs(qsizetype limit) const;
     // The billing day the collector last wrote with; 1 for a new file.
     int BillingDay() const;
     // Any failure of a read, for the one who asked.

@@ -50,6 +50,8 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
                 if (!text.isEmpty())
                     qWarning("%s", qPrintable(text));
             });
+    connect(TimerConditions, &TTicker::Ticked, this, &TCollector::LookForNewDevices);
+    connect(&m_webhooks, &TWebhooks::Failed, &m_errorLine, &TErrorLine::Show);
     // IPv6 addresses rotate: one not reported for a day no longer finds its device.
     connect(TimerConditions, &TTicker::Ticked, this, [this] { m_daten.Lock()->ForgetStaleIpv6(); });
     connect(this, &TCollector::SettingsChanged, this, &TCollector::FollowSettings);
@@ -103,6 +105,47 @@ void TCollector::OpenHistory()
     m_history.Open(QFileInfo(m_configFile).dir().path(), [this](const TAddress& address) {
         return m_daten.Lock()->UsageOwnerOf(address);
     });
+    m_alerts.Remember(m_history.SeenMacs(TDeviceAlerts::kSeenLimit));
+    FollowAlertSettings();
+}
+
+void TCollector::AddWebhooks(const QStringList& urls)
+{
+    m_commandLineWebhooks = urls;
+    FollowAlertSettings();
+}
+
+void TCollector::FollowAlertSettings()
+{
+    const TSettings settings = m_daten.Settings();
+    m_alerts.AnnouncePrivate(settings.AnnouncePrivateMacs);
+    QStringList urls = m_commandLineWebhooks;
+    for (const QByteArray& url : settings.AlertWebhooks.simplified().split(' '))
+        if (!url.isEmpty())
+            urls.push_back(QString::fromUtf8(url));
+    QList<QUrl> receivers;
+    for (const QString& url : urls)
+        receivers.push_back(QUrl(url));
+    m_webhooks.SetReceivers(receivers);
+}
+
+// What a new device's event does: it is remembered, said on the error line and posted.
+void TCollector::LookForNewDevices()
+{
+    std::vector<TAlertEvent> events;
+    qint64 now = 0;
+    {
+        const auto tables = m_daten.Lock();
+        now = tables->NowSeconds();
+        events = m_alerts.Look(*tables, now);
+    }
+    for (const TAlertEvent& event : events) {
+        m_history.RememberSeen(event.Device, now);
+        if (!event.Announced)
+            continue;
+        m_errorLine.Show(event.Message);
+        m_webhooks.Deliver(event);
+    }
 }
 
 void TCollector::FollowHistorySettings()
@@ -247,6 +290,7 @@ void TCollector::FollowSettings()
     FollowImportSetting();
     FollowExportSetting();
     FollowHistorySettings();
+    FollowAlertSettings();
 }
 
 void TCollector::FollowReporterSetting()

@@ -21,8 +21,10 @@
 #include "intake/UdpListener.h"
 #include "naming/MacNameImport.h"
 #include "present/StatusLines.h"
+#include "service/DeviceAlerts.h"
 #include "service/ErrorLine.h"
 #include "service/UsageHistory.h"
+#include "service/Webhooks.h"
 
 #include <QObject>
 #include <array>
@@ -86,6 +88,11 @@ public:
     const TUsageHistory& History() const { return m_history; }
     // Takes what the hosts counted into the history now.
     void LookAtHosts();
+    // The webhooks of the command line, besides those of the settings.
+    void AddWebhooks(const QStringList& urls);
+    // New devices: looked for every second while in service.
+    void LookForNewDevices();
+    const TDeviceAlerts& Alerts() const { return m_alerts; }
     // The instant the tables take for now, in seconds since the epoch.
     qint64 NowSeconds() const { return m_daten.Lock()->NowSeconds(); }
     // The export thread of the job, once in service.
@@ -121,6 +128,7 @@ private:
     QString UnexportedFile() const;
     void OpenHistory();
     void FollowHistorySettings();
+    void FollowAlertSettings();
     void OpenListeners();
     void CreateExportThreads();
     void FollowExportSetting();
@@ -131,6 +139,9 @@ private:
     QString m_configFile;
     TErrorLine m_errorLine;
     TUsageHistory m_history;
+    TDeviceAlerts m_alerts;
+    TWebhooks m_webhooks;
+    QStringList m_commandLineWebhooks;
     TFlowIntake m_flowIntake;
     TMacNameImport m_macNameImport;
     TAddressSet m_reporters; // whose station reports are taken; empty: anyone's

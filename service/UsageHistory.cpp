@@ -82,6 +82,25 @@ void TUsageHistory::Follow(const TCalendar& calendar, const TKeepLengths& keep)
         m_writer->SetRules(calendar, keep);
 }
 
+void TUsageHistory::RememberSeen(const QByteArray& mac, qint64 now)
+{
+    if (m_current.Rows.empty() && m_current.SeenMacs.empty())
+        m_current.Minute = m_calendar.Start(TStep::Minute, now);
+    m_current.SeenMacs.push_back(mac);
+}
+
+QSet<QByteArray> TUsageHistory::SeenMacs(qsizetype limit) const
+{
+    const std::vector<TBatchPointer> waiting =
+        m_writer ? m_writer->Waiting() : std::vector<TBatchPointer>{};
+    QSet<QByteArray> seen = m_reader.SeenMacs(limit);
+    for (const TBatchPointer& batch : Unwritten(waiting, 0)) {
+        for (const QByteArray& mac : batch->SeenMacs)
+            seen.insert(mac);
+    }
+    return seen;
+}
+
 void TUsageHistory::Take(const std::vector<TUsageRow>& rows, qint64 now)
 {
     const qint64 minute = m_calendar.Start(TStep::Minute, now);
@@ -104,7 +123,7 @@ void TUsageHistory::Take(const std::vector<TUsageRow>& rows, qint64 now)
 
 void TUsageHistory::HandOver()
 {
-    if (m_current.Rows.empty() || !m_writer)
+    if ((m_current.Rows.empty() && m_current.SeenMacs.empty()) || !m_writer)
         return;
     m_current.Id = m_nextId++;
     auto batch = std::make_shared<const TUsageBatch>(std::exchange(m_current, {}));

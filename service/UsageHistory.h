@@ -36,6 +36,10 @@ public:
     // What the tables counted since the last look, at now: into its minute. The minute
     // before, once over, goes to the writer.
     void Take(const std::vector<TUsageRow>& rows, qint64 now);
+    // The MAC is remembered as seen at now, with the current minute.
+    void RememberSeen(const QByteArray& mac, qint64 now);
+    // Every MAC remembered, written or not, at most limit of them.
+    QSet<QByteArray> SeenMacs(qsizetype limit) const;
     // The current minute goes to the writer, which writes all that waits and ends; false
     // when some could not be written by the deadline.
     bool Close(QDeadlineTimer deadline);

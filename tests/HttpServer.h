@@ -1,6 +1,6 @@
-// A small HTTP or HTTPS server on loopback for the tests of the MAC-name import: it answers
-// each path with a chosen status, headers and body, at once or when the test releases it,
-// and remembers the requests it got.
+// A small HTTP or HTTPS server on loopback for the tests of the MAC-name import and the
+// webhooks: it answers each path with a chosen status, headers and body, at once or when the
+// test releases it, and remembers the requests it got, with their bodies.
 #pragma once
 
 #include <QHash>
@@ -22,6 +22,7 @@ public:
     struct Request {
         QByteArray Path;
         QByteArray Authorization; // the header's value, empty when it was not sent
+        QByteArray Body;          // as long as its Content-Length said
     };
 
     explicit TestHttpServer(const QHostAddress& address = QHostAddress::LocalHost)
@@ -75,15 +76,22 @@ private:
         connect(client, &QTcpSocket::readyRead, this, [this, client] {
             QByteArray& received = m_received[client];
             received += client->readAll();
-            if (!received.contains("\r\n\r\n"))
+            const qsizetype end = received.indexOf("\r\n\r\n");
+            if (end < 0)
                 return;
-            const QList<QByteArray> lines = received.left(received.indexOf("\r\n\r\n")).split('\n');
+            const QList<QByteArray> lines = received.left(end).split('\n');
             Request request;
             request.Path = lines.value(0).split(' ').value(1);
+            qsizetype length = 0;
             for (const QByteArray& line : lines) {
                 if (line.toLower().startsWith("authorization:"))
                     request.Authorization = line.mid(14).trimmed();
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
             }
+            if (received.size() < end + 4 + length)
+                return; // the body is still on its way
+            request.Body = received.mid(end + 4, length);
             Requests.append(request);
             m_received.remove(client);
             const Answer answer = m_answers.value(request.Path, Answer{404, "not here", {}, false});

@@ -251,6 +251,11 @@ void TestDialogs::everySettingWithACaptionHasAControl()
             for (const TSettingField& field : SettingFields()) {
                 if (!field.Caption)
                     continue;
+                if (std::holds_alternative<bool TSettings::*>(field.Member)) {
+                    Tick(Named<QCheckBox>(dialog, field.Control)); // a switch: a check box
+                    ++made;
+                    continue;
+                }
                 auto* edit = Named<QLineEdit>(dialog, field.Control);
                 QVERIFY2(edit, field.Name);
                 const bool number = std::holds_alternative<qint32 TSettings::*>(field.Member);
@@ -265,6 +270,8 @@ void TestDialogs::everySettingWithACaptionHasAControl()
     QCOMPARE(settings.ReportSenders, QByteArray("ReportSenders-typed"));
     QCOMPARE(settings.WebHostNames, QByteArray("WebHostNames-typed"));
     QCOMPARE(settings.WebKeyFile, QByteArray("WebKeyFile-typed"));
+    QCOMPARE(settings.BillingDay, 7);
+    QCOMPARE(settings.AnnouncePrivateMacs, false); // on by default, ticked off
 }
 
 void TestDialogs::fieldsFollowTheirSwitches()

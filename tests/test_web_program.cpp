@@ -4,6 +4,7 @@
 // into two months.
 #include "Collector.h"
 #include "FlowDatagrams.h"
+#include "HttpServer.h"
 #include "Printers.h"
 #include "core/Data.h"
 
@@ -95,6 +96,7 @@ class TestWebProgram : public QObject {
 private slots:
     void headlessServesTheViewWithoutADisplay();
     void usageOutlivesARestartIntoTheNextMonth();
+    void newDevicesGoToTheWebhookOnce();
     void refusesUnsafeOrUnusableListening_data();
     void refusesUnsafeOrUnusableListening();
     void passwordAndHttps();
@@ -249,6 +251,50 @@ void TestWebProgram::usageOutlivesARestartIntoTheNextMonth()
                         "00:11:22:33:44:55,-,1000,50,1050\n"));
     QCOMPARE(run(QStringLiteral("sqlite3"), {db, QStringLiteral("PRAGMA integrity_check")}),
              QByteArray("ok\n"));
+}
+
+// A webhook receiver on loopback: a new MAC is posted once, within seconds, not again after
+// a restart; a random MAC is marked private. /api/events and /metrics say the same.
+void TestWebProgram::newDevicesGoToTheWebhookOnce()
+{
+    TestHttpServer receiver;
+    receiver.SetAnswer("/hook", {200, "ok", {}, false});
+    QTemporaryDir folder;
+    QVERIFY(SaveLocalNetwork(folder.filePath(QStringLiteral("tarvik.cfg"))));
+    const quint16 port = FreePort();
+    Collector collector(folder.path());
+    collector.Headless({QStringLiteral("--http"), QString::number(port),
+                        QStringLiteral("--webhook"), receiver.Url(QStringLiteral("/hook"))});
+    QVERIFY(collector.StartAndWait());
+    QUdpSocket router;
+    router.writeDatagram("x 10.0.0.7 y z 00:11:22:33:44:55 w eth0", QHostAddress::LocalHost, 2056);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.Requests.size(), 1, 5000);
+    const QJsonObject first = QJsonDocument::fromJson(receiver.Requests[0].Body).object();
+    QCOMPARE(first[QStringLiteral("kind")].toString(), QStringLiteral("new-device"));
+    QCOMPARE(first[QStringLiteral("device")].toString(), QStringLiteral("00:11:22:33:44:55"));
+    QCOMPARE(first[QStringLiteral("private")].toBool(), false);
+    QCOMPARE(first[QStringLiteral("addresses")].toArray().first().toString(),
+             QStringLiteral("10.0.0.7"));
+    QVERIFY(AnswerComesToHold(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port)),
+                              "tarvik_new_devices_total 1"));
+    QCOMPARE(collector.Terminate(), 0);
+
+    QVERIFY(collector.StartAndWait());
+    router.writeDatagram("x 10.0.0.7 y z 00:11:22:33:44:55 w eth0", QHostAddress::LocalHost, 2056);
+    router.writeDatagram("x 10.0.0.9 y z 3A:11:22:33:44:99 w eth0", QHostAddress::LocalHost, 2056);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.Requests.size(), 2, 5000);
+    const QJsonObject second = QJsonDocument::fromJson(receiver.Requests[1].Body).object();
+    QCOMPARE(second[QStringLiteral("device")].toString(), QStringLiteral("3A:11:22:33:44:99"));
+    QCOMPARE(second[QStringLiteral("private")].toBool(), true);
+    const QJsonArray events =
+        QJsonDocument::fromJson(
+            Ask(QUrl(QStringLiteral("http://127.0.0.1:%1/api/events").arg(port))).Body)
+            .array();
+    QCOMPARE(events.size(), 1); // since this start
+    QCOMPARE(events[0].toObject()[QStringLiteral("device")].toString(),
+             QStringLiteral("3A:11:22:33:44:99"));
+    QCOMPARE(collector.Terminate(), 0);
+    QCOMPARE(receiver.Requests.size(), 2);
 }
 
 void TestWebProgram::refusesUnsafeOrUnusableListening_data()

@@ -3,6 +3,7 @@
 
 #include "core/Clock.h"
 #include "history/UsageReport.h"
+#include "service/Webhooks.h"
 #include "web/JsonText.h"
 
 #include <algorithm>
@@ -194,4 +195,12 @@ QByteArray UsageTotalValues(const std::vector<TUsageStore::TDeviceTotal>& device
             .EndObject();
     json.EndArray();
     return json.Text();
+}
+
+QByteArray EventValues(const std::deque<TAlertEvent>& events)
+{
+    QByteArray json = "[";
+    for (const TAlertEvent& event : events)
+        json += (json.size() > 1 ? "," : "") + AlertJson(event);
+    return json + ']';
 }

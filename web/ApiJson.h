@@ -7,6 +7,7 @@
 #include "history/UsageStore.h"
 #include "present/ClientGrid.h"
 #include "present/HostGrid.h"
+#include "service/DeviceAlerts.h"
 
 #include <QByteArray>
 #include <vector>
@@ -27,3 +28,6 @@ QByteArray UsageValues(const std::vector<TUsagePoint>& spans, TStep step,
                        const TCalendar& calendar);
 // Every device's totals: device, name, up_bytes, down_bytes.
 QByteArray UsageTotalValues(const std::vector<TUsageStore::TDeviceTotal>& devices);
+
+// The last alerts, newest first: kind, device, name, addresses, time, private, message.
+QByteArray EventValues(const std::deque<TAlertEvent>& events);

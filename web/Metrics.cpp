@@ -46,6 +46,9 @@ void IntakeFamilies(QByteArray& out, const TMetricsValues& v)
         flows.Labelled(Label("version", versions[i]), double(v.Intake.Flows[size_t(i)]));
     TFamily(out, "tarvik_station_reports_total", "counter", "Station report datagrams taken in.")
         .Sample(double(v.StationDatagrams));
+    TFamily(out, "tarvik_new_devices_total", "counter",
+            "MACs never seen before, since the start (each is one alert).")
+        .Sample(double(v.NewDevices));
     TFamily(out, "tarvik_datagrams_refused_total", "counter", "Datagrams refused, by reason.")
         .Labelled(Label("reason", "too_long"), double(v.Intake.TooLong))
         .Labelled(Label("reason", "unreadable"), double(v.Intake.Unreadable))
@@ -132,6 +135,7 @@ TMetricsValues GatherMetrics(const TCollector& collector, const TDaten& daten)
     TMetricsValues v;
     v.Intake = collector.FlowCounts();
     v.StationDatagrams = collector.StationDatagrams();
+    v.NewDevices = collector.Alerts().NewDevices();
     v.KernelDrops = collector.KernelDrops();
     for (const TExportJob job : {TExportJob::Traffic, TExportJob::State})
         if (const msgthread* thread = collector.ExportThread(job))

@@ -15,6 +15,7 @@
 struct TMetricsValues {
     TIntakeCounts Intake;
     quint64 StationDatagrams = 0;
+    quint64 NewDevices = 0; // announced or not
     TKernelDrops KernelDrops;
     TTables::TLimitCounts Limits;
     int Routers = 0;

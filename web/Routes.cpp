@@ -199,5 +199,7 @@ TWebAnswer TWebRoutes::Answer(const QUrl& url, const TServerFigures& server)
         });
     if (path == QLatin1String("/api/usage"))
         return Usage(query);
+    if (path == QLatin1String("/api/events"))
+        return {200, kJson, EventValues(m_collector.Alerts().Recent())};
     return {404, "text/plain", "Not here.\n"};
 }

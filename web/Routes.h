@@ -9,6 +9,7 @@
 //   /api/usage?device=ID&step=minute|hour|day|month&from=YYYY-MM-DD&to=YYYY-MM-DD
 //                     a device's usage per step (ID: its MAC, or any of its addresses);
 //                     without a device, every device's totals of the billing period
+//   /api/events       the last 100 alerts (new devices), newest first
 //   /metrics          Prometheus text format
 #pragma once
 

@@ -8,6 +8,7 @@ const state = {
   selectedHost: "",
   usageKey: "", // what the usage chart shows, and when it was asked
   usageAt: 0,
+  eventsAt: 0, // when the alerts were last asked for
   failures: 0,
 };
 
@@ -287,6 +288,21 @@ function query() {
   return parts.join("&");
 }
 
+// The last alerts, newest first, asked for every 10 seconds.
+async function fillEvents() {
+  if (Date.now() - state.eventsAt < 10000) return;
+  state.eventsAt = Date.now();
+  const answer = await fetch("/api/events");
+  if (!answer.ok) return;
+  const events = await answer.json();
+  $("eventCount").textContent = events.length ? `(${events.length})` : "none yet";
+  $("eventList").replaceChildren(...events.map((e) => {
+    const item = document.createElement("li");
+    item.textContent = `${e.time.replace("T", " ").slice(0, 19)}  ${e.message}`;
+    return item;
+  }));
+}
+
 let timer = null;
 async function refresh() {
   clearTimeout(timer);
@@ -299,6 +315,7 @@ async function refresh() {
     fillClients(page.clients);
     fillFlows(page.flows);
     await fillHistory();
+    await fillEvents();
     $("status").textContent = "updated " + new Date().toLocaleTimeString();
     $("status").classList.remove("stale");
     if (!document.body.dataset.ready) document.body.dataset.readyMs = String(Math.round(performance.now()));
