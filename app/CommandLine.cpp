@@ -58,7 +58,12 @@ TCommandLine ReadCommandLine(const QStringList& arguments)
          QCommandLineOption(QStringLiteral("day"), QStringLiteral("With --usage: that day."),
                             QStringLiteral("YYYY-MM-DD")),
          QCommandLineOption(QStringLiteral("csv"),
-                            QStringLiteral("With --usage: CSV with a header line."))});
+                            QStringLiteral("With --usage: CSV with a header line.")),
+         QCommandLineOption(QStringLiteral("set-quota"),
+                            QStringLiteral("--set-quota DEVICE BYTES: the device's quota per "
+                                           "billing period (0 removes it), also while a "
+                                           "collector runs here; then ends."),
+                            QStringLiteral("DEVICE"))});
 
     TCommandLine line;
     if (!parser.parse(arguments)) {

@@ -16,6 +16,8 @@
 #include "view/StatusPanel.h"
 
 #include <QAction>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -167,6 +169,34 @@ void TMainForm::ShowPalette()
     Palette::Colourise(CoolPanel4, QPalette::Window, background);
     CoolPanel2->SetBlackAndWhite(m_blackAndWhite);
     update();
+}
+
+// The quota of the first selected host's device, in bytes per billing period; 0 removes it.
+void TMainForm::SetQuotaOfSelectedHost()
+{
+    const std::vector<TAddress> addresses = SelectedAddresses(*Shown.ProfGrid2);
+    if (addresses.empty())
+        return;
+    const QByteArray device = Daten.Lock()->UsageOwnerOf(addresses.front()).Device;
+    qint64 current = 0;
+    for (const TQuota& quota : m_collector.History().Quotas())
+        if (quota.Device == device)
+            current = quota.Bytes;
+    bool given = false;
+    const QString text = QInputDialog::getText(
+        this, Caption,
+        QStringLiteral("Bytes a billing period for %1, up and down together (0: no quota):")
+            .arg(QString::fromUtf8(device)),
+        QLineEdit::Normal, QString::number(current), &given);
+    if (!given)
+        return;
+    bool number = false;
+    const qint64 bytes = text.trimmed().toLongLong(&number);
+    if (!number || bytes < 0) {
+        Tell(QStringLiteral("A quota is a number of bytes, 0 or more."));
+        return;
+    }
+    m_collector.SetQuota(device, bytes);
 }
 
 void TMainForm::ProfGrid2DblClick(const QModelIndex& index)

@@ -84,6 +84,7 @@ private:
     void CoolBtn5Click(); // "B/W Mode" / "Color Mode"
     void ProfGrid2DblClick(const QModelIndex& index);
     void ShowUsageOfSelectedHost();
+    void SetQuotaOfSelectedHost();
     bool Ask(const QString& question);
     void Tell(const QString& notice);
     void ShowPalette();

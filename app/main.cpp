@@ -1,6 +1,6 @@
-// Program entry: the usage report, which is no instance of its own; otherwise the command
-// line, one instance at a time, then the program (with its window, or headless as a
-// service) and its event loop.
+// Program entry: the usage report and the quota command, which are no instance of their own;
+// otherwise the command line, one instance at a time, then the program (with its window, or
+// headless as a service) and its event loop.
 #include "app/CommandLine.h"
 #include "app/GuardedApplication.h"
 #include "app/Headless.h"
@@ -127,7 +127,7 @@ int main(int argc, char* argv[])
 {
     CatchTerminationSignals();
     QuietPlatformNotices();
-    if (UsageReportAsked(argc, argv))
-        return RunUsageReport(argc, argv);
+    if (HistoryCommandAsked(argc, argv))
+        return RunHistoryCommand(argc, argv);
     return HeadlessAsked(argc, argv) ? RunHeadless(argc, argv) : RunWithWindow(argc, argv);
 }

@@ -145,41 +145,94 @@ TByteUnit UnitFor(qint64 most)
     return {"B", 1};
 }
 
+qint64 Forecast(qint64 used, qint64 periodStart, qint64 periodEnd, qint64 now)
+{
+    // At least a minute gone: the first seconds of a period say little of its rate.
+    const qint64 gone = std::max<qint64>(60, now - periodStart);
+    const qint64 length = std::max<qint64>(gone, periodEnd - periodStart);
+    return qint64(double(used) * double(length) / double(gone));
+}
+
+bool SetQuotaAsked(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--set-quota"));
+}
+
+TQuotaAsk ReadQuotaAsk(const QStringList& arguments)
+{
+    TQuotaAsk ask;
+    bool number = false;
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--set-quota")) {
+        ask.Device = arguments[2].toUtf8();
+        ask.Bytes = arguments[3].toLongLong(&number);
+    }
+    if (!number || ask.Bytes < 0 || ask.Device.isEmpty() || ask.Device.startsWith('-'))
+        ask.Error = QStringLiteral("--set-quota takes a device (its MAC, or the address of a "
+                                   "host without one) and bytes per billing period (0 removes "
+                                   "its quota)");
+    return ask;
+}
+
 QByteArray UsageReportText(std::vector<TUsageStore::TDeviceTotal> devices, const TReportSpan& span,
-                           bool csv)
+                           bool csv, const std::vector<TQuota>& quotas, qint64 now)
 {
     const auto total = [](const TUsageStore::TDeviceTotal& d) { return d.Up + d.Down; };
+    QHash<QByteArray, qint64> quotaOf;
+    for (const TQuota& quota : quotas) {
+        quotaOf.insert(quota.Device, quota.Bytes);
+        // A device with a quota and no traffic yet is listed too.
+        if (std::none_of(devices.begin(), devices.end(),
+                         [&](const auto& d) { return d.Device == quota.Device; }))
+            devices.push_back({quota.Device, "-", 0, 0});
+    }
     std::sort(devices.begin(), devices.end(), [&](const auto& a, const auto& b) {
         return total(a) != total(b) ? total(a) > total(b) : a.Device < b.Device;
     });
+    const bool current = span.Step == TStep::Period && span.From <= now && now < span.To;
+    // The quota, and in the current period the forecast: bytes, or a text for people.
+    const auto quotaColumns = [&](const TUsageStore::TDeviceTotal& d, bool bytes) {
+        const qint64 quota = quotaOf.value(d.Device, 0);
+        if (quota == 0)
+            return std::pair<QByteArray, QByteArray>();
+        const auto text = [bytes](qint64 n) { return bytes ? QByteArray::number(n) : ByteText(n); };
+        return std::pair(text(quota), current ? text(Forecast(total(d), span.From, span.To, now))
+                                              : QByteArray());
+    };
     QByteArray text;
     if (csv) {
-        text = "device,name,up_bytes,down_bytes,total_bytes\n";
-        for (const auto& d : devices)
+        text = "device,name,up_bytes,down_bytes,total_bytes,quota_bytes,forecast_bytes\n";
+        for (const auto& d : devices) {
+            const auto [quota, forecast] = quotaColumns(d, true);
             text += CsvField(d.Device) + ',' + CsvField(d.Name) + ',' + QByteArray::number(d.Up) +
-                    ',' + QByteArray::number(d.Down) + ',' + QByteArray::number(total(d)) + '\n';
+                    ',' + QByteArray::number(d.Down) + ',' + QByteArray::number(total(d)) + ',' +
+                    quota + ',' + forecast + '\n';
+        }
         return text;
     }
-    std::vector<std::array<QByteArray, 5>> rows{{"device", "name", "upload", "download", "total"}};
+    std::vector<std::array<QByteArray, 7>> rows{
+        {"device", "name", "upload", "download", "total", "quota", "forecast"}};
     qint64 up = 0, down = 0;
     for (const auto& d : devices) {
+        const auto [quota, forecast] = quotaColumns(d, false);
         rows.push_back({Printable(d.Device), Printable(d.Name), ByteText(d.Up), ByteText(d.Down),
-                        ByteText(total(d))});
+                        ByteText(total(d)), quota, forecast});
         up += d.Up;
         down += d.Down;
     }
     rows.push_back({"all " + QByteArray::number(devices.size()) + " devices", "", ByteText(up),
-                    ByteText(down), ByteText(up + down)});
-    std::array<qsizetype, 5> widths{};
+                    ByteText(down), ByteText(up + down), "", ""});
+    // The quota's columns where there is a quota.
+    const size_t columns = quotas.empty() ? 5 : 7;
+    std::array<qsizetype, 7> widths{};
     for (const auto& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i)
+        for (size_t i = 0; i < columns; ++i)
             widths[i] = std::max(widths[i], row[i].size());
     }
     text = "Usage in the " + span.Title + '\n';
     for (const auto& row : rows) {
         QByteArray line;
-        for (size_t i = 0; i < row.size(); ++i)
-            line += Padded(row[i], widths[i], i >= 2) + (i + 1 < row.size() ? "  " : "");
+        for (size_t i = 0; i < columns; ++i)
+            line += Padded(row[i], widths[i], i >= 2) + (i + 1 < columns ? "  " : "");
         text += line.trimmed() + '\n';
     }
     return text;

@@ -31,9 +31,22 @@ struct TReportSpan {
 };
 TReportSpan SpanOf(const TUsageAsk& ask, const TCalendar& calendar, qint64 now);
 
-// The devices with the most traffic first; CSV with a header line, or aligned columns.
+// The devices with the most traffic first; CSV with a header line, or aligned columns. A
+// device with a quota shows it, and in the current period the forecast for its end.
 QByteArray UsageReportText(std::vector<TUsageStore::TDeviceTotal> devices, const TReportSpan& span,
-                           bool csv);
+                           bool csv, const std::vector<TQuota>& quotas = {}, qint64 now = 0);
+
+// The bytes at the period's end at the average rate from its start to now.
+qint64 Forecast(qint64 used, qint64 periodStart, qint64 periodEnd, qint64 now);
+
+// "tarvik --set-quota DEVICE BYTES": the device and the bytes (0: none), or the error.
+struct TQuotaAsk {
+    QByteArray Device;
+    qint64 Bytes = 0;
+    QString Error;
+};
+bool SetQuotaAsked(const QStringList& arguments);
+TQuotaAsk ReadQuotaAsk(const QStringList& arguments);
 
 // Every span of the step over [from, to), those without traffic as 0; none when there would
 // be more than most.

@@ -27,6 +27,8 @@ CREATE TABLE IF NOT EXISTS usage_day(device INTEGER NOT NULL, start INTEGER NOT 
     up INTEGER NOT NULL, down INTEGER NOT NULL, PRIMARY KEY(device, start)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS seen_mac(mac TEXT PRIMARY KEY, first_seen INTEGER NOT NULL)
     WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS quota(device TEXT PRIMARY KEY, bytes INTEGER NOT NULL,
+    warned INTEGER NOT NULL DEFAULT 0, over INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS usage_period(device INTEGER NOT NULL, start INTEGER NOT NULL,
     up INTEGER NOT NULL, down INTEGER NOT NULL, PRIMARY KEY(device, start)) WITHOUT ROWID;
 )";
@@ -260,8 +262,26 @@ TUsageStore::TOpening TUsageStore::Open(const QString& path)
 
 bool TUsageStore::OpenForReading(const QString& path, QString* why)
 {
+    return OpenExisting(path, false, why);
+}
+
+bool TUsageStore::OpenForChange(const QString& path, QString* why)
+{
+    if (!OpenExisting(path, true, why))
+        return false;
+    // A file of an earlier release may lack the newer tables.
+    if (Exec(kSchemaSql))
+        return true;
+    *why = m_lastError;
     Close();
-    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
+    return false;
+}
+
+bool TUsageStore::OpenExisting(const QString& path, bool change, QString* why)
+{
+    Close();
+    const int flags =
+        (change ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW;
     if (!QFileInfo(path).isFile()) {
         *why = QStringLiteral("there is no %1 here").arg(QFileInfo(path).fileName());
         return false;
@@ -410,7 +430,8 @@ TUsageStore::TWritten TUsageStore::Write(const TUsageBatch& batch, const TCalend
         TStatement seen(*this, "INSERT OR IGNORE INTO seen_mac(mac, first_seen) VALUES(?, ?)");
         done = done && seen.Bind(1, mac).Bind(2, batch.Minute).Run();
     }
-    done = done && SetMeta("last_batch", batch.Id) && SetMeta("billing_day", calendar.BillingDay());
+    done = done && WriteQuotas(batch) && SetMeta("last_batch", batch.Id) &&
+           SetMeta("billing_day", calendar.BillingDay());
     if (done && rolled == 0)
         done = SetMeta("rolled_until", hour);
     else if (done && rolled < hour)
@@ -425,6 +446,40 @@ TUsageStore::TWritten TUsageStore::Write(const TUsageBatch& batch, const TCalend
     Exec("ROLLBACK");
     m_devices = devicesBefore; // ids made in the transaction are gone with it
     return written;
+}
+
+bool TUsageStore::SetQuota(const QByteArray& device, qint64 bytes)
+{
+    if (bytes <= 0) {
+        TStatement remove(*this, "DELETE FROM quota WHERE device = ?");
+        return remove.Bind(1, device).Run();
+    }
+    TStatement set(*this, "INSERT INTO quota(device, bytes) VALUES(?, ?) "
+                          "ON CONFLICT(device) DO UPDATE SET bytes = excluded.bytes");
+    return set.Bind(1, device).Bind(2, bytes).Run();
+}
+
+std::vector<TQuota> TUsageStore::Quotas() const
+{
+    std::vector<TQuota> quotas;
+    TStatement read(*this, "SELECT device, bytes, warned, over FROM quota ORDER BY device");
+    while (read.Step() == SQLITE_ROW)
+        quotas.push_back({read.Text(0), read.Integer(1), read.Integer(2), read.Integer(3)});
+    return quotas;
+}
+
+bool TUsageStore::WriteQuotas(const TUsageBatch& batch)
+{
+    for (const TQuota& quota : batch.QuotaChanges) {
+        if (!SetQuota(quota.Device, quota.Bytes))
+            return false;
+    }
+    for (const TQuota& marks : batch.QuotaMarks) {
+        TStatement mark(*this, "UPDATE quota SET warned = ?, over = ? WHERE device = ?");
+        if (!mark.Bind(1, marks.Warned).Bind(2, marks.Over).Bind(3, marks.Device).Run())
+            return false;
+    }
+    return true;
 }
 
 QSet<QByteArray> TUsageStore::SeenMacs(qsizetype limit) const

@@ -6,6 +6,7 @@
 //   usage_minute(start, device, up, down)   start: seconds since the epoch, UTC
 //   usage_hour / usage_day / usage_period(device, start, up, down)
 //   seen_mac(mac, first_seen)               every MAC ever announced as a new device
+//   quota(device, bytes, warned, over)      bytes per period; periods of its 80 %, 100 %
 //   meta(key, value)                        last_batch, rolled_until, billing_day
 //
 // Each minute's rows are written in one transaction. Minutes are rolled up into hours, days
@@ -30,6 +31,16 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// A device's quota: bytes per billing period, up and down together; the periods (their
+// starts) in which its 80 % and its 100 % were announced.
+struct TQuota {
+    QByteArray Device;
+    qint64 Bytes = 0; // 0: none (to remove it)
+    qint64 Warned = 0;
+    qint64 Over = 0;
+    bool operator==(const TQuota&) const = default;
+};
+
 // One minute's usage, as the collector hands it over. Ids grow with every batch, across
 // restarts: the store keeps the last one written.
 struct TUsageBatch {
@@ -37,6 +48,8 @@ struct TUsageBatch {
     qint64 Minute = 0; // the start of the minute
     std::vector<TUsageRow> Rows;
     std::vector<QByteArray> SeenMacs = {}; // MACs seen for the first time (alerts)
+    std::vector<TQuota> QuotaChanges = {}; // quotas set (or removed) in the window
+    std::vector<TQuota> QuotaMarks = {};   // 80 % and 100 % announced
 };
 
 struct TUsagePoint {
@@ -86,6 +99,12 @@ public:
     // Opens it for reading only: never writes, never makes one, never takes a lock a writer
     // waits for. False with the reason when it cannot.
     bool OpenForReading(const QString& path, QString* why);
+    // Opens an existing file of ours for a change made beside a running collector (the
+    // quota command): never makes one, never moves one aside.
+    bool OpenForChange(const QString& path, QString* why);
+    // Sets the device's quota (0 removes it). False with LastError() when it failed.
+    bool SetQuota(const QByteArray& device, qint64 bytes);
+    std::vector<TQuota> Quotas() const;
     bool IsOpen() const { return m_db != nullptr; }
     void Close();
 
@@ -135,6 +154,8 @@ private:
     bool MakeSchema();
     qint64 Meta(const char* key, qint64 otherwise) const;
     bool BeginRead(qint64* lastBatch, qint64* rolled) const;
+    bool OpenExisting(const QString& path, bool change, QString* why);
+    bool WriteQuotas(const TUsageBatch& batch);
     bool SetMeta(const char* key, qint64 value);
     qint64 DeviceId(const TUsageRow& row);
     bool AddRow(TStep step, qint64 device, qint64 start, qint64 up, qint64 down);

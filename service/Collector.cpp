@@ -5,6 +5,7 @@
 #include "core/KeepAside.h"
 #include "core/WholeFile.h"
 #include "export/TrafficExport.h"
+#include "history/UsageReport.h"
 #include "intake/StationIntake.h"
 #include "naming/VendorList.h"
 
@@ -51,6 +52,7 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
                     qWarning("%s", qPrintable(text));
             });
     connect(TimerConditions, &TTicker::Ticked, this, &TCollector::LookForNewDevices);
+    connect(TimerHistoryLook, &TTicker::Ticked, this, &TCollector::LookAtQuotas);
     connect(&m_webhooks, &TWebhooks::Failed, &m_errorLine, &TErrorLine::Show);
     // IPv6 addresses rotate: one not reported for a day no longer finds its device.
     connect(TimerConditions, &TTicker::Ticked, this, [this] { m_daten.Lock()->ForgetStaleIpv6(); });
@@ -141,11 +143,43 @@ void TCollector::LookForNewDevices()
     }
     for (const TAlertEvent& event : events) {
         m_history.RememberSeen(event.Device, now);
-        if (!event.Announced)
-            continue;
-        m_errorLine.Show(event.Message);
-        m_webhooks.Deliver(event);
+        if (event.Announced)
+            Announce(event);
     }
+}
+
+void TCollector::Announce(const TAlertEvent& event)
+{
+    m_errorLine.Show(event.Message);
+    m_webhooks.Deliver(event);
+}
+
+void TCollector::LookAtQuotas()
+{
+    const qint64 now = NowSeconds();
+    const TCalendar& calendar = m_history.Calendar();
+    const qint64 period = calendar.Start(TStep::Period, now);
+    const qint64 end = calendar.Next(TStep::Period, period);
+    std::vector<TQuotaState> states;
+    for (const TQuota& quota : m_history.Quotas()) {
+        qint64 used = 0;
+        for (const TUsagePoint& point : m_history.Series(quota.Device, TStep::Period, period, end))
+            used += point.Up + point.Down;
+        states.push_back({quota, used, Forecast(used, period, end, now)});
+    }
+    for (TAlertEvent& event : m_alerts.LookAtQuotas(states, period, now)) {
+        for (const TQuotaState& state : states) {
+            if (state.Quota.Device == event.Device)
+                m_history.RememberQuotaMarks(state.Quota, now);
+        }
+        Announce(event);
+    }
+}
+
+void TCollector::SetQuota(const QByteArray& device, qint64 bytes)
+{
+    m_history.SetQuota({device, std::max<qint64>(bytes, 0), 0, 0}, NowSeconds());
+    LookAtQuotas();
 }
 
 void TCollector::FollowHistorySettings()

@@ -92,6 +92,9 @@ public:
     void AddWebhooks(const QStringList& urls);
     // New devices: looked for every second while in service.
     void LookForNewDevices();
+    // Quotas: looked at with every look at the hosts (every 10 s), and set (0 removes).
+    void LookAtQuotas();
+    void SetQuota(const QByteArray& device, qint64 bytes);
     const TDeviceAlerts& Alerts() const { return m_alerts; }
     // The instant the tables take for now, in seconds since the epoch.
     qint64 NowSeconds() const { return m_daten.Lock()->NowSeconds(); }
@@ -129,6 +132,7 @@ private:
     void OpenHistory();
     void FollowHistorySettings();
     void FollowAlertSettings();
+    void Announce(const TAlertEvent& event);
     void OpenListeners();
     void CreateExportThreads();
     void FollowExportSetting();

@@ -1,6 +1,8 @@
 // New devices on the network.
 #include "service/DeviceAlerts.h"
 
+#include <algorithm>
+
 std::vector<TAlertEvent> TDeviceAlerts::Look(TTables& tables, qint64 now)
 {
     std::vector<TAlertEvent> events;
@@ -12,9 +14,7 @@ std::vector<TAlertEvent> TDeviceAlerts::Look(TTables& tables, qint64 now)
         // Remembered either way; not announced when private ones are not wanted.
         event.Announced = !event.Private || m_announcePrivate;
         ++m_newDevices;
-        m_recent.push_front(event);
-        if (m_recent.size() > kRecent)
-            m_recent.pop_back();
+        Keep(event);
         events.push_back(std::move(event));
     }
     return events;
@@ -63,4 +63,51 @@ TAlertEvent TDeviceAlerts::Event(const TTables& tables, const TReportedMac& repo
                              "(%4).")
                   .arg(mac, at, QString::fromUtf8(probably), QString::fromUtf8(event.Name));
     return event;
+}
+
+void TDeviceAlerts::Keep(const TAlertEvent& event)
+{
+    m_recent.push_front(event);
+    if (m_recent.size() > kRecent)
+        m_recent.pop_back();
+}
+
+std::vector<TAlertEvent> TDeviceAlerts::LookAtQuotas(std::vector<TQuotaState>& quotas,
+                                                     qint64 periodStart, qint64 now)
+{
+    std::vector<TAlertEvent> events;
+    for (TQuotaState& state : quotas) {
+        TQuota& quota = state.Quota;
+        if (quota.Bytes <= 0)
+            continue;
+        const int percent = int(std::min<qint64>(state.Used * 100 / quota.Bytes, 100000));
+        const bool over = percent >= 100 && quota.Over != periodStart;
+        const bool warned = percent >= 80 && quota.Warned != periodStart;
+        if (!over && !warned)
+            continue;
+        // Past 100 % at once: one event, and the 80 % is not said after it.
+        quota.Warned = periodStart;
+        if (percent >= 100)
+            quota.Over = periodStart;
+        TAlertEvent event;
+        event.Kind = "quota";
+        event.Device = quota.Device;
+        event.Name = "-";
+        event.Time = now;
+        event.Percent = percent;
+        event.UsedBytes = state.Used;
+        event.QuotaBytes = quota.Bytes;
+        event.ForecastBytes = state.Forecast;
+        event.Message = QStringLiteral("%1 has used %2 % of its quota this period (%3 of %4 "
+                                       "bytes); at this rate %5 bytes by the period's end.")
+                            .arg(QString::fromUtf8(quota.Device))
+                            .arg(percent)
+                            .arg(state.Used)
+                            .arg(quota.Bytes)
+                            .arg(state.Forecast);
+        Keep(event);
+        events.push_back(std::move(event));
+    }
+    m_quotas = quotas;
+    return events;
 }

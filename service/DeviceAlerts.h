@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/Tables.h"
+#include "history/UsageStore.h"
 
 #include <QList>
 #include <QSet>
@@ -17,14 +18,27 @@
 #include <vector>
 
 struct TAlertEvent {
-    QByteArray Kind = "new-device";
-    QByteArray Device; // its MAC
-    QByteArray Name;   // "-" for none
+    QByteArray Kind = "new-device"; // or "quota"
+    QByteArray Device;              // its MAC
+    QByteArray Name;                // "-" for none
     QList<QByteArray> Addresses;
     qint64 Time = 0; // seconds since the epoch
     bool Private = false;
     QString Message;       // one plain sentence for people
     bool Announced = true; // false: a private MAC while those are not announced
+    // Of a quota event: the share of the quota used, the period's bytes so far, the quota,
+    // and the period's bytes at its end at the average rate so far.
+    int Percent = 0;
+    qint64 UsedBytes = 0;
+    qint64 QuotaBytes = 0;
+    qint64 ForecastBytes = 0;
+};
+
+// A device's quota looked at: its period's bytes so far and its forecast for the period.
+struct TQuotaState {
+    TQuota Quota;
+    qint64 Used = 0;
+    qint64 Forecast = 0;
 };
 
 class TDeviceAlerts {
@@ -40,15 +54,24 @@ public:
     // The new devices among the MACs the tables brought since the last look, at now.
     std::vector<TAlertEvent> Look(TTables& tables, qint64 now);
 
+    // Each quota with its period's bytes: a quota passing 80 % and again 100 % of its
+    // bytes gives one event each per period. The quotas' marks change with the events.
+    std::vector<TAlertEvent> LookAtQuotas(std::vector<TQuotaState>& quotas, qint64 periodStart,
+                                          qint64 now);
+
     // The last kRecent events, newest first, and how many there were since the start.
     const std::deque<TAlertEvent>& Recent() const { return m_recent; }
     quint64 NewDevices() const { return m_newDevices; }
+    // The quotas as last looked at, for the metrics.
+    const std::vector<TQuotaState>& QuotasLookedAt() const { return m_quotas; }
 
 private:
     TAlertEvent Event(const TTables& tables, const TReportedMac& reported, qint64 now) const;
+    void Keep(const TAlertEvent& event);
 
     QSet<QByteArray> m_seen;
     std::deque<TAlertEvent> m_recent;
+    std::vector<TQuotaState> m_quotas;
     quint64 m_newDevices = 0;
     bool m_announcePrivate = true;
 };

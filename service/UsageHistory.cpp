@@ -82,11 +82,58 @@ void TUsageHistory::Follow(const TCalendar& calendar, const TKeepLengths& keep)
         m_writer->SetRules(calendar, keep);
 }
 
+TUsageBatch& TUsageHistory::Current(qint64 now)
+{
+    if (m_current.Rows.empty() && m_current.SeenMacs.empty() && m_current.QuotaChanges.empty() &&
+        m_current.QuotaMarks.empty())
+        m_current.Minute = m_calendar.Start(TStep::Minute, now);
+    return m_current;
+}
+
 void TUsageHistory::RememberSeen(const QByteArray& mac, qint64 now)
 {
-    if (m_current.Rows.empty() && m_current.SeenMacs.empty())
-        m_current.Minute = m_calendar.Start(TStep::Minute, now);
-    m_current.SeenMacs.push_back(mac);
+    Current(now).SeenMacs.push_back(mac);
+}
+
+void TUsageHistory::SetQuota(const TQuota& quota, qint64 now)
+{
+    Current(now).QuotaChanges.push_back(quota);
+}
+
+void TUsageHistory::RememberQuotaMarks(const TQuota& marks, qint64 now)
+{
+    Current(now).QuotaMarks.push_back(marks);
+}
+
+std::vector<TQuota> TUsageHistory::Quotas() const
+{
+    const std::vector<TBatchPointer> waiting =
+        m_writer ? m_writer->Waiting() : std::vector<TBatchPointer>{};
+    std::map<QByteArray, TQuota> quotas;
+    for (const TQuota& quota : m_reader.Quotas())
+        quotas[quota.Device] = quota;
+    for (const TBatchPointer& batch : Unwritten(waiting, 0)) {
+        for (const TQuota& change : batch->QuotaChanges) {
+            if (change.Bytes <= 0) {
+                quotas.erase(change.Device);
+                continue;
+            }
+            TQuota& quota = quotas[change.Device];
+            quota.Device = change.Device;
+            quota.Bytes = change.Bytes;
+        }
+        for (const TQuota& marks : batch->QuotaMarks) {
+            const auto found = quotas.find(marks.Device);
+            if (found != quotas.end()) {
+                found->second.Warned = marks.Warned;
+                found->second.Over = marks.Over;
+            }
+        }
+    }
+    std::vector<TQuota> all;
+    for (auto& [device, quota] : quotas)
+        all.push_back(std::move(quota));
+    return all;
 }
 
 QSet<QByteArray> TUsageHistory::SeenMacs(qsizetype limit) const
@@ -123,7 +170,9 @@ void TUsageHistory::Take(const std::vector<TUsageRow>& rows, qint64 now)
 
 void TUsageHistory::HandOver()
 {
-    if ((m_current.Rows.empty() && m_current.SeenMacs.empty()) || !m_writer)
+    if ((m_current.Rows.empty() && m_current.SeenMacs.empty() && m_current.QuotaChanges.empty() &&
+         m_current.QuotaMarks.empty()) ||
+        !m_writer)
         return;
     m_current.Id = m_nextId++;
     auto batch = std::make_shared<const TUsageBatch>(std::exchange(m_current, {}));

@@ -40,6 +40,11 @@ public:
     void RememberSeen(const QByteArray& mac, qint64 now);
     // Every MAC remembered, written or not, at most limit of them.
     QSet<QByteArray> SeenMacs(qsizetype limit) const;
+    // Quotas: set (0 removes one) and the periods of their announcements, written with the
+    // current minute; every quota, the file's with what is not written yet.
+    void SetQuota(const TQuota& quota, qint64 now);
+    void RememberQuotaMarks(const TQuota& marks, qint64 now);
+    std::vector<TQuota> Quotas() const;
     // The current minute goes to the writer, which writes all that waits and ends; false
     // when some could not be written by the deadline.
     bool Close(QDeadlineTimer deadline);
@@ -58,6 +63,8 @@ signals:
 
 private:
     void HandOver();
+    // The current minute, begun at now if it holds nothing yet.
+    TUsageBatch& Current(qint64 now);
     // The batches not in the file as of its last batch, and the current minute.
     std::vector<TBatchPointer> Unwritten(const std::vector<TBatchPointer>& waiting,
                                          qint64 lastBatch) const;

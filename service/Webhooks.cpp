@@ -22,6 +22,12 @@ QByteArray AlertJson(const TAlertEvent& event)
                   QDateTime::fromSecsSinceEpoch(event.Time).toString(Qt::ISODate));
     if (event.Kind == "new-device")
         object.insert(QStringLiteral("private"), event.Private);
+    if (event.Kind == "quota") {
+        object.insert(QStringLiteral("percent"), event.Percent);
+        object.insert(QStringLiteral("used_bytes"), event.UsedBytes);
+        object.insert(QStringLiteral("quota_bytes"), event.QuotaBytes);
+        object.insert(QStringLiteral("forecast_bytes"), event.ForecastBytes);
+    }
     object.insert(QStringLiteral("message"), event.Message);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

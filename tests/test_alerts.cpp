@@ -4,6 +4,7 @@
 #include "HttpServer.h"
 #include "Printers.h"
 #include "core/Data.h"
+#include "history/UsageReport.h"
 #include "service/DeviceAlerts.h"
 #include "service/UsageHistory.h"
 #include "service/Webhooks.h"
@@ -42,6 +43,7 @@ class TestAlerts : public QObject {
 private slots:
     void newDevicesAreAnnouncedOnce_data();
     void newDevicesAreAnnouncedOnce();
+    void quotasAreAnnouncedAt80And100PercentOncePerPeriod();
     void webhooksPostEachEventAndTryAgain();
     void aStormGivesAtMostSixtyAMinute();
 };
@@ -122,6 +124,48 @@ void TestAlerts::newDevicesAreAnnouncedOnce()
     }
     QCOMPARE(said, messages);
     QVERIFY(history.Close(QDeadlineTimer(30000)));
+}
+
+// The period's bytes growing past 80 % and 100 % of a quota of 10,000 bytes, then a new
+// period: one event at each, with the forecast at the period's average rate.
+void TestAlerts::quotasAreAnnouncedAt80And100PercentOncePerPeriod()
+{
+    const TCalendar calendar(1, QTimeZone::utc());
+    const qint64 march = calendar.PeriodStartingIn(2026, 3),
+                 april = calendar.Next(TStep::Period, march);
+    const qint64 halfway = march + (april - march) / 2;
+    TDeviceAlerts alerts;
+    TQuota quota{"00:11:22:33:44:55", 10000, 0, 0};
+    // "PERCENT USED FORECAST" of each quota event.
+    const auto look = [&](qint64 used, qint64 period, qint64 now) {
+        const qint64 end = calendar.Next(TStep::Period, period);
+        std::vector<TQuotaState> states{{quota, used, Forecast(used, period, end, now)}};
+        QStringList said;
+        for (const TAlertEvent& event : alerts.LookAtQuotas(states, period, now))
+            said << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(QString::fromLatin1(event.Kind))
+                        .arg(event.Percent)
+                        .arg(event.UsedBytes)
+                        .arg(event.ForecastBytes)
+                        .arg(event.QuotaBytes);
+        quota = states[0].Quota;
+        return said;
+    };
+    QCOMPARE(look(7999, march, halfway), QStringList{});
+    QCOMPARE(look(8500, march, halfway), QStringList{u"quota 85 8500 17000 10000"_s});
+    QCOMPARE(look(9000, march, halfway), QStringList{}); // 80 % said once
+    QCOMPARE(look(10500, march, halfway + 60), QStringList{u"quota 105 10500 20999 10000"_s});
+    QCOMPARE(look(20000, march, halfway + 120), QStringList{}); // and 100 % once
+    // The next period: again; past 100 % at once, one event.
+    QCOMPARE(look(12000, april, april + 3600), QStringList{u"quota 120 12000 8640000 10000"_s});
+    QCOMPARE(alerts.QuotasLookedAt().size(), size_t(1));
+    QCOMPARE(alerts.Recent().size(), size_t(3));
+    const QJsonObject json = QJsonDocument::fromJson(AlertJson(alerts.Recent().front())).object();
+    QCOMPARE(json[QStringLiteral("percent")].toInt(), 120);
+    QCOMPARE(json[QStringLiteral("used_bytes")].toInteger(), 12000);
+    QCOMPARE(json[QStringLiteral("quota_bytes")].toInteger(), 10000);
+    QCOMPARE(json[QStringLiteral("forecast_bytes")].toInteger(), 8640000);
+    QVERIFY(!json.contains(QStringLiteral("private")));
 }
 
 // A receiver that fails twice, then takes the alert: it gets the same JSON three times.

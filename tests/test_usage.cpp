@@ -442,17 +442,18 @@ void TestUsage::reportCommand_data()
         QTest::newRow(name) << (QStringList{QStringLiteral("--usage")} + arguments) << code
                             << printed;
     };
-    const QByteArray header = "device,name,up_bytes,down_bytes,total_bytes\n";
+    const QByteArray header =
+        "device,name,up_bytes,down_bytes,total_bytes,quota_bytes,forecast_bytes\n";
     row("a period, CSV",
         {QStringLiteral("--period"), QStringLiteral("2026-03"), QStringLiteral("--csv")}, 0,
-        header + "00:11:22:33:44:55,\"'=cmd|' /C calc'!A0, \"\"quoted\"\"\",3000,700,3700\n"
-                 "10.0.0.9,-,5,0,5\n");
+        header + "00:11:22:33:44:55,\"'=cmd|' /C calc'!A0, \"\"quoted\"\"\",3000,700,3700,,\n"
+                 "10.0.0.9,-,5,0,5,,\n");
     row("a period begins on its day",
         {QStringLiteral("--period"), QStringLiteral("2026-02"), QStringLiteral("--csv")}, 0,
-        header + "00:11:22:33:44:55,\"'=cmd|' /C calc'!A0, \"\"quoted\"\"\",1,1,2\n");
+        header + "00:11:22:33:44:55,\"'=cmd|' /C calc'!A0, \"\"quoted\"\"\",1,1,2,,\n");
     row("a day, CSV",
         {QStringLiteral("--day"), QStringLiteral("2026-03-16"), QStringLiteral("--csv")}, 0,
-        header + "00:11:22:33:44:55,\"'=cmd|' /C calc'!A0, \"\"quoted\"\"\",2000,0,2000\n");
+        header + "00:11:22:33:44:55,\"'=cmd|' /C calc'!A0, \"\"quoted\"\"\",2000,0,2000,,\n");
     row("an empty day",
         {QStringLiteral("--csv"), QStringLiteral("--day"), QStringLiteral("2026-05-01")}, 0,
         header);
@@ -462,6 +463,13 @@ void TestUsage::reportCommand_data()
         "00:11:22:33:44:55  =cmd|' /C calc'!A0, \"quoted\"  2.9 kB     700 B  3.6 kB\n"
         "10.0.0.9           -                                5 B       0 B     5 B\n"
         "all 2 devices                                    2.9 kB     700 B  3.6 kB\n");
+    // A quota shows in every period; its forecast only in the current one.
+    row("a quota",
+        {QStringLiteral("--period"), QStringLiteral("2026-04"), QStringLiteral("--csv"),
+         QStringLiteral("QUOTA")},
+        0,
+        header + "00:11:22:33:44:55,\"'=cmd|' /C calc'!A0, \"\"quoted\"\"\",9,9,18,,\n"
+                 "10.0.0.9,-,0,0,0,5000,\n");
     row("no such month", {QStringLiteral("--period"), QStringLiteral("2026-13")}, 1,
         "--period takes a month as YYYY-MM");
     row("no date", {QStringLiteral("--day"), QStringLiteral("yesterday")}, 1,
@@ -482,6 +490,7 @@ void TestUsage::reportCommand()
     QFETCH(QByteArray, printed);
     QTemporaryDir dir;
     const bool noFile = arguments.removeAll(QStringLiteral("NOFILE")) > 0;
+    const bool quota = arguments.removeAll(QStringLiteral("QUOTA")) > 0;
     if (!noFile) {
         TUsageStore store;
         QVERIFY(store.Open(dir.filePath(TUsageStore::FileName())).Outcome ==
@@ -494,6 +503,16 @@ void TestUsage::reportCommand()
               Batch(3, "2026-03-16T10:00:00Z", {{mac, name, 2000, 0}}),
               Batch(4, "2026-04-15T00:00:00Z", {{mac, name, 9, 9}})})
             QVERIFY(store.Write(batch, kUtc15, {}).Done);
+    }
+    if (quota) { // set as the command sets it, beside the file's writer
+        QProcess set;
+        set.setWorkingDirectory(dir.path());
+        set.start(
+            QStringLiteral(TARVIK_BINARY),
+            {QStringLiteral("--set-quota"), QStringLiteral("10.0.0.9"), QStringLiteral("5000")});
+        QVERIFY(set.waitForFinished(60000));
+        QCOMPARE(set.readAllStandardOutput(),
+                 QByteArray("10.0.0.9 may use 5000 bytes a billing period.\n"));
     }
     QProcess report;
     report.setWorkingDirectory(dir.path());

@@ -89,6 +89,22 @@ QString Run(const QString& program, const QStringList& arguments)
     process.waitForFinished(60000);
     return QString::fromLocal8Bit(process.readAllStandardError());
 }
+// The collector headless in a folder of its own (10.0 local), with its web view and a
+// webhook receiver on loopback that takes every alert.
+struct WithWebhook {
+    bool Start()
+    {
+        Receiver.SetAnswer("/hook", {200, "ok", {}, false});
+        Program.Headless({QStringLiteral("--http"), QString::number(Port),
+                          QStringLiteral("--webhook"), Receiver.Url(QStringLiteral("/hook"))});
+        return SaveLocalNetwork(Folder.filePath(QStringLiteral("tarvik.cfg"))) &&
+               Program.StartAndWait();
+    }
+    TestHttpServer Receiver;
+    QTemporaryDir Folder;
+    const quint16 Port = FreePort();
+    Collector Program{Folder.path()};
+};
 } // namespace
 
 class TestWebProgram : public QObject {
@@ -97,6 +113,7 @@ private slots:
     void headlessServesTheViewWithoutADisplay();
     void usageOutlivesARestartIntoTheNextMonth();
     void newDevicesGoToTheWebhookOnce();
+    void quotaSetBesideTheCollectorIsAnnounced();
     void refusesUnsafeOrUnusableListening_data();
     void refusesUnsafeOrUnusableListening();
     void passwordAndHttps();
@@ -219,8 +236,8 @@ void TestWebProgram::usageOutlivesARestartIntoTheNextMonth()
     // While it runs: the report (no second instance, it says nothing of one) and sqlite3.
     QCOMPARE(run(tarvik, {QStringLiteral("--usage"), QStringLiteral("--period"),
                           QStringLiteral("2026-03"), QStringLiteral("--csv")}),
-             QByteArray("device,name,up_bytes,down_bytes,total_bytes\n"
-                        "00:11:22:33:44:55,-,2200,800,3000\n"));
+             QByteArray("device,name,up_bytes,down_bytes,total_bytes,quota_bytes,forecast_bytes\n"
+                        "00:11:22:33:44:55,-,2200,800,3000,,\n"));
     QCOMPARE(run(QStringLiteral("sqlite3"), {db, QStringLiteral("SELECT key FROM device")}),
              QByteArray("00:11:22:33:44:55\n"));
     send(FlowDatagram(4, 1, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 1000), 2055);
@@ -247,8 +264,8 @@ void TestWebProgram::usageOutlivesARestartIntoTheNextMonth()
     QCOMPARE(collector.Terminate(), 0);
     QCOMPARE(run(tarvik, {QStringLiteral("--usage"), QStringLiteral("--period"),
                           QStringLiteral("2026-04"), QStringLiteral("--csv")}),
-             QByteArray("device,name,up_bytes,down_bytes,total_bytes\n"
-                        "00:11:22:33:44:55,-,1000,50,1050\n"));
+             QByteArray("device,name,up_bytes,down_bytes,total_bytes,quota_bytes,forecast_bytes\n"
+                        "00:11:22:33:44:55,-,1000,50,1050,,\n"));
     QCOMPARE(run(QStringLiteral("sqlite3"), {db, QStringLiteral("PRAGMA integrity_check")}),
              QByteArray("ok\n"));
 }
@@ -257,15 +274,11 @@ void TestWebProgram::usageOutlivesARestartIntoTheNextMonth()
 // a restart; a random MAC is marked private. /api/events and /metrics say the same.
 void TestWebProgram::newDevicesGoToTheWebhookOnce()
 {
-    TestHttpServer receiver;
-    receiver.SetAnswer("/hook", {200, "ok", {}, false});
-    QTemporaryDir folder;
-    QVERIFY(SaveLocalNetwork(folder.filePath(QStringLiteral("tarvik.cfg"))));
-    const quint16 port = FreePort();
-    Collector collector(folder.path());
-    collector.Headless({QStringLiteral("--http"), QString::number(port),
-                        QStringLiteral("--webhook"), receiver.Url(QStringLiteral("/hook"))});
-    QVERIFY(collector.StartAndWait());
+    WithWebhook with;
+    TestHttpServer& receiver = with.Receiver;
+    Collector& collector = with.Program;
+    const quint16 port = with.Port;
+    QVERIFY(with.Start());
     QUdpSocket router;
     router.writeDatagram("x 10.0.0.7 y z 00:11:22:33:44:55 w eth0", QHostAddress::LocalHost, 2056);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.Requests.size(), 1, 5000);
@@ -295,6 +308,53 @@ void TestWebProgram::newDevicesGoToTheWebhookOnce()
              QStringLiteral("3A:11:22:33:44:99"));
     QCOMPARE(collector.Terminate(), 0);
     QCOMPARE(receiver.Requests.size(), 2);
+}
+
+// `tarvik --set-quota` while the collector runs: 8,500 of 10,000 bytes give a quota event
+// (80 % or more), 2,000 more one at 100 % or over; the metrics show the quota.
+void TestWebProgram::quotaSetBesideTheCollectorIsAnnounced()
+{
+    WithWebhook with;
+    TestHttpServer& receiver = with.Receiver;
+    Collector& collector = with.Program;
+    QTemporaryDir& folder = with.Folder;
+    const quint16 port = with.Port;
+    QVERIFY(with.Start());
+    QUdpSocket router;
+    router.writeDatagram("x 10.0.0.7 y z 00:11:22:33:44:55 w eth0", QHostAddress::LocalHost, 2056);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.Requests.size(), 1, 5000); // the new device
+    QProcess set;
+    set.setWorkingDirectory(folder.path());
+    set.start(QStringLiteral(TARVIK_BINARY),
+              {QStringLiteral("--set-quota"), QStringLiteral("00:11:22:33:44:55"),
+               QStringLiteral("10000")});
+    QVERIFY(set.waitForFinished(60000));
+    QCOMPARE(set.exitCode(), 0);
+    const auto quotaEvent = [&](int least) {
+        for (const auto& request : receiver.Requests) {
+            const QJsonObject json = QJsonDocument::fromJson(request.Body).object();
+            if (json[QStringLiteral("kind")].toString() == QLatin1String("quota") &&
+                json[QStringLiteral("percent")].toInt() >= least)
+                return json;
+        }
+        return QJsonObject();
+    };
+    router.writeDatagram(FlowDatagram(1, 1, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 8500),
+                         QHostAddress::LocalHost, 2055);
+    QTRY_VERIFY_WITH_TIMEOUT(!quotaEvent(80).isEmpty(), 90000);
+    const QJsonObject warned = quotaEvent(80);
+    QCOMPARE(warned[QStringLiteral("device")].toString(), QStringLiteral("00:11:22:33:44:55"));
+    QCOMPARE(warned[QStringLiteral("used_bytes")].toInteger(), 8500);
+    QCOMPARE(warned[QStringLiteral("quota_bytes")].toInteger(), 10000);
+    QVERIFY(warned[QStringLiteral("forecast_bytes")].toInteger() >= 8500);
+    router.writeDatagram(FlowDatagram(2, 1, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 2000),
+                         QHostAddress::LocalHost, 2055);
+    QTRY_VERIFY_WITH_TIMEOUT(!quotaEvent(100).isEmpty(), 90000);
+    QCOMPARE(quotaEvent(100)[QStringLiteral("used_bytes")].toInteger(), 10500);
+    QVERIFY(AnswerComesToHold(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port)),
+                              R"(tarvik_device_quota_bytes{device="00:11:22:33:44:55"} 10000)"));
+    QCOMPARE(collector.Terminate(), 0);
+    QCOMPARE(receiver.Requests.size(), 3); // the device, 80 % and 100 %: each once
 }
 
 void TestWebProgram::refusesUnsafeOrUnusableListening_data()

@@ -33,6 +33,18 @@ QByteArray Label(const char* name, const char* value)
     return QByteArray(name) + "=\"" + value + '"';
 }
 
+// A label's value from outside (a device's MAC as reported): escaped as the format wants.
+QByteArray Label(const char* name, const QByteArray& value)
+{
+    QByteArray escaped;
+    for (const char c : value) {
+        if (c == '\\' || c == '"')
+            escaped += '\\';
+        escaped += c == '\n' ? QByteArray("\\n") : QByteArray(1, c);
+    }
+    return Label(name, escaped.constData());
+}
+
 void IntakeFamilies(QByteArray& out, const TMetricsValues& v)
 {
     static const char* const versions[] = {"5", "9", "10"};
@@ -49,6 +61,15 @@ void IntakeFamilies(QByteArray& out, const TMetricsValues& v)
     TFamily(out, "tarvik_new_devices_total", "counter",
             "MACs never seen before, since the start (each is one alert).")
         .Sample(double(v.NewDevices));
+    // Per device, but only the devices with a quota: a bounded set of labels.
+    TFamily periodBytes(out, "tarvik_device_period_bytes", "gauge",
+                        "Bytes up and down of a device with a quota in the billing period.");
+    for (const TQuotaState& quota : v.Quotas)
+        periodBytes.Labelled(Label("device", quota.Quota.Device), double(quota.Used));
+    TFamily quotaBytes(out, "tarvik_device_quota_bytes", "gauge",
+                       "A device's quota: bytes per billing period.");
+    for (const TQuotaState& quota : v.Quotas)
+        quotaBytes.Labelled(Label("device", quota.Quota.Device), double(quota.Quota.Bytes));
     TFamily(out, "tarvik_datagrams_refused_total", "counter", "Datagrams refused, by reason.")
         .Labelled(Label("reason", "too_long"), double(v.Intake.TooLong))
         .Labelled(Label("reason", "unreadable"), double(v.Intake.Unreadable))
@@ -136,6 +157,7 @@ TMetricsValues GatherMetrics(const TCollector& collector, const TDaten& daten)
     v.Intake = collector.FlowCounts();
     v.StationDatagrams = collector.StationDatagrams();
     v.NewDevices = collector.Alerts().NewDevices();
+    v.Quotas = collector.Alerts().QuotasLookedAt();
     v.KernelDrops = collector.KernelDrops();
     for (const TExportJob job : {TExportJob::Traffic, TExportJob::State})
         if (const msgthread* thread = collector.ExportThread(job))

@@ -7,6 +7,7 @@
 #include "export/Msgthread.h"
 #include "intake/FlowIntake.h"
 #include "service/Collector.h"
+#include "service/DeviceAlerts.h"
 
 #include <QByteArray>
 #include <array>
@@ -15,7 +16,8 @@
 struct TMetricsValues {
     TIntakeCounts Intake;
     quint64 StationDatagrams = 0;
-    quint64 NewDevices = 0; // announced or not
+    quint64 NewDevices = 0;          // announced or not
+    std::vector<TQuotaState> Quotas; // the devices with a quota only
     TKernelDrops KernelDrops;
     TTables::TLimitCounts Limits;
     int Routers = 0;
