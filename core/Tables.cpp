@@ -117,6 +117,14 @@ void TTables::ReplaceHostTable(QList<THostRow> rows)
     AddressesChanged();
 }
 
+namespace {
+// What the host counted that the usage history has not taken yet.
+TUsageRow UsageOf(const THostRow& host)
+{
+    return {UsageDevice(host), host.HostName, host.HostUsageUpBytes, host.HostUsageDownBytes};
+}
+} // namespace
+
 void TTables::MacReported(const QByteArray& mac, const TAddress& address)
 {
     if (mac.isEmpty())
@@ -135,8 +143,7 @@ void TTables::KeepUsageOf(const THostRow& host)
     if ((host.HostUsageUpBytes == 0 && host.HostUsageDownBytes == 0) ||
         m_usageOfRemoved.size() >= kBound)
         return;
-    m_usageOfRemoved.push_back(
-        {UsageDevice(host), host.HostName, host.HostUsageUpBytes, host.HostUsageDownBytes});
+    m_usageOfRemoved.push_back(UsageOf(host));
 }
 
 std::vector<TUsageRow> TTables::TakeUsage()
@@ -145,8 +152,7 @@ std::vector<TUsageRow> TTables::TakeUsage()
     for (THostRow& host : m_hosts) {
         if (host.HostUsageUpBytes == 0 && host.HostUsageDownBytes == 0)
             continue;
-        taken.push_back(
-            {UsageDevice(host), host.HostName, host.HostUsageUpBytes, host.HostUsageDownBytes});
+        taken.push_back(UsageOf(host));
         host.HostUsageUpBytes = 0;
         host.HostUsageDownBytes = 0;
     }

@@ -3,14 +3,56 @@
 
 #include <algorithm>
 
+namespace {
+// The first two MACs of hosts with each name, made once a look and only when a private MAC
+// needs them: a flood of new MACs never walks the host table once for each.
+class TNamedMacs {
+public:
+    explicit TNamedMacs(const TTables& tables)
+        : m_tables(tables)
+    {
+    }
+    // Another device's MAC with the name, or none.
+    QByteArray OtherThan(const QByteArray& name, const QByteArray& mac)
+    {
+        if (name == "-")
+            return {};
+        if (!m_made)
+            Make();
+        const auto [first, second] = m_macs.value(name);
+        return first != mac ? first : second;
+    }
+
+private:
+    void Make()
+    {
+        m_made = true;
+        for (const THostRow& host : m_tables.Hosts()) {
+            auto& [first, second] = m_macs[host.HostName];
+            if (first.isEmpty())
+                first = host.HostMac;
+            else if (second.isEmpty() && host.HostMac != first)
+                second = host.HostMac;
+        }
+    }
+
+    const TTables& m_tables;
+    QHash<QByteArray, std::pair<QByteArray, QByteArray>> m_macs;
+    bool m_made = false;
+};
+} // namespace
+
 std::vector<TAlertEvent> TDeviceAlerts::Look(TTables& tables, qint64 now)
 {
     std::vector<TAlertEvent> events;
+    TNamedMacs named(tables);
     for (const TReportedMac& reported : tables.TakeReportedMacs()) {
         if (m_seen.contains(reported.Mac) || m_seen.size() >= kSeenLimit)
             continue;
         m_seen.insert(reported.Mac);
         TAlertEvent event = Event(tables, reported, now);
+        if (event.Private)
+            event.Message = PrivateMessage(event, named.OtherThan(event.Name, event.Device));
         // Remembered either way; not announced when private ones are not wanted.
         event.Announced = !event.Private || m_announcePrivate;
         ++m_newDevices;
@@ -41,28 +83,26 @@ TAlertEvent TDeviceAlerts::Event(const TTables& tables, const TReportedMac& repo
     const QString at = event.Addresses.isEmpty()
                            ? QString()
                            : QStringLiteral(" at %1").arg(QString::fromUtf8(event.Addresses[0]));
-    if (!event.Private) {
-        event.Message = event.Name == "-" ? QStringLiteral("New device %1%2.").arg(mac, at)
-                                          : QStringLiteral("New device %1 (%2)%3.")
-                                                .arg(mac, QString::fromUtf8(event.Name), at);
-        return event;
-    }
-    // A private address changes; the name often stays: another device of that name is
-    // probably this one.
-    QByteArray probably;
-    for (const THostRow& host : tables.Hosts()) {
-        if (event.Name != "-" && host.HostName == event.Name && host.HostMac != event.Device) {
-            probably = host.HostMac;
-            break;
-        }
-    }
     event.Message =
-        probably.isEmpty()
-            ? QStringLiteral("New device %1 with a private address%2: unknown device.").arg(mac, at)
-            : QStringLiteral("New device %1 with a private address%2: probably %3 "
-                             "(%4).")
-                  .arg(mac, at, QString::fromUtf8(probably), QString::fromUtf8(event.Name));
+        event.Name == "-"
+            ? QStringLiteral("New device %1%2.").arg(mac, at)
+            : QStringLiteral("New device %1 (%2)%3.").arg(mac, QString::fromUtf8(event.Name), at);
     return event;
+}
+
+// A private address changes; the name often stays: another device of that name is
+// probably this one.
+QString TDeviceAlerts::PrivateMessage(const TAlertEvent& event, const QByteArray& probably)
+{
+    const QString mac = QString::fromUtf8(event.Device);
+    const QString at = event.Addresses.isEmpty()
+                           ? QString()
+                           : QStringLiteral(" at %1").arg(QString::fromUtf8(event.Addresses[0]));
+    return probably.isEmpty()
+               ? QStringLiteral("New device %1 with a private address%2: unknown device.")
+                     .arg(mac, at)
+               : QStringLiteral("New device %1 with a private address%2: probably %3 (%4).")
+                     .arg(mac, at, QString::fromUtf8(probably), QString::fromUtf8(event.Name));
 }
 
 void TDeviceAlerts::Keep(const TAlertEvent& event)

@@ -68,6 +68,7 @@ public:
 private:
     TAlertEvent Event(const TTables& tables, const TReportedMac& reported, qint64 now) const;
     void Keep(const TAlertEvent& event);
+    static QString PrivateMessage(const TAlertEvent& event, const QByteArray& probably);
 
     QSet<QByteArray> m_seen;
     std::deque<TAlertEvent> m_recent;
