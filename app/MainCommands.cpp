@@ -4,6 +4,7 @@
 // What they do to the tables is the data module's (core/Tables.h); the grids show it at the
 // next refresh. What follows from changed settings is the collector's to decide.
 #include "app/Mainfile.h"
+#include "dialogs/AlertsWindow.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
 #include "dialogs/Protokoll.h"
@@ -72,6 +73,10 @@ void TMainForm::SetUpCommands()
     connect(Shown.ProfGrid2, &QAbstractItemView::doubleClicked, this,
             &TMainForm::ProfGrid2DblClick);
     connect(CoolBtn1, &QPushButton::clicked, this, &QWidget::close);
+    connect(AlertsButton, &QToolButton::clicked, this, [this] {
+        if (m_windows.Alerts)
+            m_windows.Alerts->ShowAlerts();
+    });
     connect(Button4, &QPushButton::clicked, &m_collector, &TCollector::ImportMacNames);
 }
 

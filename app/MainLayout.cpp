@@ -91,6 +91,11 @@ QWidget* TMainForm::BuildTopBar()
     row->addWidget(CoolLabel13);
     row->addSpacing(24);
     row->addWidget(Label2, 1);
+    AlertsButton = new QToolButton(bar);
+    AlertsButton->setObjectName(QStringLiteral("AlertsButton"));
+    AlertsButton->setText(QStringLiteral("Alerts..."));
+    AlertsButton->setToolTip(QStringLiteral("The last 100 new devices and quota alerts"));
+    row->addWidget(AlertsButton, 0, Qt::AlignTop);
     return bar;
 }
 

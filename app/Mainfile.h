@@ -20,6 +20,7 @@ class TCollector;
 class TFormEinstellungen;
 class TFormFilter;
 class TFormUsage;
+class TFormAlerts;
 class TFormProtokoll;
 class TStatusPanel;
 
@@ -34,6 +35,7 @@ public:
         TFormProtokoll* FlowLog = nullptr;
         TFormFilter* Network = nullptr;
         TFormUsage* Usage = nullptr;
+        TFormAlerts* Alerts = nullptr;
     };
 
     TMainForm(TDaten& daten, TCollector& collector, TTickers& tickers = TTickers::Real(),
@@ -114,6 +116,7 @@ private:
     QToolButton* CoolPopupButton1 = nullptr;
     QPushButton* CoolBtn5 = nullptr;
     QPushButton* CoolBtn1 = nullptr;
-    QPushButton* Button4 = nullptr; // "HTTP Load", never shown
+    QPushButton* Button4 = nullptr;      // "HTTP Load", never shown
+    QToolButton* AlertsButton = nullptr; // the window of the last alerts
     QSystemTrayIcon* TrayIcon1 = nullptr;
 };

@@ -17,12 +17,13 @@ TProgram::TProgram(Options options)
     , FormProtokoll(Daten, *options.Tickers)
     , FormFilter(Daten, &MainForm)
     , FormUsage(Collector, &MainForm)
+    , FormAlerts(Collector, &MainForm)
     , FormStart(options.Splash ? std::make_unique<TFormStart>(DisplayText(TDaten::VersionText),
                                                               *options.Tickers)
                                : nullptr)
     , m_web(options.Web)
 {
-    MainForm.SetWindows({&FormEinstellungen, &FormProtokoll, &FormFilter, &FormUsage});
+    MainForm.SetWindows({&FormEinstellungen, &FormProtokoll, &FormFilter, &FormUsage, &FormAlerts});
     connect(&MainForm, &TMainForm::FirstShown, this, &TProgram::BringIntoService);
     connect(&MainForm, &TMainForm::Closed, this, &TProgram::Close);
 }
@@ -73,6 +74,7 @@ void TProgram::Close()
         m_exitCode = 1;
     FormProtokoll.close();
     FormUsage.close();
+    FormAlerts.close();
     QCoreApplication::quit();
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/Mainfile.h"
 #include "app/RunningOrder.h"
+#include "dialogs/AlertsWindow.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
 #include "dialogs/Protokoll.h"
@@ -46,6 +47,7 @@ public:
     TFormProtokoll FormProtokoll;
     TFormFilter FormFilter;
     TFormUsage FormUsage;
+    TFormAlerts FormAlerts;
     std::unique_ptr<TFormStart> FormStart;
 
 private:

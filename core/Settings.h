@@ -51,6 +51,15 @@ struct TSettings {
     // device with a private (random) MAC is announced.
     QByteArray AlertWebhooks;
     bool AnnouncePrivateMacs = true;
+    // The alerts by mail: the SMTP server (empty: no mail), its port, "starttls", "tls" or
+    // "none", the user, the file its password is read from, the recipients (separated by
+    // commas or spaces).
+    QByteArray MailServer;
+    qint32 MailPort = 587;
+    QByteArray MailSecurity = "starttls";
+    QByteArray MailUser;
+    QByteArray MailPasswordFile;
+    QByteArray MailRecipients;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -122,6 +131,18 @@ inline const std::vector<TSettingField>& SettingFields()
          "Alert webhooks:", "https://ntfy.sh/your-topic (space between several)"},
         {"AnnouncePrivateMacs", &S::AnnouncePrivateMacs, F::AfterTheEnd, "AnnouncePrivateMacs", 0,
          "Announce devices with private MACs"},
+        {"MailServer", &S::MailServer, F::AfterTheEnd, "MailServer", 0,
+         "Alert mail server:", "smtp.example.net (empty: no mail)"},
+        {"MailPort", &S::MailPort, F::AfterTheEnd, "MailPort", 587,
+         "Mail port:", "587 (STARTTLS), 465 (TLS)"},
+        {"MailSecurity", &S::MailSecurity, F::AfterTheEnd, "MailSecurity", 0,
+         "Mail security:", "starttls, tls or none"},
+        {"MailUser", &S::MailUser, F::AfterTheEnd, "MailUser", 0,
+         "Mail user:", "login at the mail server"},
+        {"MailPasswordFile", &S::MailPasswordFile, F::AfterTheEnd, "MailPasswordFile", 0,
+         "Mail password file:", "its first line is the password"},
+        {"MailRecipients", &S::MailRecipients, F::AfterTheEnd, "MailRecipients", 0,
+         "Alert mail to:", "you@example.net (commas between several)"},
     };
     return fields;
 }

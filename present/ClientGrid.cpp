@@ -19,7 +19,8 @@ const std::array<TClientColumn, ClientColumn::Count>& ClientColumns()
     static const std::array<TClientColumn, ClientColumn::Count> columns{{
         {.Look = {.Width = 10}, .Text = Empty},
         {.Look = {.Header = QStringLiteral("MAC"), .Width = 110},
-         .Text = [](F c) { return DisplayText(c.MacShown); }},
+         .Text = [](F c) { return DisplayText(c.MacShown); },
+         .PrivateMark = true},
         {.Look = {.Header = QStringLiteral("RSSI"),
                   .Width = 50,
                   .HeaderAlign = right,

@@ -23,6 +23,7 @@ struct ClientView {
     std::optional<Rgb> RssiColour; // none: a signal strength that is no number
 
     QString Text(int column) const;
+    bool PrivateMac() const { return IsPrivateMac(Row.ClientMac); }
     // ClientMac, to keep a selection on its client.
     QByteArray Key() const { return Row.ClientMac; }
 };
@@ -30,9 +31,10 @@ struct ClientView {
 struct TClientColumn {
     TGridColumn Look;
     QString (*Text)(const ClientView&);
-    bool OnlineIcon = false; // the online or offline icon
-    bool WdsIcon = false;    // the WDS icon while the client is linked by WDS
-    bool RssiColour = false; // the text in the colour of its signal
+    bool OnlineIcon = false;  // the online or offline icon
+    bool WdsIcon = false;     // the WDS icon while the client is linked by WDS
+    bool RssiColour = false;  // the text in the colour of its signal
+    bool PrivateMark = false; // italic with PrivateMacTip where the MAC is private
 };
 
 const std::array<TClientColumn, ClientColumn::Count>& ClientColumns();

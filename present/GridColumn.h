@@ -22,6 +22,11 @@ struct TGridColumn {
     bool Italic = false;
 };
 
+// What a MAC cell of a device with a private MAC (IsPrivateMac) says when pointed at; the cell
+// is italic.
+inline const QString PrivateMacTip =
+    QStringLiteral("Private MAC: chosen at random by the device, and it may change");
+
 // The widest texts that columns of figures and addresses show whole.
 namespace Widest {
 inline const QString Address = QStringLiteral("255.255.255.255");

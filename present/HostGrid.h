@@ -29,6 +29,7 @@ struct THostColumn {
     bool OnlineIcon = false;                                    // the online or offline icon
     bool TrafficColour = false; // the text blue while the host had traffic lately
     bool AddressesTip = false;  // a tooltip of every address of the device
+    bool PrivateMark = false;   // italic with PrivateMacTip where the MAC is private
 };
 
 const std::array<THostColumn, HostColumn::Count>& HostColumns();
@@ -46,6 +47,7 @@ struct HostView {
     std::optional<double> SortValue(int column) const;
     // Every address of the device, one per line: its HostIp, then its IPv6 addresses.
     QString Addresses() const;
+    bool PrivateMac() const { return IsPrivateMac(Row.HostMac); }
     // HostIp, to keep a selection on its host.
     QByteArray Key() const { return Row.HostIp.Text(); }
 };

@@ -5,7 +5,7 @@
 # what the benchmarks compare against. Safe to run again.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libmariadb-dev libsqlite3-dev
+packages=(g++ cmake make pkg-config libmariadb-dev libsqlite3-dev libcurl4-openssl-dev
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-mysql
           qt6-httpserver-dev qt6-websockets-dev
           fonts-dejavu-core fonts-dejavu-extra ieee-data)
@@ -13,7 +13,8 @@ case "${1:-}" in
     --tests) packages+=(softflowd mariadb-server-core mariadb-client-core
                         busybox socat netcat-openbsd shellcheck dpkg-dev file xvfb xauth
                         openssl curl python3 chromium prometheus
-                        mariadb-server galera-4 rsync sqlite3 faketime libfaketime) ;;
+                        mariadb-server galera-4 rsync sqlite3 faketime libfaketime
+                        python3-aiosmtpd) ;;
     --database) packages+=(mariadb-server-core mariadb-client-core) ;;
     --galera) packages+=(mariadb-server mariadb-client-core galera-4 rsync) ;;
     --bench) packages+=(softflowd nfdump mariadb-server-core mariadb-client-core) ;;

@@ -1,6 +1,7 @@
 // The collector without its windows.
 #include "service/Collector.h"
 
+#include "core/DisplayText.h"
 #include "core/Intervals.h"
 #include "core/KeepAside.h"
 #include "core/WholeFile.h"
@@ -54,6 +55,7 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
     connect(TimerConditions, &TTicker::Ticked, this, &TCollector::LookForNewDevices);
     connect(TimerHistoryLook, &TTicker::Ticked, this, &TCollector::LookAtQuotas);
     connect(&m_webhooks, &TWebhooks::Failed, &m_errorLine, &TErrorLine::Show);
+    connect(&m_mail, &TAlertMail::Failed, &m_errorLine, &TErrorLine::Show);
     // IPv6 addresses rotate: one not reported for a day no longer finds its device.
     connect(TimerConditions, &TTicker::Ticked, this, [this] { m_daten.Lock()->ForgetStaleIpv6(); });
     connect(this, &TCollector::SettingsChanged, this, &TCollector::FollowSettings);
@@ -129,6 +131,24 @@ void TCollector::FollowAlertSettings()
     for (const QString& url : urls)
         receivers.push_back(QUrl(url));
     m_webhooks.SetReceivers(receivers);
+    FollowMailSettings(settings);
+}
+
+void TCollector::FollowMailSettings(const TSettings& settings)
+{
+    QList<QByteArray> refused;
+    TMailServer server;
+    server.Host = QString::fromUtf8(settings.MailServer.trimmed());
+    server.Port = settings.MailPort;
+    server.Security = SecurityNamed(settings.MailSecurity);
+    server.User = settings.MailUser;
+    server.PasswordFile = QString::fromUtf8(settings.MailPasswordFile);
+    server.Recipients = MailAddresses(settings.MailRecipients, &refused);
+    for (const QByteArray& address : refused)
+        m_errorLine.Show(QStringLiteral("The alert mail recipient %1 is no mail address; it gets "
+                                        "no alerts")
+                             .arg(DisplayText(address)));
+    m_mail.SetServer(std::move(server));
 }
 
 // What a new device's event does: it is remembered, said on the error line and posted.
@@ -152,6 +172,8 @@ void TCollector::Announce(const TAlertEvent& event)
 {
     m_errorLine.Show(event.Message);
     m_webhooks.Deliver(event);
+    m_mail.Deliver(event);
+    emit Announced(event);
 }
 
 void TCollector::LookAtQuotas()

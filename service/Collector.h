@@ -21,6 +21,7 @@
 #include "intake/UdpListener.h"
 #include "naming/MacNameImport.h"
 #include "present/StatusLines.h"
+#include "service/AlertMail.h"
 #include "service/DeviceAlerts.h"
 #include "service/ErrorLine.h"
 #include "service/UsageHistory.h"
@@ -108,6 +109,8 @@ signals:
     void StationDatagramHandled(const TStationStatus& status);
     // The settings changed (ApplySettings).
     void SettingsChanged();
+    // An alert was announced (error line, webhooks, mail).
+    void Announced(const TAlertEvent& event);
     void ExportCycleStarted(TExportJob job);
     void ExportCycleEnded(TExportJob job);
     // The traffic export runs every intervalSec seconds from now, or (off) not at all.
@@ -132,6 +135,7 @@ private:
     void OpenHistory();
     void FollowHistorySettings();
     void FollowAlertSettings();
+    void FollowMailSettings(const TSettings& settings);
     void Announce(const TAlertEvent& event);
     void OpenListeners();
     void CreateExportThreads();
@@ -145,6 +149,7 @@ private:
     TUsageHistory m_history;
     TDeviceAlerts m_alerts;
     TWebhooks m_webhooks;
+    TAlertMail m_mail;
     QStringList m_commandLineWebhooks;
     TFlowIntake m_flowIntake;
     TMacNameImport m_macNameImport;

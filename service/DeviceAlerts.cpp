@@ -1,6 +1,7 @@
 // New devices on the network.
 #include "service/DeviceAlerts.h"
 
+#include <QLocale>
 #include <algorithm>
 
 namespace {
@@ -41,6 +42,16 @@ private:
     bool m_made = false;
 };
 } // namespace
+
+TAlertEvent SummaryEvent(qint64 summed, qint64 now)
+{
+    TAlertEvent summary;
+    summary.Time = now;
+    summary.Name = "-";
+    summary.Message =
+        QStringLiteral("and %1 more new devices").arg(QLocale(QLocale::English).toString(summed));
+    return summary;
+}
 
 std::vector<TAlertEvent> TDeviceAlerts::Look(TTables& tables, qint64 now)
 {

@@ -34,6 +34,10 @@ struct TAlertEvent {
     qint64 ForecastBytes = 0;
 };
 
+// The one notification that stands for the events a receiver was not sent in a minute
+// ("and 1,940 more new devices").
+TAlertEvent SummaryEvent(qint64 summed, qint64 now);
+
 // A device's quota looked at: its period's bytes so far and its forecast for the period.
 struct TQuotaState {
     TQuota Quota;

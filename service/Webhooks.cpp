@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QNetworkReply>
 
 QByteArray AlertJson(const TAlertEvent& event)
@@ -77,12 +76,12 @@ void TWebhooks::SetReceivers(const QList<QUrl>& receivers)
 void TWebhooks::Deliver(const TAlertEvent& event)
 {
     for (const auto& receiver : m_receivers) {
-        if (receiver->SentThisMinute >= kPerMinute - 1 || receiver->Queue.size() >= kQueueLimit) {
-            ++receiver->Summed; // said in the minute's summary
+        if (receiver->Queue.size() >= kQueueLimit) {
+            receiver->Bound.CountOver();
             continue;
         }
-        ++receiver->SentThisMinute;
-        Enqueue(*receiver, {AlertJson(event), m_clock.elapsed(), 0});
+        if (receiver->Bound.Take())
+            Enqueue(*receiver, {AlertJson(event), m_clock.elapsed(), 0});
     }
 }
 
@@ -96,19 +95,9 @@ void TWebhooks::Enqueue(TReceiver& receiver, TPending pending)
 // The end of a minute: what went past its bound is one notification.
 void TWebhooks::NewMinute()
 {
-    for (const auto& receiver : m_receivers) {
-        receiver->SentThisMinute = 0;
-        if (receiver->Summed == 0)
-            continue;
-        TAlertEvent summary;
-        summary.Time = QDateTime::currentSecsSinceEpoch();
-        summary.Message = QStringLiteral("and %1 more new devices")
-                              .arg(QLocale(QLocale::English).toString(receiver->Summed));
-        summary.Name = "-";
-        receiver->Summed = 0;
-        ++receiver->SentThisMinute;
-        Enqueue(*receiver, {AlertJson(summary), m_clock.elapsed(), 0});
-    }
+    for (const auto& receiver : m_receivers)
+        if (const auto summary = receiver->Bound.EndMinute(QDateTime::currentSecsSinceEpoch()))
+            Enqueue(*receiver, {AlertJson(*summary), m_clock.elapsed(), 0});
 }
 
 void TWebhooks::SendNext(TReceiver& receiver)
@@ -156,7 +145,7 @@ void TWebhooks::Answered(TReceiver& receiver, QNetworkReply* reply)
                                      : reply->errorString();
     emit Failed(QStringLiteral("The webhook %1 failed (%2); the alert is tried again")
                     .arg(receiver.Url.toDisplayString(), why));
-    const int wait = std::min(60000, 2000 << std::min(failed.Tries, 5));
+    const int wait = AlertRetry::WaitMs(failed.Tries);
     ++failed.Tries;
     receiver.Retry->start(wait);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "service/DeviceAlerts.h"
+#include "service/MinuteBound.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -25,9 +26,8 @@ QByteArray AlertJson(const TAlertEvent& event);
 class TWebhooks : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPerMinute = 60;
-    static constexpr size_t kQueueLimit = 1000;
-    static constexpr qint64 kTryForMs = 10 * 60 * 1000;
+    static constexpr size_t kQueueLimit = AlertRetry::kQueueLimit;
+    static constexpr qint64 kTryForMs = AlertRetry::kTryForMs;
     static constexpr int kTimeoutMs = 10000;
     static constexpr qint64 kAnswerLimit = 64 * 1024;
 
@@ -53,8 +53,7 @@ private:
     struct TReceiver {
         QUrl Url;
         std::deque<TPending> Queue;
-        int SentThisMinute = 0;
-        qint64 Summed = 0;              // events past the minute's bound, for its summary
+        TMinuteBound Bound;
         QNetworkReply* Reply = nullptr; // the request under way
         std::unique_ptr<QTimer> Retry;
     };

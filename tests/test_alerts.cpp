@@ -218,12 +218,12 @@ void TestAlerts::aStormGivesAtMostSixtyAMinute()
         event.Message = QStringLiteral("New device %1.").arg(i);
         hooks.Deliver(event);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(server.Requests.size(), TWebhooks::kPerMinute, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Requests.size(), TMinuteBound::kPerMinute, 20000);
     const QJsonObject last = QJsonDocument::fromJson(server.Requests.last().Body).object();
     QCOMPARE(last[QStringLiteral("message")].toString(),
              QStringLiteral("and 1,941 more new devices"));
     QTest::qWait(1500); // another minute: nothing more came, nothing more is sent
-    QCOMPARE(server.Requests.size(), TWebhooks::kPerMinute);
+    QCOMPARE(server.Requests.size(), TMinuteBound::kPerMinute);
 }
 
 QTEST_GUILESS_MAIN(TestAlerts)

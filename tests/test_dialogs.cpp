@@ -3,6 +3,7 @@
 // boxes; the tables, the settings and the configuration file show what happened.
 #include "Printers.h"
 #include "ShownProgram.h"
+#include "dialogs/AlertsWindow.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Filter.h"
 #include "dialogs/Protokoll.h"
@@ -28,6 +29,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -173,6 +175,7 @@ private slots:
     void flowLogOpensOnEveryFlowOrOnAHost();
     void flowLogChartFollowsTheThreshold();
     void closingTheFlowLogStopsItsRefresh();
+    void alertsWindowListsTheLastEvents();
     void usageHistoryOpensOnAHostsTraffic();
     // The splash window.
     void splashFadesInAndOutByItself();
@@ -641,6 +644,41 @@ void TestDialogs::usageHistoryOpensOnAHostsTraffic()
     usage.close();
     program.Trigger("UsageHistory1"); // the context command, on the selected host
     QVERIFY(usage.isVisible());
+}
+
+// The window of the last alerts opens from the button beside the error line, newest first,
+// and follows new events while it is open.
+void TestDialogs::alertsWindowListsTheLastEvents()
+{
+    Program program;
+    program.Daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
+    TFormAlerts& alerts = program.Shown.Program->FormAlerts;
+    const auto report = [&](const char* ip, const QByteArray& mac, const QByteArray& name) {
+        const auto tables = program.Daten.Lock();
+        tables->ReportHost(Ip(ip), mac, "eth0");
+        tables->HostRowAt(tables->FindHost(Ip(ip))).HostName = name;
+    };
+    report("192.168.1.50", "00:11:22:33:44:50", "<b>tv</b>");
+    QVERIFY(program.Timers["TimerConditions"].Fire());
+    QTest::mouseClick(program.Find<QToolButton>("AlertsButton"), Qt::LeftButton);
+    QTRY_VERIFY(alerts.isVisible());
+    TProfGrid* grid = Named<TProfGrid>(&alerts, "AlertGrid");
+    const auto text = [grid](int row, int column) {
+        return grid->model()->index(row, column).data().toString();
+    };
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(text(0, AlertColumn::Kind), QStringLiteral("new-device"));
+    QCOMPARE(text(0, AlertColumn::Device), QStringLiteral("00:11:22:33:44:50"));
+    QCOMPARE(text(0, AlertColumn::Name), QStringLiteral("<b>tv</b>"));
+    QVERIFY(text(0, AlertColumn::Message).contains(QStringLiteral("00:11:22:33:44:50")));
+
+    report("192.168.1.51", "02:11:22:33:44:51", "-");
+    QVERIFY(program.Timers["TimerConditions"].Fire());
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(text(0, AlertColumn::Device), QStringLiteral("02:11:22:33:44:51"));
+    QVERIFY(Named<QLabel>(&alerts, "AlertCount")
+                ->text()
+                .endsWith(QStringLiteral("2 new devices since the start")));
 }
 
 void TestDialogs::flowLogOpensOnEveryFlowOrOnAHost()

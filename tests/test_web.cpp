@@ -167,6 +167,17 @@ void TestWeb::pageHasTheWindowsColumnsAndColours()
     QCOMPARE(
         clients[QStringLiteral("rows")].toArray()[0].toObject()[QStringLiteral("rssi")].toString(),
         QStringLiteral("#007700"));
+    // Only the MAC columns mark a private MAC (AA: has the locally administered bit).
+    QCOMPARE(row[QStringLiteral("private")].toBool(), false);
+    QCOMPARE(clients[QStringLiteral("rows")].toArray()[0].toObject()[QStringLiteral("private")],
+             QJsonValue(true));
+    for (const QJsonObject& section : {hosts, clients}) {
+        QStringList marked;
+        for (const auto column : section[QStringLiteral("columns")].toArray())
+            if (column.toObject()[QStringLiteral("private")].toBool())
+                marked << column.toObject()[QStringLiteral("header")].toString();
+        QCOMPARE(marked, QStringList{QStringLiteral("MAC")});
+    }
     QCOMPARE(page[QStringLiteral("routers")].toObject()[QStringLiteral("totals")].toString(),
              QStringLiteral("Upload = 0.000 MB Download = 0.000 MB"));
 }

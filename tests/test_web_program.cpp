@@ -6,6 +6,7 @@
 #include "FlowDatagrams.h"
 #include "HttpServer.h"
 #include "Printers.h"
+#include "SmtpSink.h"
 #include "core/Data.h"
 
 #include <QFileInfo>
@@ -89,18 +90,31 @@ QString Run(const QString& program, const QStringList& arguments)
     process.waitForFinished(60000);
     return QString::fromLocal8Bit(process.readAllStandardError());
 }
-// The collector headless in a folder of its own (10.0 local), with its web view and a
-// webhook receiver on loopback that takes every alert.
+// The collector headless in a folder of its own (10.0 local), with its web view, a webhook
+// receiver and an SMTP server on loopback that take every alert.
 struct WithWebhook {
     bool Start()
     {
         Receiver.SetAnswer("/hook", {200, "ok", {}, false});
         Program.Headless({QStringLiteral("--http"), QString::number(Port),
                           QStringLiteral("--webhook"), Receiver.Url(QStringLiteral("/hook"))});
-        return SaveLocalNetwork(Folder.filePath(QStringLiteral("tarvik.cfg"))) &&
-               Program.StartAndWait();
+        return SaveSettings() && Program.StartAndWait();
+    }
+    bool SaveSettings()
+    {
+        TDaten daten;
+        daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
+        TSettings settings = daten.Settings();
+        settings.MailServer = "127.0.0.1";
+        settings.MailPort = Mail.Port();
+        settings.MailSecurity = "none";
+        settings.MailRecipients = "admin@example.net";
+        daten.ReplaceSettings(settings);
+        return settings.MailPort > 0 &&
+               daten.SaveConfig(Folder.filePath(QStringLiteral("tarvik.cfg")));
     }
     TestHttpServer Receiver;
+    TSmtpSink Mail;
     QTemporaryDir Folder;
     const quint16 Port = FreePort();
     Collector Program{Folder.path()};
@@ -290,6 +304,9 @@ void TestWebProgram::newDevicesGoToTheWebhookOnce()
              QStringLiteral("10.0.0.7"));
     QVERIFY(AnswerComesToHold(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port)),
                               "tarvik_new_devices_total 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(with.Mail.Mails.size(), 1, 30000);
+    QVERIFY(with.Mail.Mails[0][QStringLiteral("data")].toString().contains(
+        QStringLiteral("Subject: Tarvik: New device 00:11:22:33:44:55")));
     QCOMPARE(collector.Terminate(), 0);
 
     QVERIFY(collector.StartAndWait());
@@ -306,8 +323,10 @@ void TestWebProgram::newDevicesGoToTheWebhookOnce()
     QCOMPARE(events.size(), 1); // since this start
     QCOMPARE(events[0].toObject()[QStringLiteral("device")].toString(),
              QStringLiteral("3A:11:22:33:44:99"));
+    QTRY_COMPARE_WITH_TIMEOUT(with.Mail.Mails.size(), 2, 30000);
     QCOMPARE(collector.Terminate(), 0);
     QCOMPARE(receiver.Requests.size(), 2);
+    QCOMPARE(with.Mail.Mails.size(), 2);
 }
 
 // `tarvik --set-quota` while the collector runs: 8,500 of 10,000 bytes give a quota event

@@ -30,14 +30,15 @@ void Fill(TDaten& daten)
                                         QTime(23, 59, 59), 1294967295000, 1294967295000, kTenDigits,
                                         kTenDigits});
     for (int i = 1; i <= 5; ++i) {
-        tables->AddHostRow(TAddress::V4(0xC0A80164u + quint32(i)),
-                           "00:1B:63:AA:BB:0" + QByteArray::number(i), "wlan0");
+        // The last device has a private MAC.
+        const QByteArray mac =
+            (i == 5 ? "02" : "00") + QByteArray(":1B:63:AA:BB:0") + QByteArray::number(i);
+        tables->AddHostRow(TAddress::V4(0xC0A80164u + quint32(i)), mac, "wlan0");
         THostRow& host = tables->HostRowAt(i - 1);
         host.HostUpBytes = host.HostDownBytes = 1294967295000;            // 1234979.572 MB
         host.HostCurrentUpBytes = host.HostCurrentDownBytes = 1264615030; // 1234975.615 kB
         host.HostName = "A user with a long name";
-        tables->AddOrUpdateClientRow("00:1B:63:AA:BB:0" + QByteArray::number(i), "-100",
-                                     TAddress::V4(0xC0A86465u), "hall");
+        tables->AddOrUpdateClientRow(mac, "-100", TAddress::V4(0xC0A86465u), "hall");
     }
 }
 
@@ -94,6 +95,20 @@ void TestWindow::defaultSizeShowsEveryColumnAndBothPortReasons()
         QVERIFY(grid);
         QVERIFY(grid->model()->rowCount() > 0);
         CheckColumns(*grid);
+    }
+    // The private MAC's cells are italic and say why when pointed at; the others are not.
+    for (const auto& [name, column] : {std::pair("ProfGrid2", int(HostColumn::Mac)),
+                                       std::pair("ProfGrid3", int(ClientColumn::Mac))}) {
+        const auto* grid = form.findChild<TProfGrid*>(QString::fromLatin1(name));
+        int marked = 0;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex mac = grid->model()->index(row, column);
+            const bool isPrivate = mac.data().toString().startsWith(QStringLiteral("02:"));
+            QCOMPARE(mac.data(Qt::FontRole).value<QFont>().italic(), isPrivate);
+            QCOMPARE(mac.data(Qt::ToolTipRole).toString() == PrivateMacTip, isPrivate);
+            marked += isPrivate;
+        }
+        QCOMPARE(marked, 1);
     }
 
     // The MAC and NIC columns show whole (checked above); a name longer than the room left

@@ -24,6 +24,12 @@ std::vector<GridRow> RouterRows(const RouterSection& section)
     return rows;
 }
 
+void MarkPrivate(GridCell& cell)
+{
+    cell.Italic = true;
+    cell.ToolTip = PrivateMacTip;
+}
+
 // The hosts a tick shows; a cell is made when the grid draws it.
 class THostRows : public TGridSource {
 public:
@@ -50,6 +56,8 @@ public:
             cell.Foreground = Palette::Of(host.TrafficColour);
         if (column.AddressesTip && !host.Row.HostIpv6.isEmpty())
             cell.ToolTip = host.Addresses();
+        if (column.PrivateMark && host.PrivateMac())
+            MarkPrivate(cell);
         return cell;
     }
 
@@ -79,6 +87,8 @@ public:
             cell.Foreground = Palette::Of(*client.RssiColour);
             cell.KeepForegroundWhenSelected = true;
         }
+        if (column.PrivateMark && client.PrivateMac())
+            MarkPrivate(cell);
         return cell;
     }
 

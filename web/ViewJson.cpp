@@ -30,12 +30,13 @@ template <typename Columns, typename Look> std::vector<int> Shown(const Columns&
 }
 
 // What a column shows besides its text: the online icon, the traffic colour, the colour of
-// the signal strength, the WDS icon.
+// the signal strength, the WDS icon, the mark of a private MAC.
 struct TColumnMarks {
     bool Online = false;
     bool Traffic = false;
     bool Rssi = false;
     bool Wds = false;
+    bool Private = false;
 };
 
 TColumnMarks MarksOf(const TRouterColumn&)
@@ -48,11 +49,12 @@ TColumnMarks MarksOf(const TGridColumn&)
 }
 TColumnMarks MarksOf(const THostColumn& c)
 {
-    return {.Online = c.OnlineIcon, .Traffic = c.TrafficColour};
+    return {.Online = c.OnlineIcon, .Traffic = c.TrafficColour, .Private = c.PrivateMark};
 }
 TColumnMarks MarksOf(const TClientColumn& c)
 {
-    return {.Online = c.OnlineIcon, .Rssi = c.RssiColour, .Wds = c.WdsIcon};
+    return {
+        .Online = c.OnlineIcon, .Rssi = c.RssiColour, .Wds = c.WdsIcon, .Private = c.PrivateMark};
 }
 
 template <typename Columns, typename Look>
@@ -79,6 +81,8 @@ void WriteColumns(TJsonText& json, const Columns& columns, const std::vector<int
             .Bool(marks.Rssi)
             .Key("wds")
             .Bool(marks.Wds)
+            .Key("private")
+            .Bool(marks.Private)
             .EndObject();
     }
     json.EndArray();
@@ -134,6 +138,8 @@ void WriteHosts(TJsonText& json, const HostSection& hosts, qsizetype total)
             .Colour(host.TrafficColour)
             .Key("addresses")
             .String(host.Addresses())
+            .Key("private")
+            .Bool(host.PrivateMac())
             .EndObject();
     }
     json.EndArray().EndObject();
@@ -150,7 +156,13 @@ void WriteClients(TJsonText& json, const ClientSection& clients, qsizetype total
         json.BeginObject().Key("cells").BeginArray();
         for (const int i : shown)
             json.String(client.Text(i));
-        json.EndArray().Key("online").Bool(client.Online).Key("wds").Bool(client.Wds);
+        json.EndArray()
+            .Key("online")
+            .Bool(client.Online)
+            .Key("wds")
+            .Bool(client.Wds)
+            .Key("private")
+            .Bool(client.PrivateMac());
         json.Key("rssi");
         if (client.RssiColour)
             json.Colour(*client.RssiColour);

@@ -77,6 +77,12 @@ function fillRouters(routers) {
   drawBars($("routerChart"), routers.bars.map((b) => ({ value: b.value, label: b.label, colour: b.colour })));
 }
 
+// A private MAC is chosen at random by the device and may change.
+function markPrivate(td) {
+  td.classList.add("private");
+  td.title = "Private MAC: chosen at random by the device, and it may change";
+}
+
 function fillHosts(hosts) {
   const table = $("hostTable");
   header(table, hosts.columns, true);
@@ -91,6 +97,7 @@ function fillHosts(hosts) {
       const td = cell("td", text, column);
       if (column.online) td.classList.add(host.online ? "online" : "offline");
       if (column.traffic) td.style.color = host.traffic;
+      if (column.private && host.private) markPrivate(td);
       tr.append(td);
     });
     const key = host.cells[0];
@@ -115,6 +122,7 @@ function fillClients(clients) {
       if (column.online) td.classList.add(client.online ? "online" : "offline");
       if (column.rssi && client.rssi) td.style.color = client.rssi;
       if (column.wds && client.wds) td.classList.add("wds");
+      if (column.private && client.private) markPrivate(td);
       tr.append(td);
     });
     body.append(tr);
