@@ -44,7 +44,13 @@ TCommandLine ReadCommandLine(const QStringList& arguments)
         QStringLiteral("Alerts (new devices) are posted as JSON to URL (repeatable), besides "
                        "the webhooks of the settings."),
         QStringLiteral("URL"));
-    parser.addOptions({help, headless, http, passwordFile, certificate, key, hostName, webhook});
+    const QCommandLineOption remoteDb(
+        QStringLiteral("remote-db"),
+        QStringLiteral("Names remote hosts' networks and countries from this MaxMind-format "
+                       "database (ASN or country; repeatable), besides those of the settings."),
+        QStringLiteral("FILE"));
+    parser.addOptions(
+        {help, headless, http, passwordFile, certificate, key, hostName, webhook, remoteDb});
     // The usage report runs before this is read (app/UsageCommand.h); listed for --help.
     parser.addOptions(
         {QCommandLineOption(QStringLiteral("usage"),
@@ -76,6 +82,7 @@ TCommandLine ReadCommandLine(const QStringList& arguments)
     }
     line.Headless = parser.isSet(headless);
     line.Webhooks = parser.values(webhook);
+    line.RemoteDbs = parser.values(remoteDb);
     if (!parser.isSet(http)) {
         if (parser.isSet(passwordFile) || parser.isSet(certificate) || parser.isSet(key) ||
             parser.isSet(hostName))

@@ -12,6 +12,7 @@ struct TCommandLine {
     bool Headless = false;
     std::optional<TWebOptions> Web; // --http: fixed for the run; otherwise the settings say
     QStringList Webhooks;           // --webhook: besides the settings' webhooks
+    QStringList RemoteDbs;          // --remote-db: besides the settings' database files
     QString Error;                  // what makes it unusable; the program does not start
     QString Help;                   // --help: printed, and the program ends
 };

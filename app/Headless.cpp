@@ -28,6 +28,7 @@ int THeadlessProgram::Run()
         return 1;
     }
     Collector.AddWebhooks(m_commandLine.Webhooks);
+    Collector.AddRemoteDbs(m_commandLine.RemoteDbs);
     Service.BeginIntake();
     const QString webError = Service.EnterService(m_commandLine.Web);
     if (m_commandLine.Web && !webError.isEmpty()) {

@@ -102,6 +102,7 @@ int RunWithWindow(int argc, char* argv[])
     try {
         TProgram program({.Web = line.Web});
         program.Collector.AddWebhooks(line.Webhooks);
+        program.Collector.AddRemoteDbs(line.RemoteDbs);
         app.OnFailure([&program](const QString& what) {
             program.Fail(what);
             QCoreApplication::exit(program.ExitCode());

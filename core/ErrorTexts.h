@@ -23,6 +23,7 @@ enum class TCondition {
     WebView,        // the web view: it cannot listen as asked
     HistoryFile,    // the service, at start-up: the usage history's file could not be used
     HistoryWrite,   // the service: the usage history cannot be written now
+    RemoteDb,       // the service: a remote database file could not be read
 };
 
 namespace ErrorText {

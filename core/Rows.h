@@ -50,6 +50,7 @@ struct THostRow {
     double HostLastSeen = 0; // day fraction of the last station report that named it
     QByteArray HostDevice;
     QList<THostIpv6> HostIpv6; // oldest report first; for an IPv6-only device, HostIp too
+    qint32 TalkSlot = -1;      // its lists of what it talks to (core/TalkLists.h), or none
 
     bool operator==(const THostRow&) const = default;
 };

@@ -60,6 +60,9 @@ struct TSettings {
     QByteArray MailUser;
     QByteArray MailPasswordFile;
     QByteArray MailRecipients;
+    // MaxMind-format database files (ASN, country) that name remote hosts, separated by
+    // spaces.
+    QByteArray RemoteDbFiles;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -143,6 +146,8 @@ inline const std::vector<TSettingField>& SettingFields()
          "Mail password file:", "its first line is the password"},
         {"MailRecipients", &S::MailRecipients, F::AfterTheEnd, "MailRecipients", 0,
          "Alert mail to:", "you@example.net (commas between several)"},
+        {"RemoteDbFiles", &S::RemoteDbFiles, F::AfterTheEnd, "RemoteDbFiles", 0,
+         "Remote databases:", "/var/lib/GeoIP/GeoLite2-ASN.mmdb (space between several)"},
     };
     return fields;
 }

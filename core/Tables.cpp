@@ -110,6 +110,7 @@ void TTables::ReplaceHostTable(QList<THostRow> rows)
     for (THostRow& host : rows) {
         host.HostUsageUpBytes = 0;
         host.HostUsageDownBytes = 0;
+        host.TalkSlot = -1;
     }
     m_hosts = std::move(rows);
     m_hostIndex.Rebuild(m_hosts);
@@ -137,6 +138,7 @@ void TTables::MacReported(const QByteArray& mac, const TAddress& address)
 
 void TTables::KeepUsageOf(const THostRow& host)
 {
+    m_talk.Release(host.TalkSlot);
     // Taken every few seconds, so the bound is met only when a flood removes rows that all
     // had traffic; the rest of such a flood's usage is not kept.
     constexpr size_t kBound = 2 * size_t(kHostLimit);
@@ -157,6 +159,15 @@ std::vector<TUsageRow> TTables::TakeUsage()
         host.HostUsageDownBytes = 0;
     }
     return taken;
+}
+
+std::vector<TDeviceTalk> TTables::TakeTalk()
+{
+    // A host may have been given its MAC since its slot was made.
+    for (const THostRow& host : m_hosts)
+        if (host.TalkSlot >= 0)
+            m_talk.Rename(host.TalkSlot, UsageDevice(host));
+    return m_talk.Take();
 }
 
 TUsageRow TTables::UsageOwnerOf(const TAddress& address) const

@@ -12,6 +12,7 @@
 #include "core/Recency.h"
 #include "core/Rows.h"
 #include "core/Settings.h"
+#include "core/TalkLists.h"
 #include "core/TemplateCounts.h"
 
 #include <array>
@@ -178,6 +179,11 @@ public:
     // at most kReportedMacLimit wait, the rest of a flood is counted in LimitCounts().
     static constexpr size_t kReportedMacLimit = 10000;
     std::vector<TReportedMac> TakeReportedMacs() { return std::exchange(m_reportedMacs, {}); }
+    // What each device talked to since the last call (the rows' devices as they are now),
+    // for the history, which alone takes it; intake adds through Talk().
+    std::vector<TDeviceTalk> TakeTalk();
+    TTalkLists& Talk() { return m_talk; }
+    const TTalkLists& Talk() const { return m_talk; }
     // The device the address's usage counts to (its name too, no bytes): the host that has
     // it, else the address itself.
     TUsageRow UsageOwnerOf(const TAddress& address) const;
@@ -222,8 +228,9 @@ private:
     TLastRowIndex<QByteArray> m_clientIndex;
     TRecency m_clientRecency;
     TLimitCounts m_limits;
-    std::vector<TUsageRow> m_usageOfRemoved;  // until TakeUsage()
-    std::vector<TReportedMac> m_reportedMacs; // until TakeReportedMacs()
+    std::vector<TUsageRow> m_usageOfRemoved;   // until TakeUsage()
+    std::vector<TReportedMac> m_reportedMacs;  // until TakeReportedMacs()
+    TTalkLists m_talk{2 * size_t(kHostLimit)}; // until TakeTalk()
     quint64 m_addressGeneration = 0;
     std::array<FlowRecord, kFlowLogRows> m_flowLog{};
     int m_flowLogNext = 0;   // ring position of the next record

@@ -2,7 +2,9 @@
 #include "dialogs/UsageWindow.h"
 
 #include "history/UsageReport.h"
+#include "present/TopGrids.h"
 #include "service/Collector.h"
+#include "view/Grid.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -49,14 +52,78 @@ TFormUsage::TFormUsage(TCollector& collector, QWidget* parent)
         label->setTextFormat(Qt::PlainText);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_plot->legend()->setAlignment(Qt::AlignBottom);
-    auto* layout = new QVBoxLayout(this);
+    auto* usage = new QWidget(this);
+    auto* layout = new QVBoxLayout(usage);
     layout->addLayout(ranges);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_period);
+    auto* pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("UsagePages"));
+    pages->addTab(usage, QStringLiteral("Usage"));
+    pages->addTab(MakeTalkPage(), QStringLiteral("Talks to"));
+    (new QVBoxLayout(this))->addWidget(pages);
     connect(m_ranges, &QButtonGroup::idClicked, this,
             [this](int range) { SetRange(TChartRange(range)); });
     connect(m_timer, &QTimer::timeout, this, &TFormUsage::Refresh);
     m_timer->setInterval(kRefreshMs);
+}
+
+QWidget* TFormUsage::MakeTalkPage()
+{
+    auto* page = new QWidget(this);
+    auto* today = new QRadioButton(QStringLiteral("Today"), page);
+    m_talkOfPeriod = new QRadioButton(QStringLiteral("This billing period"), page);
+    today->setObjectName(QStringLiteral("TalkToday"));
+    m_talkOfPeriod->setObjectName(QStringLiteral("TalkPeriod"));
+    today->setChecked(true);
+    connect(m_talkOfPeriod, &QRadioButton::toggled, this, [this] { ShowTalk(); });
+    auto* choice = new QHBoxLayout;
+    choice->addWidget(today);
+    choice->addWidget(m_talkOfPeriod);
+    choice->addStretch();
+    const auto grid = [page](const TTopGrid& look, const char* name) {
+        auto* made = new TProfGrid(look.Columns, page);
+        made->setObjectName(QString::fromLatin1(name));
+        return made;
+    };
+    m_remotes = grid(RemotesGrid({}), "TalkRemotes");
+    m_ports = grid(PortsGrid({}), "TalkPorts");
+    m_networks = grid(NetworksGrid({}), "TalkNetworks");
+    auto* grids = new QHBoxLayout;
+    grids->addWidget(m_remotes, 3);
+    grids->addWidget(m_ports, 1);
+    grids->addWidget(m_networks, 2);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(choice);
+    layout->addLayout(grids, 1);
+    return page;
+}
+
+void TFormUsage::ShowTalkOfPeriod(bool period)
+{
+    m_talkOfPeriod->setChecked(period);
+    ShowTalk();
+}
+
+void TFormUsage::ShowTalk()
+{
+    if (m_device.isEmpty())
+        return;
+    const TDeviceTops tops = m_collector.Tops(m_device, m_talkOfPeriod->isChecked());
+    const auto fill = [](TProfGrid* grid, const TTopGrid& shown) {
+        std::vector<GridRow> rows;
+        for (const QStringList& texts : shown.Rows) {
+            GridRow row;
+            row.Key = texts.front().toUtf8();
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                row.Cells.push_back(CellOf(shown.Columns[size_t(i)], texts[i]));
+            rows.push_back(std::move(row));
+        }
+        grid->UpdateRows(std::move(rows));
+    };
+    fill(m_remotes, RemotesGrid(tops));
+    fill(m_ports, PortsGrid(tops));
+    fill(m_networks, NetworksGrid(tops));
 }
 
 void TFormUsage::ShowDevice(const QByteArray& device, const QString& caption)
@@ -99,6 +166,7 @@ void TFormUsage::Refresh()
         (point.Start == period ? thisTotal : lastTotal) += point.Up + point.Down;
     m_period->setText(PeriodTotalsText(period, thisTotal, lastTotal, calendar));
     ShowChart();
+    ShowTalk();
 }
 
 void TFormUsage::ShowChart()

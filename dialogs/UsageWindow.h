@@ -1,7 +1,9 @@
 // A device's usage history window: its traffic over the last hour by minute, day by hour,
 // month by day or year by billing period, as bars of upload and download with a scale in
 // B, kB, MB or GB, the value under the pointer, and this period's total beside the last
-// one's. It only reads the collector's history, when shown and every 10 seconds.
+// one's; on its second page what the device talks to, today or this period: its top
+// remote hosts, services and networks. It only reads the collector's history, when shown
+// and every 10 seconds.
 #pragma once
 
 #include "present/UsageChart.h"
@@ -10,8 +12,10 @@
 
 class QButtonGroup;
 class QLabel;
+class QRadioButton;
 class QTimer;
 class TCollector;
+class TProfGrid;
 
 QT_BEGIN_NAMESPACE
 class QBarSet;
@@ -34,8 +38,12 @@ public:
     QString PeriodText() const;
     QString HoverText() const;
     void SetRange(TChartRange range);
+    // The top lists of the billing period so far instead of today's.
+    void ShowTalkOfPeriod(bool period);
 
 private:
+    QWidget* MakeTalkPage();
+    void ShowTalk();
     void ShowChart();
     void ShowHover(bool inside, int index);
 
@@ -49,4 +57,8 @@ private:
     QLabel* m_hover = nullptr;
     QLabel* m_period = nullptr;
     QTimer* m_timer = nullptr;
+    QRadioButton* m_talkOfPeriod = nullptr;
+    TProfGrid* m_remotes = nullptr;
+    TProfGrid* m_ports = nullptr;
+    TProfGrid* m_networks = nullptr;
 };

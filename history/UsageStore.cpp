@@ -31,6 +31,10 @@ CREATE TABLE IF NOT EXISTS quota(device TEXT PRIMARY KEY, bytes INTEGER NOT NULL
     warned INTEGER NOT NULL DEFAULT 0, over INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS usage_period(device INTEGER NOT NULL, start INTEGER NOT NULL,
     up INTEGER NOT NULL, down INTEGER NOT NULL, PRIMARY KEY(device, start)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS top_day(device TEXT NOT NULL, day INTEGER NOT NULL,
+    kind INTEGER NOT NULL, item TEXT NOT NULL, bytes INTEGER NOT NULL, error INTEGER NOT NULL,
+    PRIMARY KEY(device, day, kind, item)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS top_day_by_day ON top_day(day);
 )";
 
 // The tables of the steps above the minute; the minutes' table is keyed by time first, so
@@ -399,7 +403,10 @@ bool TUsageStore::Prune(qint64 now, const TCalendar& calendar, const TKeepLength
                            "AND start < ?");
     TStatement day(*this, "DELETE FROM usage_day WHERE device IN (SELECT id FROM device) "
                           "AND start < ?");
-    return minute.Bind(1, minutes).Run() && hour.Bind(1, hours).Run() && day.Bind(1, days).Run();
+    // The top lists are kept as long as the hours.
+    TStatement tops(*this, "DELETE FROM top_day WHERE day < ?");
+    return minute.Bind(1, minutes).Run() && hour.Bind(1, hours).Run() && day.Bind(1, days).Run() &&
+           tops.Bind(1, hours).Run();
 }
 
 TUsageStore::TWritten TUsageStore::Write(const TUsageBatch& batch, const TCalendar& calendar,
@@ -425,6 +432,18 @@ TUsageStore::TWritten TUsageStore::Write(const TUsageBatch& batch, const TCalend
         }
         if (!done)
             break;
+    }
+    for (const TTopRow& top : batch.Tops) {
+        TStatement add(*this, "INSERT INTO top_day(device, day, kind, item, bytes, error) "
+                              "VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT DO UPDATE SET "
+                              "bytes = bytes + excluded.bytes, error = error + excluded.error");
+        done = done && add.Bind(1, top.Device)
+                           .Bind(2, top.Day)
+                           .Bind(3, qint64(top.Kind))
+                           .Bind(4, top.Item)
+                           .Bind(5, top.Bytes)
+                           .Bind(6, top.Error)
+                           .Run();
     }
     for (const QByteArray& mac : batch.SeenMacs) {
         TStatement seen(*this, "INSERT OR IGNORE INTO seen_mac(mac, first_seen) VALUES(?, ?)");
@@ -553,6 +572,22 @@ TUsageStore::TSeries TUsageStore::Series(const QByteArray& device, TStep step, q
     for (const auto& [start, point] : points)
         series.Points.push_back(point);
     return series;
+}
+
+TUsageStore::TTops TUsageStore::Tops(const QByteArray& device, qint64 fromDay, qint64 toDay) const
+{
+    TTops tops;
+    qint64 rolled = 0;
+    if (!BeginRead(&tops.LastBatch, &rolled))
+        return tops;
+    TStatement rows(*this, "SELECT day, kind, item, bytes, error FROM top_day "
+                           "WHERE device = ? AND day >= ? AND day < ?");
+    rows.Bind(1, device).Bind(2, fromDay).Bind(3, toDay);
+    while (rows.Step() == SQLITE_ROW)
+        tops.Rows.push_back({device, rows.Integer(0), int(rows.Integer(1)), rows.Text(2),
+                             rows.Integer(3), rows.Integer(4)});
+    Exec("COMMIT");
+    return tops;
 }
 
 TUsageStore::TTotals TUsageStore::Totals(TStep step, qint64 from, qint64 to) const

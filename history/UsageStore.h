@@ -43,6 +43,20 @@ struct TQuota {
 
 // One minute's usage, as the collector hands it over. Ids grow with every batch, across
 // restarts: the store keeps the last one written.
+// One entry of a device's top lists of a day: a remote host (its address as the flow log
+// writes it) or a remote port, with its bytes and their possible error (core/TopSketch.h).
+struct TTopRow {
+    enum TKind : int { Remote = 0, Port = 1 };
+    QByteArray Device;
+    qint64 Day = 0; // the start of the day
+    int Kind = Remote;
+    QByteArray Item;
+    qint64 Bytes = 0;
+    qint64 Error = 0;
+
+    bool operator==(const TTopRow&) const = default;
+};
+
 struct TUsageBatch {
     qint64 Id = 0;
     qint64 Minute = 0; // the start of the minute
@@ -50,6 +64,7 @@ struct TUsageBatch {
     std::vector<QByteArray> SeenMacs = {}; // MACs seen for the first time (alerts)
     std::vector<TQuota> QuotaChanges = {}; // quotas set (or removed) in the window
     std::vector<TQuota> QuotaMarks = {};   // 80 % and 100 % announced
+    std::vector<TTopRow> Tops = {};        // added to their days' lists
 };
 
 struct TUsagePoint {
@@ -139,6 +154,12 @@ public:
     TTotals Totals(TStep step, qint64 from, qint64 to) const;
 
     qint64 LastBatch() const;
+    struct TTops {
+        std::vector<TTopRow> Rows; // the device's, of the days in [fromDay, toDay)
+        qint64 LastBatch = 0;
+    };
+    TTops Tops(const QByteArray& device, qint64 fromDay, qint64 toDay) const;
+
     // Every MAC seen so far, at most limit of them.
     QSet<QByteArray> SeenMacs(qsizetype limit) const;
     // The billing day the collector last wrote with; 1 for a new file.

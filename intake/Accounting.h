@@ -18,7 +18,11 @@ public:
 
 private:
     void Record(const FlowRecord& record);
-    void CreditLocalSide(const TAddress& address, qint64 bytes, bool upload);
+    // The side's host also counts the other side (remote, its port) among its talk.
+    void CreditLocalSide(const TAddress& address, qint64 bytes, bool upload, const TAddress& remote,
+                         quint16 remotePort);
+    // The host row's counters and what it talks to.
+    void CreditHost(int row, qint64 bytes, bool upload, const TAddress& remote, quint16 remotePort);
 
     TTables& m_tables;
     TAddressFacts& m_facts;

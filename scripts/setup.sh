@@ -6,6 +6,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libmariadb-dev libsqlite3-dev libcurl4-openssl-dev
+          libmaxminddb-dev
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-mysql
           qt6-httpserver-dev qt6-websockets-dev
           fonts-dejavu-core fonts-dejavu-extra ieee-data)
@@ -14,7 +15,7 @@ case "${1:-}" in
                         busybox socat netcat-openbsd shellcheck dpkg-dev file xvfb xauth
                         openssl curl python3 chromium prometheus
                         mariadb-server galera-4 rsync sqlite3 faketime libfaketime
-                        python3-aiosmtpd) ;;
+                        python3-aiosmtpd libmaxmind-db-writer-perl mmdb-bin) ;;
     --database) packages+=(mariadb-server-core mariadb-client-core) ;;
     --galera) packages+=(mariadb-server mariadb-client-core galera-4 rsync) ;;
     --bench) packages+=(softflowd nfdump mariadb-server-core mariadb-client-core) ;;

@@ -111,6 +111,7 @@ void TCollector::OpenHistory()
     });
     m_alerts.Remember(m_history.SeenMacs(TDeviceAlerts::kSeenLimit));
     FollowAlertSettings();
+    FollowRemoteDbSettings();
 }
 
 void TCollector::AddWebhooks(const QStringList& urls)
@@ -222,6 +223,64 @@ void TCollector::LookAtHosts()
         now = tables->NowSeconds();
     }
     m_history.Take(taken, now);
+    TakeTalk(now, false);
+}
+
+void TCollector::TakeTalk(qint64 now, bool all)
+{
+    const TCalendar& calendar = m_history.Calendar();
+    const qint64 hour = calendar.Start(TStep::Hour, now);
+    if (m_talkHour == 0)
+        m_talkHour = hour;
+    if (hour == m_talkHour && !all)
+        return;
+    const qint64 day = calendar.Start(TStep::Day, all ? now : m_talkHour);
+    m_talkHour = hour;
+    const std::vector<TDeviceTalk> talk = m_daten.Lock()->TakeTalk();
+    m_history.TakeTalk(talk, day, now);
+}
+
+TDeviceTops TCollector::Tops(const QByteArray& device, bool period)
+{
+    constexpr size_t kListed = 20;
+    const qint64 now = NowSeconds();
+    const TCalendar& calendar = m_history.Calendar();
+    const qint64 today = calendar.Start(TStep::Day, now);
+    const qint64 from = period ? calendar.Start(TStep::Period, now) : today;
+    std::vector<TTopRow> rows = m_history.Tops(device, from, calendar.Next(TStep::Day, today));
+    {
+        const auto tables = m_daten.Lock();
+        for (const TDeviceTalk* talk : tables->Talk().Of(device))
+            for (TTopRow& row : TopRowsOf(*talk, today))
+                rows.push_back(std::move(row));
+    }
+    TDeviceTops tops = NameTops(rows, m_remoteDb, kListed);
+    SayRemoteDbProblem();
+    return tops;
+}
+
+void TCollector::AddRemoteDbs(const QStringList& files)
+{
+    m_commandLineRemoteDbs = files;
+    FollowRemoteDbSettings();
+}
+
+void TCollector::FollowRemoteDbSettings()
+{
+    QStringList files = m_commandLineRemoteDbs;
+    for (const QByteArray& file : m_daten.Settings().RemoteDbFiles.simplified().split(' '))
+        if (!file.isEmpty())
+            files.push_back(QString::fromUtf8(file));
+    m_remoteDb.SetFiles(files);
+    SayRemoteDbProblem();
+}
+
+void TCollector::SayRemoteDbProblem()
+{
+    const QString problem = m_remoteDb.Problem();
+    if (!problem.isEmpty() && problem != m_errorLine.ConditionText(TCondition::RemoteDb))
+        qWarning("%s", qPrintable(problem));
+    m_errorLine.SetCondition(TCondition::RemoteDb, problem);
 }
 
 // What the last run could not export goes first, before anything taken in from now on.
@@ -347,6 +406,7 @@ void TCollector::FollowSettings()
     FollowExportSetting();
     FollowHistorySettings();
     FollowAlertSettings();
+    FollowRemoteDbSettings();
 }
 
 void TCollector::FollowReporterSetting()
@@ -414,6 +474,7 @@ bool TCollector::Shutdown()
     m_intakeEnabled = false;
     const bool saved = SaveConfiguration();
     LookAtHosts();
+    TakeTalk(NowSeconds(), true);
     if (!m_history.Close(QDeadlineTimer(5000)))
         qWarning("The usage history could not write its last minutes to %s",
                  qPrintable(m_history.FilePath()));

@@ -21,6 +21,7 @@
 #include "intake/UdpListener.h"
 #include "naming/MacNameImport.h"
 #include "present/StatusLines.h"
+#include "remotes/DeviceTops.h"
 #include "service/AlertMail.h"
 #include "service/DeviceAlerts.h"
 #include "service/ErrorLine.h"
@@ -91,6 +92,11 @@ public:
     void LookAtHosts();
     // The webhooks of the command line, besides those of the settings.
     void AddWebhooks(const QStringList& urls);
+    // MaxMind-format files that name remote hosts, besides the settings' (--remote-db).
+    void AddRemoteDbs(const QStringList& files);
+    // The device's top remotes, ports and networks of today, or of its billing period so
+    // far (the history's days and what the tables hold now).
+    TDeviceTops Tops(const QByteArray& device, bool period);
     // New devices: looked for every second while in service.
     void LookForNewDevices();
     // Quotas: looked at with every look at the hosts (every 10 s), and set (0 removes).
@@ -136,6 +142,11 @@ private:
     void FollowHistorySettings();
     void FollowAlertSettings();
     void FollowMailSettings(const TSettings& settings);
+    void FollowRemoteDbSettings();
+    void SayRemoteDbProblem();
+    // What the tables counted that devices talked to goes to the history: at the first look
+    // of each hour, into the day of the hour before, or (all) now.
+    void TakeTalk(qint64 now, bool all);
     void Announce(const TAlertEvent& event);
     void OpenListeners();
     void CreateExportThreads();
@@ -150,6 +161,9 @@ private:
     TDeviceAlerts m_alerts;
     TWebhooks m_webhooks;
     TAlertMail m_mail;
+    TRemoteDb m_remoteDb;
+    QStringList m_commandLineRemoteDbs;
+    qint64 m_talkHour = 0; // the hour whose talk the tables hold (LookAtHosts)
     QStringList m_commandLineWebhooks;
     TFlowIntake m_flowIntake;
     TMacNameImport m_macNameImport;

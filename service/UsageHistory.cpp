@@ -82,10 +82,17 @@ void TUsageHistory::Follow(const TCalendar& calendar, const TKeepLengths& keep)
         m_writer->SetRules(calendar, keep);
 }
 
+namespace {
+bool HoldsNothing(const TUsageBatch& batch)
+{
+    return batch.Rows.empty() && batch.SeenMacs.empty() && batch.QuotaChanges.empty() &&
+           batch.QuotaMarks.empty() && batch.Tops.empty();
+}
+} // namespace
+
 TUsageBatch& TUsageHistory::Current(qint64 now)
 {
-    if (m_current.Rows.empty() && m_current.SeenMacs.empty() && m_current.QuotaChanges.empty() &&
-        m_current.QuotaMarks.empty())
+    if (HoldsNothing(m_current))
         m_current.Minute = m_calendar.Start(TStep::Minute, now);
     return m_current;
 }
@@ -168,11 +175,30 @@ void TUsageHistory::Take(const std::vector<TUsageRow>& rows, qint64 now)
     }
 }
 
+void TUsageHistory::TakeTalk(const std::vector<TDeviceTalk>& talk, qint64 day, qint64 now)
+{
+    TUsageBatch& current = Current(now);
+    for (const TDeviceTalk& lists : talk)
+        for (TTopRow& row : TopRowsOf(lists, day))
+            current.Tops.push_back(std::move(row));
+}
+
+std::vector<TTopRow> TUsageHistory::Tops(const QByteArray& device, qint64 fromDay,
+                                         qint64 toDay) const
+{
+    const std::vector<TBatchPointer> waiting =
+        m_writer ? m_writer->Waiting() : std::vector<TBatchPointer>{};
+    TUsageStore::TTops read = m_reader.Tops(device, fromDay, toDay);
+    for (const TBatchPointer& batch : Unwritten(waiting, read.LastBatch))
+        for (const TTopRow& row : batch->Tops)
+            if (row.Device == device && row.Day >= fromDay && row.Day < toDay)
+                read.Rows.push_back(row);
+    return read.Rows;
+}
+
 void TUsageHistory::HandOver()
 {
-    if ((m_current.Rows.empty() && m_current.SeenMacs.empty() && m_current.QuotaChanges.empty() &&
-         m_current.QuotaMarks.empty()) ||
-        !m_writer)
+    if (HoldsNothing(m_current) || !m_writer)
         return;
     m_current.Id = m_nextId++;
     auto batch = std::make_shared<const TUsageBatch>(std::exchange(m_current, {}));

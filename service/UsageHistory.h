@@ -10,6 +10,7 @@
 
 #include "core/ErrorTexts.h"
 #include "history/OldHistory.h"
+#include "history/TopRows.h"
 #include "history/UsageStore.h"
 #include "service/UsageWriter.h"
 
@@ -36,6 +37,10 @@ public:
     // What the tables counted since the last look, at now: into its minute. The minute
     // before, once over, goes to the writer.
     void Take(const std::vector<TUsageRow>& rows, qint64 now);
+    // What devices talked to, added to the day's top lists with the current minute.
+    void TakeTalk(const std::vector<TDeviceTalk>& talk, qint64 day, qint64 now);
+    // The device's top list rows of the days in [fromDay, toDay): written or not.
+    std::vector<TTopRow> Tops(const QByteArray& device, qint64 fromDay, qint64 toDay) const;
     // The MAC is remembered as seen at now, with the current minute.
     void RememberSeen(const QByteArray& mac, qint64 now);
     // Every MAC remembered, written or not, at most limit of them.

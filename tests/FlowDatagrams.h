@@ -53,9 +53,10 @@ inline QByteArray FlowDatagram(quint32 sequence, quint16 count, const TAddress& 
                         QList<FlowRecord>(count, FlowRecord{src, dst, 1, 2, bytes}));
 }
 
-// An IPFIX datagram with its template: one flow of bytes from src to dst (IPv6 addresses).
+// An IPFIX datagram with its template: one flow of bytes from src to dst (IPv6 addresses),
+// with their ports.
 inline QByteArray Ipv6FlowDatagram(quint32 sequence, const TAddress& src, const TAddress& dst,
-                                   quint32 bytes)
+                                   quint32 bytes, quint16 srcPort = 0, quint16 dstPort = 0)
 {
     const auto address = [](QByteArray& out, const TAddress& a) {
         Put32(out, quint32(a.High() >> 32));
@@ -64,19 +65,21 @@ inline QByteArray Ipv6FlowDatagram(quint32 sequence, const TAddress& src, const 
         Put32(out, quint32(a.Low()));
     };
     QByteArray sets;
-    Put16(sets, 2); // the template set: 256 = source, destination, octets
-    Put16(sets, 4 + 4 + 3 * 4);
+    Put16(sets, 2); // the template set: 256 = source, destination, octets, ports
+    Put16(sets, 4 + 4 + 5 * 4);
     Put16(sets, 256);
-    Put16(sets, 3);
-    for (const auto& [type, length] : {std::pair{27, 16}, {28, 16}, {1, 4}}) {
+    Put16(sets, 5);
+    for (const auto& [type, length] : {std::pair{27, 16}, {28, 16}, {1, 4}, {7, 2}, {11, 2}}) {
         Put16(sets, quint16(type));
         Put16(sets, quint16(length));
     }
     Put16(sets, 256);
-    Put16(sets, 4 + 36);
+    Put16(sets, 4 + 40);
     address(sets, src);
     address(sets, dst);
     Put32(sets, bytes);
+    Put16(sets, srcPort);
+    Put16(sets, dstPort);
     QByteArray out;
     Put16(out, 10);
     Put16(out, quint16(16 + sets.size()));

@@ -641,6 +641,27 @@ void TestDialogs::usageHistoryOpensOnAHostsTraffic()
     Tick(Named<QRadioButton>(&usage, "RangeHour"));
     QCOMPARE(usage.Chart().Labels.size(), 60);
     QCOMPARE(usage.Chart().Up.back(), 3.0);
+
+    // Its second page: what the device talks to, heaviest first, without remote databases.
+    {
+        const auto tables = program.Daten.Lock();
+        const int slot = tables->Talk().NewSlot("00:00:00:00:00:02");
+        tables->Talk().Add(slot, Ip("2001:db8::1"), 53, 100);
+        tables->Talk().Add(slot, Ip("198.51.100.1"), 443, 5000);
+    }
+    usage.Refresh();
+    TProfGrid* remotes = Named<TProfGrid>(&usage, "TalkRemotes");
+    const auto text = [](TProfGrid* grid, int row, int column) {
+        return grid->model()->index(row, column).data().toString();
+    };
+    QCOMPARE(remotes->model()->rowCount(), 2);
+    QCOMPARE(text(remotes, 0, 0), QStringLiteral("198.51.100.1"));
+    QCOMPARE(text(remotes, 0, 1), QStringLiteral("-"));
+    QCOMPARE(text(remotes, 1, 0), QStringLiteral("2001:db8::1"));
+    QCOMPARE(text(Named<TProfGrid>(&usage, "TalkPorts"), 0, 0), QStringLiteral("443"));
+    QCOMPARE(text(Named<TProfGrid>(&usage, "TalkNetworks"), 0, 1), QStringLiteral("(unknown)"));
+    usage.ShowTalkOfPeriod(true);
+    QCOMPARE(remotes->model()->rowCount(), 2);
     usage.close();
     program.Trigger("UsageHistory1"); // the context command, on the selected host
     QVERIFY(usage.isVisible());

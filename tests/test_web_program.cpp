@@ -69,6 +69,17 @@ bool AnswerComesToHold(const QUrl& url, const QByteArray& wanted)
     return false;
 }
 
+// Station reports of one device (MAC 00:11:22:33:44:55) at 10.0.0.7 and 2001:db8:1::7; true
+// once the web view lists it.
+bool ReportDualStackDevice(QUdpSocket& router, quint16 webPort)
+{
+    for (const char* report : {"x 10.0.0.7 y z 00:11:22:33:44:55 w eth0",
+                               "x 2001:db8:1::7 y z 00:11:22:33:44:55 w eth0"})
+        router.writeDatagram(report, QHostAddress::LocalHost, 2056);
+    return AnswerComesToHold(QUrl(QStringLiteral("http://127.0.0.1:%1/api/hosts").arg(webPort)),
+                             "2001:db8:1::7");
+}
+
 quint16 FreePort()
 {
     QTcpServer probe;
@@ -126,6 +137,7 @@ class TestWebProgram : public QObject {
 private slots:
     void headlessServesTheViewWithoutADisplay();
     void usageOutlivesARestartIntoTheNextMonth();
+    void topListsNameRemotesAndOutliveARestart();
     void newDevicesGoToTheWebhookOnce();
     void quotaSetBesideTheCollectorIsAnnounced();
     void refusesUnsafeOrUnusableListening_data();
@@ -223,10 +235,7 @@ void TestWebProgram::usageOutlivesARestartIntoTheNextMonth()
     const auto send = [&router](const QByteArray& datagram, quint16 udpPort) {
         router.writeDatagram(datagram, QHostAddress::LocalHost, udpPort);
     };
-    send("x 10.0.0.7 y z 00:11:22:33:44:55 w eth0", 2056);
-    send("x 2001:db8:1::7 y z 00:11:22:33:44:55 w eth0", 2056);
-    QVERIFY(AnswerComesToHold(QUrl(QStringLiteral("http://127.0.0.1:%1/api/hosts").arg(port)),
-                              "2001:db8:1::7"));
+    QVERIFY(ReportDualStackDevice(router, port));
     send(FlowDatagram(1, 2, Ip(10, 0, 0, 7), Ip(8, 8, 8, 8), 1000), 2055);
     send(FlowDatagram(3, 1, Ip(8, 8, 8, 8), Ip(10, 0, 0, 7), 500), 2055);
     send(Ipv6FlowDatagram(0, Ip("2a00::1"), Ip("2001:db8:1::7"), 300), 2055);
@@ -282,6 +291,82 @@ void TestWebProgram::usageOutlivesARestartIntoTheNextMonth()
                         "00:11:22:33:44:55,-,1000,50,1050,,\n"));
     QCOMPARE(run(QStringLiteral("sqlite3"), {db, QStringLiteral("PRAGMA integrity_check")}),
              QByteArray("ok\n"));
+}
+
+// A device with an IPv4 and an IPv6 address under one MAC talks to three remotes; /api/top
+// lists them by bytes with their AS and country from two databases written by the MaxMind
+// writer, its ports and networks, and again after a restart.
+void TestWebProgram::topListsNameRemotesAndOutliveARestart()
+{
+    QTemporaryDir folder;
+    {
+        TDaten daten;
+        daten.ReplaceNetworkLists({.LocalSubnets = {"10.0", "2001:db8:1::/64"}});
+        QVERIFY(daten.SaveConfig(folder.filePath(QStringLiteral("tarvik.cfg"))));
+    }
+    const QString asn = folder.filePath(QStringLiteral("asn.mmdb"));
+    const QString country = folder.filePath(QStringLiteral("country.mmdb"));
+    const QString writer = QStringLiteral(TARVIK_TEST_DATA "/../write_mmdb.pl");
+    QCOMPARE(QProcess::execute(QStringLiteral("perl"),
+                               {writer, QStringLiteral("asn"), asn,
+                                QStringLiteral("198.51.100.0/24=64500=Example NL"),
+                                QStringLiteral("2001:db8:ff::/48=64501=Example DE")}),
+             0);
+    QCOMPARE(QProcess::execute(QStringLiteral("perl"), {writer, QStringLiteral("country"), country,
+                                                        QStringLiteral("198.51.100.0/24=NL"),
+                                                        QStringLiteral("2001:db8:ff::/48=DE")}),
+             0);
+    const quint16 port = FreePort();
+    const QUrl top(
+        QStringLiteral("http://127.0.0.1:%1/api/top?device=00:11:22:33:44:55").arg(port));
+    Collector collector(folder.path());
+    collector.Headless({QStringLiteral("--http"), QString::number(port),
+                        QStringLiteral("--remote-db"), asn, QStringLiteral("--remote-db"),
+                        country});
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(collector.WaitForLine("Web view on"));
+    QUdpSocket router;
+    const auto send = [&router](const QByteArray& datagram, quint16 udpPort) {
+        router.writeDatagram(datagram, QHostAddress::LocalHost, udpPort);
+    };
+    QVERIFY(ReportDualStackDevice(router, port));
+    send(FlowDatagram(1, 3,
+                      {FlowRecord{Ip("198.51.100.1"), Ip("10.0.0.7"), 443, 50000, 5000},
+                       FlowRecord{Ip("10.0.0.7"), Ip("198.51.100.1"), 50000, 443, 700},
+                       FlowRecord{Ip("10.0.0.7"), Ip("203.0.113.9"), 50001, 53, 100}}),
+         2055);
+    send(Ipv6FlowDatagram(0, Ip("2001:db8:ff::1"), Ip("2001:db8:1::7"), 3000, 443, 50002), 2055);
+    const auto check = [&] {
+        QVERIFY(AnswerComesToHold(top, R"("address":"2001:db8:ff::1","bytes":3000)"));
+        const QJsonObject lists = QJsonDocument::fromJson(Ask(top).Body).object();
+        const QJsonArray remotes = lists[QStringLiteral("remotes")].toArray();
+        QCOMPARE(remotes.size(), 3);
+        const QJsonObject first = remotes[0].toObject(), second = remotes[1].toObject();
+        QCOMPARE(first[QStringLiteral("address")].toString(), QStringLiteral("198.51.100.1"));
+        QCOMPARE(first[QStringLiteral("bytes")].toInteger(), 5700);
+        QCOMPARE(first[QStringLiteral("asn")].toInteger(), 64500);
+        QCOMPARE(first[QStringLiteral("country")].toString(), QStringLiteral("NL"));
+        QCOMPARE(second[QStringLiteral("address")].toString(), QStringLiteral("2001:db8:ff::1"));
+        QCOMPARE(second[QStringLiteral("asn")].toInteger(), 64501);
+        QCOMPARE(second[QStringLiteral("country")].toString(), QStringLiteral("DE"));
+        QVERIFY(remotes[2].toObject()[QStringLiteral("asn")].isNull());
+        const QJsonObject port443 = lists[QStringLiteral("ports")].toArray()[0].toObject();
+        QCOMPARE(port443[QStringLiteral("port")].toInt(), 443);
+        QCOMPARE(port443[QStringLiteral("bytes")].toInteger(), 8700);
+        const QJsonObject network = lists[QStringLiteral("networks")].toArray()[0].toObject();
+        QCOMPARE(network[QStringLiteral("as_name")].toString(), QStringLiteral("Example NL"));
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(collector.Terminate(), 0);
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(collector.WaitForLine("Web view on"));
+    check();
+    const QUrl period(top.toString() + QStringLiteral("&range=period"));
+    QVERIFY(Ask(period).Body.contains(R"("address":"198.51.100.1","bytes":5700)"));
+    QCOMPARE(Ask(QUrl(top.toString() + QStringLiteral("&range=year"))).Status, 400);
+    QCOMPARE(collector.Terminate(), 0);
 }
 
 // A webhook receiver on loopback: a new MAC is posted once, within seconds, not again after

@@ -188,6 +188,13 @@ def check(base):
         period = tools.evaluate("document.getElementById('usagePeriod').textContent")
         assert "This period" in period, f"the period's totals: {period!r}"
         print(f"chromium: usage chart drawn, under the pointer: {hover}")
+        # What it talks to, beside its history; the private MAC of the client is marked.
+        tools.wait_for("document.getElementById('topRemotes').innerText.includes('8.8.8.8')",
+                       30, "the host's top remotes")
+        assert "4.9 kB" in tools.evaluate("document.getElementById('topRemotes').innerText")
+        assert tools.evaluate("document.querySelector('#clientTable td.private') !== null"), \
+            "the private MAC is not marked"
+        print("chromium: top remotes listed, private MAC marked")
 
 
 def ready(base):

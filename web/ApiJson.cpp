@@ -197,6 +197,62 @@ QByteArray UsageTotalValues(const std::vector<TUsageStore::TDeviceTotal>& device
     return json.Text();
 }
 
+namespace {
+void WriteNetwork(TJsonText& json, const std::optional<quint32>& asn, const QString& name)
+{
+    json.Key("asn");
+    if (asn)
+        json.Integer(*asn);
+    else
+        json.Null();
+    json.Key("as_name");
+    if (asn && !name.isEmpty())
+        json.String(name);
+    else
+        json.Null();
+}
+} // namespace
+
+QByteArray TopValues(const TDeviceTops& tops)
+{
+    TJsonText json;
+    json.BeginObject().Key("remotes").BeginArray();
+    for (const TNamedRemote& remote : tops.Remotes) {
+        json.BeginObject()
+            .Key("address")
+            .String(Text(remote.Entry.Item))
+            .Key("bytes")
+            .Integer(remote.Entry.Bytes)
+            .Key("error_bytes")
+            .Integer(remote.Entry.Error);
+        WriteNetwork(json, remote.Facts.Asn, remote.Facts.AsName);
+        json.Key("country");
+        if (remote.Facts.Country.isEmpty())
+            json.Null();
+        else
+            json.String(remote.Facts.Country);
+        json.EndObject();
+    }
+    json.EndArray().Key("ports").BeginArray();
+    for (const TTopEntry& port : tops.Ports)
+        json.BeginObject()
+            .Key("port")
+            .Integer(port.Item.toInt())
+            .Key("bytes")
+            .Integer(port.Bytes)
+            .Key("error_bytes")
+            .Integer(port.Error)
+            .EndObject();
+    json.EndArray().Key("networks").BeginArray();
+    for (const TNetworkTotal& network : tops.Networks) {
+        json.BeginObject();
+        WriteNetwork(json, network.Asn, network.AsName);
+        json.Key("bytes").Integer(network.Bytes).EndObject();
+    }
+    json.EndArray().EndObject();
+    return json.Text();
+}
+
 QByteArray EventValues(const std::deque<TAlertEvent>& events)
 {
     QByteArray json = "[";

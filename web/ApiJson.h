@@ -7,6 +7,7 @@
 #include "history/UsageStore.h"
 #include "present/ClientGrid.h"
 #include "present/HostGrid.h"
+#include "remotes/DeviceTops.h"
 #include "service/DeviceAlerts.h"
 
 #include <QByteArray>
@@ -30,4 +31,10 @@ QByteArray UsageValues(const std::vector<TUsagePoint>& spans, TStep step,
 QByteArray UsageTotalValues(const std::vector<TUsageStore::TDeviceTotal>& devices);
 
 // The last alerts, newest first: kind, device, name, addresses, time, private, message.
+// A device's top lists: {"remotes": [{"address", "bytes", "error_bytes", "asn", "as_name",
+// "country"}], "ports": [{"port", "bytes", "error_bytes"}], "networks": [{"asn", "as_name",
+// "bytes"}]}, each heaviest first; what is unknown is null. bytes may be high by at most
+// error_bytes.
+QByteArray TopValues(const TDeviceTops& tops);
+
 QByteArray EventValues(const std::deque<TAlertEvent>& events);

@@ -99,6 +99,13 @@ TWebAnswer TWebRoutes::Metrics(const TServerFigures& server)
     return {200, "text/plain; version=0.0.4; charset=utf-8", MetricsText(values)};
 }
 
+// A device by any of its addresses, or by its MAC.
+QByteArray TWebRoutes::DeviceNamed(const QString& text) const
+{
+    const std::optional<TAddress> address = TAddress::Parse(text.toLatin1());
+    return address ? m_daten.Lock()->UsageOwnerOf(*address).Device : text.toUtf8();
+}
+
 // Straight from the history each time: a minute's write is the freshest it gets, and a
 // chart asks for it every few seconds at most.
 TWebAnswer TWebRoutes::Usage(const QUrlQuery& query)
@@ -129,10 +136,7 @@ TWebAnswer TWebRoutes::Usage(const QUrlQuery& query)
     const QDate from = date("from", to);
     if (!from.isValid() || !to.isValid() || from > to)
         return {400, "text/plain", "from and to are dates (YYYY-MM-DD), from not after to.\n"};
-    // A device by any of its addresses, or by its MAC.
-    const std::optional<TAddress> address = TAddress::Parse(deviceText.toLatin1());
-    const QByteArray device =
-        address ? m_daten.Lock()->UsageOwnerOf(*address).Device : deviceText.toUtf8();
+    const QByteArray device = DeviceNamed(deviceText);
     const qint64 start = calendar.Start(step, calendar.StartOf(from));
     // The whole of the last span, where it goes on past the last day (a period).
     const qint64 end =
@@ -144,6 +148,19 @@ TWebAnswer TWebRoutes::Usage(const QUrlQuery& query)
                 "That range holds too many steps: ask for fewer days or a "
                 "longer step.\n"};
     return {200, kJson, UsageValues(spans, step, calendar)};
+}
+
+// A device's top lists of today or of its billing period so far.
+TWebAnswer TWebRoutes::Top(const QUrlQuery& query)
+{
+    const QString deviceText = query.queryItemValue(QStringLiteral("device"));
+    const QString range = query.queryItemValue(QStringLiteral("range"));
+    if (deviceText.isEmpty())
+        return {400, "text/plain", "device is a MAC or an address of the device.\n"};
+    if (!range.isEmpty() && range != QLatin1String("today") && range != QLatin1String("period"))
+        return {400, "text/plain", "range is today or period.\n"};
+    return {200, kJson,
+            TopValues(m_collector.Tops(DeviceNamed(deviceText), range == QLatin1String("period")))};
 }
 
 TWebAnswer TWebRoutes::Answer(const QUrl& url, const TServerFigures& server)
@@ -199,6 +216,8 @@ TWebAnswer TWebRoutes::Answer(const QUrl& url, const TServerFigures& server)
         });
     if (path == QLatin1String("/api/usage"))
         return Usage(query);
+    if (path == QLatin1String("/api/top"))
+        return Top(query);
     if (path == QLatin1String("/api/events"))
         return {200, kJson, EventValues(m_collector.Alerts().Recent())};
     return {404, "text/plain", "Not here.\n"};

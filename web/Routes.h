@@ -9,6 +9,9 @@
 //   /api/usage?device=ID&step=minute|hour|day|month&from=YYYY-MM-DD&to=YYYY-MM-DD
 //                     a device's usage per step (ID: its MAC, or any of its addresses);
 //                     without a device, every device's totals of the billing period
+//   /api/top?device=ID&range=today|period
+//                     a device's top remotes, ports and networks (by AS) of today or of its
+//                     billing period so far
 //   /api/events       the last 100 alerts (new devices), newest first
 //   /metrics          Prometheus text format
 #pragma once
@@ -50,6 +53,8 @@ private:
     TWebAnswer Cached(const QString& key, const std::function<QByteArray()>& make);
     TWebAnswer Metrics(const TServerFigures& server);
     TWebAnswer Usage(const QUrlQuery& query);
+    TWebAnswer Top(const QUrlQuery& query);
+    QByteArray DeviceNamed(const QString& text) const;
 
     TDaten& m_daten;
     TCollector& m_collector;

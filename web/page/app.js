@@ -281,6 +281,36 @@ async function fillHistory() {
     $("usagePeriod").textContent = `This period (since ${last[1].start}): ${bytesText(last[1].up_bytes + last[1].down_bytes)}, the last one: ${bytesText(last[0].up_bytes + last[0].down_bytes)}`;
 }
 
+// What the device talks to: its top remotes, services and networks, as plain text cells.
+function fillTopTable(table, headers, rows) {
+  const head = document.createElement("tr");
+  headers.forEach((text) => { const th = document.createElement("th"); th.textContent = text; head.append(th); });
+  const body = rows.map((cells) => {
+    const tr = document.createElement("tr");
+    cells.forEach((text) => { const td = document.createElement("td"); td.textContent = text; tr.append(td); });
+    return tr;
+  });
+  table.replaceChildren(head, ...body);
+}
+
+async function fillTops() {
+  if (!state.selectedHost) return;
+  const range = document.querySelector("input[name=topRange]:checked").value;
+  const key = state.selectedHost + " " + range;
+  if (state.topKey === key && Date.now() - state.topAt < 10000) return;
+  state.topKey = key;
+  state.topAt = Date.now();
+  const answer = await fetch(`/api/top?device=${encodeURIComponent(state.selectedHost)}&range=${range}`);
+  if (!answer.ok) return;
+  const tops = await answer.json();
+  const as = (asn) => (asn === null ? "-" : "AS" + asn);
+  fillTopTable($("topRemotes"), ["Remote", "AS", "Network", "Country", "Bytes"],
+    tops.remotes.map((r) => [r.address, as(r.asn), r.as_name || "-", r.country || "-", bytesText(r.bytes)]));
+  fillTopTable($("topPorts"), ["Port", "Bytes"], tops.ports.map((p) => [String(p.port), bytesText(p.bytes)]));
+  fillTopTable($("topNetworks"), ["AS", "Network", "Bytes"],
+    tops.networks.map((n) => [as(n.asn), n.asn === null ? "(unknown)" : n.as_name || "-", bytesText(n.bytes)]));
+}
+
 function order(grid, tableId) {
   const sort = state.sort[tableId];
   const rows = grid + "Rows=" + $("rows").value;
@@ -323,6 +353,7 @@ async function refresh() {
     fillClients(page.clients);
     fillFlows(page.flows);
     await fillHistory();
+    await fillTops();
     await fillEvents();
     $("status").textContent = "updated " + new Date().toLocaleTimeString();
     $("status").classList.remove("stale");
@@ -338,7 +369,7 @@ async function refresh() {
 document.addEventListener("DOMContentLoaded", () => {
   for (const id of ["onlineHosts", "hostDevice", "onlineClients", "clientDevice", "rows"])
     $(id).addEventListener("change", refresh);
-  for (const input of document.querySelectorAll("input[name=usageRange]"))
+  for (const input of document.querySelectorAll("input[name=usageRange], input[name=topRange]"))
     input.addEventListener("change", refresh);
   $("usageChart").addEventListener("mousemove", showHover);
   // "#host=ADDRESS" opens the page on that host's usage chart and flows; "#all" with
