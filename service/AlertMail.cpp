@@ -354,8 +354,8 @@ QString TAlertMail::SendOne(const TMailServer& server, const QByteArray& text)
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(10L, server.TimeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, server.TimeoutSeconds);
     if (server.Security == TMailServer::TSecurity::StartTls)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     const QByteArray caFile = server.CaFile.toLocal8Bit();

@@ -40,6 +40,8 @@ struct TMailServer {
     QList<QByteArray> Recipients;
     // The certificate file the server's is checked against; empty: the system's authorities.
     QString CaFile;
+    // How long a mail may take, from connecting to the server's last answer.
+    long TimeoutSeconds = 30;
 
     bool operator==(const TMailServer&) const = default;
 };
@@ -64,7 +66,6 @@ class TAlertMail : public QObject {
 public:
     static constexpr size_t kQueueLimit = AlertRetry::kQueueLimit;
     static constexpr qint64 kTryForMs = AlertRetry::kTryForMs;
-    static constexpr long kTimeoutSeconds = 30;
 
     // minuteMs: the length of the minute the bound counts in (shorter in tests).
     explicit TAlertMail(int minuteMs = 60000, QObject* parent = nullptr);

@@ -6,8 +6,10 @@
 #include "service/AlertMail.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +72,7 @@ private slots:
     void namesStayPlainText();
     void startTlsWithALoginAndACheckedCertificate();
     void aRefusedMailIsTriedAgain();
+    void aServerThatNeverAnswersFailsInItsTime();
     void aStormGivesAtMostSixtyMailsAMinute();
     void recipientsAreAddressesOnly();
 };
@@ -179,6 +182,38 @@ void TestAlertMail::aRefusedMailIsTriedAgain()
     QVERIFY2(text.contains(u"451"_s) && text.contains(u"tried again"_s), qPrintable(text));
     QTRY_COMPARE_WITH_TIMEOUT(sink.Mails.size(), 1, 30000);
     QVERIFY(sink.Mails.front()[u"data"_s].toString().contains(u"Name: laptop"_s));
+}
+
+// A server that takes the connection and says nothing: the mail fails when its time is up,
+// and is said; and the end of the object does not wait for a mail under way.
+void TestAlertMail::aServerThatNeverAnswersFailsInItsTime()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    TMailServer server = PlainServer(silent.serverPort());
+    server.TimeoutSeconds = 2;
+    {
+        TAlertMail mail;
+        QSignalSpy failed(&mail, &TAlertMail::Failed);
+        mail.SetServer(server);
+        mail.Deliver(NewDevice("laptop"));
+        QVERIFY(failed.wait(30000));
+        const QString text = failed.front().front().toString();
+        QVERIFY2(text.contains(u"127.0.0.1"_s) && text.contains(u"tried again"_s),
+                 qPrintable(text));
+        QCOMPARE(mail.Delivered(), quint64(0));
+    }
+    server.TimeoutSeconds = 120;
+    auto mail = std::make_unique<TAlertMail>();
+    QSignalSpy connected(&silent, &QTcpServer::newConnection);
+    mail->SetServer(server);
+    mail->Deliver(NewDevice("laptop"));
+    QVERIFY(connected.wait(30000)); // the mail is under way, and waits for the server
+    QElapsedTimer ending;
+    ending.start();
+    mail.reset();
+    // Far below the mail's own time: libcurl is told to stop.
+    QVERIFY2(ending.elapsed() < 60000, qPrintable(QString::number(ending.elapsed())));
 }
 
 // 100 new devices at once: 59 mails, then one that sums up the rest at the minute's end (a
