@@ -14,8 +14,10 @@ enum class TCondition {
     Unexported,     // the service, at start-up: what the last run kept could not be read
     FlowPort,       // the service: UDP 2055 could not be opened
     StationPort,    // the service: UDP 2056 could not be opened
+    SflowPort,      // the service: UDP 6343 (sFlow) could not be opened
     FlowDrops,      // the service: the system drops flow datagrams (their count grows)
     StationDrops,   // the service: the system drops station datagrams
+    SflowDrops,     // the service: the system drops sFlow datagrams
     TrafficExport,  // the traffic export thread's last cycle failed
     StateExport,    // the state export thread's last cycle failed
     TableLimits,    // the service, every second: what the tables' bounds cost so far

@@ -120,6 +120,8 @@ public:
     void TieIpv6(int row, const TAddress& address, qint64 reportedAt);
     // The row an IPv6 address is tied to, or -1.
     int TiedRow(const TAddress& address) const { return m_hostIndex.TiedRow(address); }
+    // The row of the device with the MAC (as reported), or -1.
+    int FindMac(const QByteArray& mac) const { return m_hostIndex.FindMac(mac); }
     // Traffic was counted for the host.
     void HostActive(int row) { m_hostRecency.Touch(row); }
     // Removes the row; an index outside the table changes nothing.

@@ -3,6 +3,7 @@
 
 #include "intake/Accounting.h"
 #include "intake/FlowDecoder.h"
+#include "intake/SflowDecoder.h"
 #include "intake/TemplateDecoder.h"
 
 #include <algorithm>
@@ -41,10 +42,41 @@ void ShowSequence(TRouterRow& router, qint64 sequence, const TSequenceTracker::T
     router.RouterLostFlows = std::max<qint64>(0, router.RouterLostFlows + step.LostChange);
 }
 
+// The MAC as station reports write it, in capitals or not.
+QByteArray MacText(quint64 mac, bool capitals)
+{
+    QByteArray text = QByteArray::number(mac | (quint64(1) << 48), 16).mid(1);
+    for (qsizetype at = 10; at > 0; at -= 2)
+        text.insert(at, ':');
+    return capitals ? text.toUpper() : text;
+}
+
+// A sampled frame's IPv6 address that no device has yet joins the device whose MAC the frame
+// carries, when that device is known from station reports and the address is one of ours:
+// a dual-stack LAN needs no reporter that speaks IPv6. The station reports' rules apply
+// (the local subnets, the device's bound of IPv6 addresses).
+void LearnAddress(TTables& tables, const TAddress& address, quint64 mac)
+{
+    if (mac == 0 || !address.IsV6() || tables.FindHost(address) >= 0 ||
+        tables.TiedRow(address) >= 0)
+        return;
+    for (const bool capitals : {true, false}) {
+        const QByteArray text = MacText(mac, capitals);
+        const int row = tables.FindMac(text);
+        if (row >= 0) {
+            const QByteArray nic = tables.HostRowAt(row).HostDevice;
+            tables.ReportHost(address, text, nic);
+            return;
+        }
+    }
+}
+
 TIntakeCounts::Version CountedVersion(int version)
 {
     if (version == 9)
         return TIntakeCounts::V9;
+    if (version == kSflowVersion)
+        return TIntakeCounts::Sflow;
     return version == 10 ? TIntakeCounts::Ipfix : TIntakeCounts::V5;
 }
 } // namespace
@@ -68,6 +100,16 @@ std::optional<FlowStatus> TFlowIntake::HandleDatagram(QByteArrayView datagram, c
     return Account(from, whole, version);
 }
 
+std::optional<FlowStatus> TFlowIntake::HandleSflowDatagram(QByteArrayView datagram)
+{
+    const bool whole = DecodeSflowDatagram(datagram, m_decoded);
+    if (!m_decoded.HeaderRead) {
+        ++m_counts.Unreadable;
+        return {};
+    }
+    return Account(m_decoded.Agent, whole, kSflowVersion);
+}
+
 std::optional<FlowStatus> TFlowIntake::Account(const TAddress& from, bool whole, int version)
 {
     const QTime now = m_daten.CurrentTime();
@@ -85,6 +127,10 @@ std::optional<FlowStatus> TFlowIntake::Account(const TAddress& from, bool whole,
     ++m_counts.Datagrams[counted];
     m_counts.Flows[counted] += m_decoded.Records.size();
     ShowSequence(tables->RouterRowAt(row), m_decoded.Sequence, step, now);
+    for (size_t i = 0; i < m_decoded.Macs.size() && i < m_decoded.Records.size(); ++i) {
+        LearnAddress(*tables, m_decoded.Records[i].SrcAddr, m_decoded.Macs[i].first);
+        LearnAddress(*tables, m_decoded.Records[i].DstAddr, m_decoded.Macs[i].second);
+    }
     TDatagramAccount(*tables, m_facts, row, now).Records(m_decoded.Records);
     if (!whole)
         return {};

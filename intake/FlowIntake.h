@@ -1,5 +1,5 @@
-// Handling of one flow datagram, NetFlow v5, v9 or IPFIX: router tracking by flow sequence,
-// then accounting.
+// Handling of one flow datagram, NetFlow v5, v9, IPFIX or sFlow: router tracking by flow
+// sequence, then accounting.
 #pragma once
 
 #include "core/Data.h"
@@ -13,9 +13,9 @@
 
 // What the flow port took in since the start, for the metrics.
 struct TIntakeCounts {
-    enum Version { V5, V9, Ipfix, Versions };
+    enum Version { V5, V9, Ipfix, Sflow, Versions };
     // Datagrams whose header was read, and the flow records counted, by version (any
-    // version but 9 and 10 is read as v5).
+    // version but 9 and 10 is read as v5; sFlow comes on a port of its own).
     std::array<quint64, Versions> Datagrams{};
     std::array<quint64, Versions> Flows{};
     // Datagrams refused: a v5 datagram longer than any exporter sends; a header that cannot
@@ -39,6 +39,9 @@ public:
     // were counted, and nothing when the status box keeps what it shows (a repeated
     // datagram, a datagram cut short). Holds the data module's lock for the datagram.
     std::optional<FlowStatus> HandleDatagram(QByteArrayView datagram, const TAddress& from);
+    // The same for an sFlow datagram: the router is the agent it names, each sub-agent a
+    // stream of its own.
+    std::optional<FlowStatus> HandleSflowDatagram(QByteArrayView datagram);
     TIntakeCounts Counts() const;
 
 private:

@@ -31,6 +31,8 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
                                                    quint16) { NMUDP1DataReceived(payload, from); })
     , NMUDP2(TUdpListener::kMaxUdpDatagram, [this](QByteArrayView payload, const TAddress& from,
                                                    quint16) { NMUDP2DataReceived(payload, from); })
+    , m_sflowPort(TUdpListener::kMaxUdpDatagram, [this](QByteArrayView payload, const TAddress&,
+                                                        quint16) { SflowDataReceived(payload); })
     , TimerGetName(tickers.Make(QStringLiteral("TimerGetName"), Intervals::GetName, this))
     , TimerSave(tickers.Make(QStringLiteral("TimerSave"), Intervals::Save, this))
     , TimerClearErrorMSG(
@@ -41,6 +43,7 @@ TCollector::TCollector(TDaten& daten, TTickers& tickers, QString configFile, QOb
 {
     // A host reported just before its first flows has its row when they are counted.
     NMUDP1.TakeInFirst(&NMUDP2);
+    m_sflowPort.TakeInFirst(&NMUDP2);
     connect(TimerGetName, &TTicker::Ticked, this, &TCollector::ImportMacNames);
     connect(TimerSave, &TTicker::Ticked, this, &TCollector::SaveConfiguration);
     connect(TimerClearErrorMSG, &TTicker::Ticked, &m_errorLine, &TErrorLine::Clear);
@@ -331,7 +334,8 @@ void TCollector::OpenListeners()
 {
     for (const auto& [listener, port, condition] :
          {std::tuple{&NMUDP1, kFlowPort, TCondition::FlowPort},
-          {&NMUDP2, kStationPort, TCondition::StationPort}}) {
+          {&NMUDP2, kStationPort, TCondition::StationPort},
+          {&m_sflowPort, kSflowPort, TCondition::SflowPort}}) {
         QString reason;
         QString text;
         if (!listener->Open(port, reason)) {
@@ -367,8 +371,10 @@ QString TCollector::ServiceLine() const
         ports << QStringLiteral("flows on UDP %1").arg(kFlowPort);
     if (NMUDP2.IsOpen())
         ports << QStringLiteral("station reports on UDP %1").arg(kStationPort);
+    if (m_sflowPort.IsOpen())
+        ports << QStringLiteral("sFlow on UDP %1").arg(kSflowPort);
     if (ports.isEmpty())
-        return QStringLiteral("Tarvik Collector is in service, but neither of its ports could be "
+        return QStringLiteral("Tarvik Collector is in service, but none of its ports could be "
                               "opened: it takes in nothing");
     return QStringLiteral("Tarvik Collector is in service: ") + ports.join(QStringLiteral(", "));
 }
@@ -471,6 +477,7 @@ bool TCollector::Shutdown()
     // What the routers sent before the end counts: station reports first, as always.
     NMUDP2.ReadWaiting(kWaitingAtStop);
     NMUDP1.ReadWaiting(kWaitingAtStop);
+    m_sflowPort.ReadWaiting(kWaitingAtStop);
     m_intakeEnabled = false;
     const bool saved = SaveConfiguration();
     LookAtHosts();
@@ -507,7 +514,7 @@ void TCollector::CheckConditions()
         m_errorLine.SetCondition(TCondition::NoLocalNetwork,
                                  noNetwork ? ErrorText::NoLocalNetwork() : QString());
     }
-    m_drops = {NMUDP1.KernelDrops(), NMUDP2.KernelDrops()};
+    m_drops = {NMUDP1.KernelDrops(), NMUDP2.KernelDrops(), m_sflowPort.KernelDrops()};
     const auto show = [this](TCondition condition, quint16 port, std::optional<quint64> count,
                              std::optional<quint64> seen) {
         const bool unseen = count && *count > seen.value_or(0);
@@ -516,6 +523,7 @@ void TCollector::CheckConditions()
     };
     show(TCondition::FlowDrops, kFlowPort, m_drops.Flows, m_seenDrops.Flows);
     show(TCondition::StationDrops, kStationPort, m_drops.Stations, m_seenDrops.Stations);
+    show(TCondition::SflowDrops, kSflowPort, m_drops.Sflow, m_seenDrops.Sflow);
 }
 
 void TCollector::AcknowledgeKernelDrops()
@@ -530,6 +538,13 @@ void TCollector::NMUDP1DataReceived(QByteArrayView payload, const TAddress& from
         return;
     const std::optional<FlowStatus> status = m_flowIntake.HandleDatagram(payload, from);
     emit FlowDatagramHandled(from, status);
+}
+
+void TCollector::SflowDataReceived(QByteArrayView payload)
+{
+    if (!m_intakeEnabled)
+        return;
+    m_flowIntake.HandleSflowDatagram(payload);
 }
 
 void TCollector::NMUDP2DataReceived(QByteArrayView payload, const TAddress& from)

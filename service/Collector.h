@@ -37,6 +37,7 @@
 struct TKernelDrops {
     std::optional<quint64> Flows;
     std::optional<quint64> Stations;
+    std::optional<quint64> Sflow;
 };
 
 class TCollector : public QObject {
@@ -45,6 +46,7 @@ public:
     // The ports are fixed; the settings FlowPort and StationPort only show them.
     static constexpr quint16 kFlowPort = 2055;
     static constexpr quint16 kStationPort = 2056;
+    static constexpr quint16 kSflowPort = 6343;
 
     // configFile: the configuration file, "tarvik.cfg" in the current folder.
     explicit TCollector(TDaten& daten, TTickers& tickers = TTickers::Real(),
@@ -131,6 +133,7 @@ signals:
 private:
     void NMUDP1DataReceived(QByteArrayView payload, const TAddress& from);
     void NMUDP2DataReceived(QByteArrayView payload, const TAddress& from);
+    void SflowDataReceived(QByteArrayView payload);
     void LoadConfiguration();
     void FollowSettings();
     void FollowImportSetting();
@@ -174,8 +177,9 @@ private:
     bool m_inService = false;
     bool m_stopped = false;
 
-    TUdpListener NMUDP1; // flows, UDP 2055
-    TUdpListener NMUDP2; // station reports, UDP 2056
+    TUdpListener NMUDP1;      // flows, UDP 2055
+    TUdpListener NMUDP2;      // station reports, UDP 2056
+    TUdpListener m_sflowPort; // sFlow, UDP 6343
     std::array<std::unique_ptr<msgthread>, 2> m_exportThreads;
     std::optional<TUnsettledBatch> m_unsettled; // left by the last run, until a thread has it
     bool m_trafficFinished = false;

@@ -40,7 +40,7 @@ void TestStartup::listensAndSavesOnSigterm()
     // Without a display, the console holds the program's own line only.
     QCOMPARE(collector.Output(),
              QByteArray("Tarvik Collector is in service: flows on UDP 2055, station reports on "
-                        "UDP 2056\n"));
+                        "UDP 2056, sFlow on UDP 6343\n"));
     QCOMPARE(collector.Process().readAllStandardError(), QByteArray());
     QFile config(collector.Folder() + QStringLiteral("/tarvik.cfg"));
     QVERIFY(config.exists());

@@ -6,6 +6,7 @@
 #include "FlowDatagrams.h"
 #include "HttpServer.h"
 #include "Printers.h"
+#include "SflowDatagrams.h"
 #include "SmtpSink.h"
 #include "core/Data.h"
 
@@ -137,6 +138,7 @@ class TestWebProgram : public QObject {
 private slots:
     void headlessServesTheViewWithoutADisplay();
     void usageOutlivesARestartIntoTheNextMonth();
+    void sflowCountsLikeFlowsAndLearnsIpv6Addresses();
     void topListsNameRemotesAndOutliveARestart();
     void newDevicesGoToTheWebhookOnce();
     void quotaSetBesideTheCollectorIsAnnounced();
@@ -291,6 +293,45 @@ void TestWebProgram::usageOutlivesARestartIntoTheNextMonth()
                         "00:11:22:33:44:55,-,1000,50,1050,,\n"));
     QCOMPARE(run(QStringLiteral("sqlite3"), {db, QStringLiteral("PRAGMA integrity_check")}),
              QByteArray("ok\n"));
+}
+
+// sFlow on UDP 6343: a device reported with its IPv4 address alone; sampled frames of it
+// over IPv4 (rate 10) and IPv6 count to it, its IPv6 address joins it, and the agent is a
+// router.
+void TestWebProgram::sflowCountsLikeFlowsAndLearnsIpv6Addresses()
+{
+    QTemporaryDir folder;
+    {
+        TDaten daten;
+        daten.ReplaceNetworkLists({.LocalSubnets = {"10.0", "2001:db8:1::/64"}});
+        QVERIFY(daten.SaveConfig(folder.filePath(QStringLiteral("tarvik.cfg"))));
+    }
+    const quint16 port = FreePort();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    Collector collector(folder.path());
+    collector.Headless({QStringLiteral("--http"), QString::number(port)});
+    QVERIFY(collector.StartAndWait());
+    QVERIFY(collector.WaitForLine("Web view on"));
+    QUdpSocket router;
+    router.writeDatagram("x 10.0.0.7 y z 00:aa:bb:cc:dd:02 w eth0", QHostAddress::LocalHost, 2056);
+    QVERIFY(AnswerComesToHold(QUrl(base + QStringLiteral("/api/hosts")), "10.0.0.7"));
+    const TAddress lan6 = *TAddress::Parse("2001:db8:1::7");
+    const TAddress remote6 = *TAddress::Parse("2001:db8:ff::1");
+    const QByteArray datagram = Sflow::Datagram(
+        1, {Sflow::FlowSample(
+                10, {Sflow::HeaderRecord(Sflow::Frame(
+                        Sflow::Ipv4Packet(Ip(10, 0, 0, 7), Ip(198, 51, 100, 1), 50000, 443, 100),
+                        false))}),
+            Sflow::FlowSample(1, {Sflow::HeaderRecord(Sflow::Frame(
+                                     Sflow::Ipv6Packet(lan6, remote6, 50001, 443, 960), true))})});
+    router.writeDatagram(datagram, QHostAddress::LocalHost, 6343);
+    QVERIFY(AnswerComesToHold(QUrl(base + QStringLiteral("/metrics")),
+                              R"(tarvik_flows_total{version="sflow"} 2)"));
+    // The hosts' answer is kept for a second: asked until it holds the counted bytes.
+    QVERIFY(AnswerComesToHold(QUrl(base + QStringLiteral("/api/hosts")),
+                              R"("addresses":["10.0.0.7","2001:db8:1::7"],"up_bytes":2000)"));
+    QVERIFY(Ask(QUrl(base + QStringLiteral("/api/routers"))).Body.contains("192.0.2.1"));
+    QCOMPARE(collector.Terminate(), 0);
 }
 
 // A device with an IPv4 and an IPv6 address under one MAC talks to three remotes; /api/top

@@ -47,13 +47,13 @@ QByteArray Label(const char* name, const QByteArray& value)
 
 void IntakeFamilies(QByteArray& out, const TMetricsValues& v)
 {
-    static const char* const versions[] = {"5", "9", "10"};
+    static const char* const versions[] = {"5", "9", "10", "sflow"};
     TFamily datagrams(out, "tarvik_datagrams_total", "counter",
-                      "Flow datagrams taken in, by NetFlow version (10 is IPFIX).");
+                      "Flow datagrams taken in, by NetFlow version (10 is IPFIX) or sflow.");
     for (int i = 0; i < TIntakeCounts::Versions; ++i)
         datagrams.Labelled(Label("version", versions[i]), double(v.Intake.Datagrams[size_t(i)]));
     TFamily flows(out, "tarvik_flows_total", "counter",
-                  "Flow records counted, by NetFlow version (10 is IPFIX).");
+                  "Flow records counted, by NetFlow version (10 is IPFIX) or sflow.");
     for (int i = 0; i < TIntakeCounts::Versions; ++i)
         flows.Labelled(Label("version", versions[i]), double(v.Intake.Flows[size_t(i)]));
     TFamily(out, "tarvik_station_reports_total", "counter", "Station report datagrams taken in.")
@@ -77,7 +77,7 @@ void IntakeFamilies(QByteArray& out, const TMetricsValues& v)
         .Labelled(Label("reason", "report_field_too_long"), double(v.Limits.ReportsTooLong))
         .Labelled(Label("reason", "bad_address"), double(v.Limits.BadAddresses))
         .Labelled(Label("reason", "sender_not_allowed"), double(v.Limits.StrangerReports));
-    if (v.KernelDrops.Flows || v.KernelDrops.Stations) {
+    if (v.KernelDrops.Flows || v.KernelDrops.Stations || v.KernelDrops.Sflow) {
         TFamily dropped(
             out, "tarvik_datagrams_dropped_total", "counter",
             "Datagrams the system dropped before the collector could read them, by port.");
@@ -85,6 +85,8 @@ void IntakeFamilies(QByteArray& out, const TMetricsValues& v)
             dropped.Labelled(Label("port", "2055"), double(*v.KernelDrops.Flows));
         if (v.KernelDrops.Stations)
             dropped.Labelled(Label("port", "2056"), double(*v.KernelDrops.Stations));
+        if (v.KernelDrops.Sflow)
+            dropped.Labelled(Label("port", "6343"), double(*v.KernelDrops.Sflow));
     }
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the NetFlow datagram fixtures of this folder (v5, v9 and IPFIX). Each file is one datagram,
+"""Writes the flow datagram fixtures of this folder (NetFlow v5, v9, IPFIX and sFlow). Each file is one datagram,
 named after the case it shows; tests/test_flow_intake.cpp says what it expects of each.
 
 Record n (from 0) of a fixture runs from 10.0.0.(n+1):(1000+n) to 192.0.2.(n+1):(80+n)
@@ -90,3 +90,60 @@ write("v9-field-length-65535.bin",
 jumbo = b"".join(data_record(n % 3) for n in range(130))
 write("v9-jumbo-130-records.bin",
       v9(22, flowset(0, template_record(256)), flowset(256, jumbo, align=4)))
+
+
+# sFlow version 5 (UDP 6343): a datagram of the agent 192.0.2.1 with flow samples whose raw
+# packet headers are Ethernet frames (untagged IPv4, 802.1Q-tagged IPv6), a counter sample
+# between them, and an expanded flow sample with an IPv4 data record only.
+def xdr_opaque(data):
+    return struct.pack(">I", len(data)) + data + bytes((4 - len(data) % 4) % 4)
+
+
+def sflow_element(fmt, data):
+    return struct.pack(">I", fmt) + xdr_opaque(data)
+
+
+def ethernet(packet, ether_type, tags=()):
+    frame = bytes.fromhex("00aabbccdd01" "00aabbccdd02")
+    for tag in tags:
+        frame += struct.pack(">HH", tag, 100)
+    return frame + struct.pack(">H", ether_type) + packet
+
+
+def ipv4(n, length):
+    return (struct.pack(">BBHIBBH", 0x45, 0, length, 0, 64, 6, 0) + bytes([10, 0, 0, n + 1]) +
+            bytes([192, 0, 2, n + 1]) + struct.pack(">HH", 1000 + n, 80 + n))
+
+
+def ipv6(n, payload):
+    return (struct.pack(">IHBB", 0x60000000, payload, 17, 64) +
+            bytes.fromhex("20010db8000100000000000000000000")[:15] + bytes([n + 1]) +
+            bytes.fromhex("20010db800ff00000000000000000000")[:15] + bytes([n + 1]) +
+            struct.pack(">HH", 1000 + n, 80 + n))
+
+
+def sampled_header(frame):
+    return sflow_element(1, struct.pack(">III", 1, len(frame) + 4, 4) + xdr_opaque(frame))
+
+
+def flow_sample(rate, *records, expanded=False):
+    body = struct.pack(">II", 1, 3) + (struct.pack(">I", 3) if expanded else b"")
+    body += struct.pack(">III", rate, rate, 0) + bytes(16 if expanded else 8)
+    body += struct.pack(">I", len(records)) + b"".join(records)
+    return sflow_element(3 if expanded else 1, body)
+
+
+def sflow(sequence, *samples):
+    return (struct.pack(">II", 5, 1) + bytes([192, 0, 2, 1]) +
+            struct.pack(">IIII", 0, sequence, 123456, len(samples)) + b"".join(samples))
+
+
+ipv4_data = sflow_element(3, struct.pack(">II", 300, 6) + bytes([10, 0, 0, 3]) +
+                          bytes([192, 0, 2, 3]) + struct.pack(">IIII", 1002, 82, 0, 0))
+counters = sflow_element(2, struct.pack(">III", 1, 3, 1) + sflow_element(1, bytes(88)))
+write("sflow-samples.bin",
+      sflow(10, flow_sample(10, sampled_header(ethernet(ipv4(0, 100), 0x0800))), counters,
+            flow_sample(1, sampled_header(ethernet(ipv6(1, 160), 0x86dd, (0x8100,)))),
+            flow_sample(100, ipv4_data, expanded=True)))
+write("sflow-sample-past-the-end.bin",
+      sflow(11, flow_sample(10, sampled_header(ethernet(ipv4(0, 100), 0x0800))))[:-10])
