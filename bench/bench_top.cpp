@@ -47,19 +47,25 @@ void Memory()
 void Counting()
 {
     constexpr int kRounds = 2'000'000;
-    TTopSketch<TAddress, TDeviceTalk::kRemotes, TTalkHash> held;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kRounds; ++i)
-        held.Add(Remote(quint32(i % 32)), 100);
-    const double heldNs = double(timer.nsecsElapsed()) / kRounds;
-    TTopSketch<TAddress, TDeviceTalk::kRemotes, TTalkHash> flood;
-    timer.restart();
-    for (int i = 0; i < kRounds; ++i)
-        flood.Add(Remote(quint32(i)), 100);
-    const double newNs = double(timer.nsecsElapsed()) / kRounds;
-    std::printf("a count: %.1f ns for a held remote, %.1f ns for a new one (a full sketch)\n",
-                heldNs, newNs);
+    using TRemotes = TTopSketch<TAddress, TDeviceTalk::kRemotes, TTalkHash>;
+    const auto nsPerCount = [](auto&& remoteOf) {
+        TRemotes sketch;
+        quint64 draw = 7;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kRounds; ++i) {
+            draw = draw * 6364136223846793005u + 1442695040888963407u;
+            sketch.Add(remoteOf(i, draw), qint64(40 + (draw >> 33) % 1460));
+        }
+        return double(timer.nsecsElapsed()) / kRounds;
+    };
+    const double held = nsPerCount([](int i, quint64) { return Remote(quint32(i % 32)); });
+    // flowgen's traffic: 256 remotes drawn evenly, most of them not held at any time.
+    const double tail = nsPerCount([](int, quint64 draw) { return Remote(quint32(draw >> 56)); });
+    const double flood = nsPerCount([](int i, quint64) { return Remote(quint32(i)); });
+    std::printf("a count: %.1f ns for a held remote, %.1f ns amid 256 remotes drawn evenly, "
+                "%.1f ns for a remote never seen before (a full sketch)\n",
+                held, tail, flood);
 }
 
 void Lookups()

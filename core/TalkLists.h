@@ -1,6 +1,6 @@
 // What each device talks to, since the lists were last taken: its top remote hosts and the
 // remote side's ports, by bytes in both directions, in a space-saving sketch each
-// (core/TopSketch.h). A device keeps at most kRemotes remotes and kPorts ports, about 1.5 kB
+// (core/TopSketch.h). A device keeps at most kRemotes remotes and kPorts ports, about 4 kB
 // while it has traffic; a remote with more than 1/kRemotes of the device's bytes is always
 // listed, and any count is high by at most 1/kRemotes of them (1/kPorts for ports).
 //
@@ -16,13 +16,15 @@
 #include <QByteArray>
 #include <vector>
 
-// Multiplicative hashes whose high bits spread keys over the sketches' small indexes.
+// Multiplicative hashes: their high bits, which every bit of the key reaches, spread keys
+// over the sketches' small indexes and filters.
 struct TTalkHash {
-    size_t operator()(const TAddress& a) const
+    static constexpr quint64 kGolden = 0x9E3779B97F4A7C15u;
+    quint64 operator()(const TAddress& a) const
     {
-        return size_t(((a.High() * 0x9E3779B97F4A7C15u) ^ a.Low()) * 0x9E3779B97F4A7C15u >> 40);
+        return ((a.High() * kGolden) ^ a.Low()) * kGolden;
     }
-    size_t operator()(quint16 port) const { return size_t(port * 0x9E3779B1u >> 16); }
+    quint64 operator()(quint16 port) const { return (port + 1u) * kGolden; }
 };
 
 struct TDeviceTalk {

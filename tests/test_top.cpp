@@ -75,6 +75,7 @@ class TestTop : public QObject {
 private slots:
     void sketchRanksAndKeepsItsBound_data();
     void sketchRanksAndKeepsItsBound();
+    void newKeyTakesOverTheSmallestCounter();
     void intakeCountsBothSidesOfEachDevice();
     void daysListsAreReadBackAfterARestart();
     void remotesAreNamedFromTheDatabases();
@@ -131,6 +132,53 @@ void TestTop::sketchRanksAndKeepsItsBound()
         QVERIFY(entry.Bytes - entry.Error <= truth[entry.Item]);
         QVERIFY(entry.Error <= sketch.Total() / 32);
     }
+}
+
+// A new key in a full sketch either waits in the filter, leaving the counters as they were,
+// or takes over the smallest counter with at least its bytes; also after held keys have
+// grown past each other (the heap's bytes lag behind such counts).
+void TestTop::newKeyTakesOverTheSmallestCounter()
+{
+    TTopSketch<int, 32, TIntHash> sketch;
+    QRandomGenerator random(11);
+    int takenOver = 0, waited = 0;
+    for (int step = 0; step < 20000; ++step) {
+        // Mostly a few dozen keys, held or recently dropped; now and then a new one.
+        const int key = random.bounded(10) == 0 ? 1000 + step : int(random.bounded(48));
+        const qint64 bytes = 1 + random.bounded(5000);
+        const auto before = sketch.Ranked();
+        const auto find = [key](const auto& list) {
+            return std::find_if(list.begin(), list.end(),
+                                [key](const auto& entry) { return entry.Item == key; });
+        };
+        const bool held = find(before) != before.end();
+        sketch.Add(key, bytes);
+        if (held || before.size() < 32)
+            continue;
+        const auto after = sketch.Ranked();
+        QCOMPARE(after.size(), size_t(32));
+        const auto added = find(after);
+        if (added == after.end()) {
+            ++waited;
+            for (size_t i = 0; i < after.size(); ++i)
+                QCOMPARE(after[i].Bytes, before[i].Bytes);
+            continue;
+        }
+        ++takenOver;
+        const qint64 smallest = before.back().Bytes;
+        QVERIFY(added->Bytes >= smallest);
+        QVERIFY(added->Error <= smallest);
+        QCOMPARE(added->Bytes - added->Error, bytes);
+        // The key that left held the smallest counter.
+        const auto left = std::find_if(before.begin(), before.end(), [&after](const auto& e) {
+            return std::none_of(after.begin(), after.end(),
+                                [&e](const auto& a) { return a.Item == e.Item; });
+        });
+        QVERIFY(left != before.end());
+        QCOMPARE(left->Bytes, smallest);
+    }
+    QVERIFY(takenOver > 100);
+    QVERIFY(waited > 100);
 }
 
 // Both directions of a flow count to the local device, under its remote and the remote's
