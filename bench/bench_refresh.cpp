@@ -20,9 +20,15 @@ void Fill(TDaten& daten, int hosts, int shown, int clients)
     const double now = daten.NowFraction();
     const QList<QByteArray>& vendors = TVendorList::Registry().Lines();
     for (int i = 0; i < 20; ++i)
-        daten.Lock()->AddRouterRow(TRouterRow{TAddress::V4(0xC0A80001u + quint32(i)), 123456,
-                                              QTime(12, 0), qint64(i) << 30, qint64(i) << 28,
-                                              123400, 56});
+        daten.Lock()->AddRouterRow(TRouterRow{TAddress::V4(0xC0A80001u + quint32(i)),
+                                              123456,
+                                              QTime(12, 0),
+                                              qint64(i) << 30,
+                                              qint64(i) << 28,
+                                              123400,
+                                              56,
+                                              {},
+                                              0});
     const auto tables = daten.Lock();
     for (int i = 0; i < hosts; ++i) {
         const TAddress ip = TAddress::V4(10u << 24 | quint32(i));

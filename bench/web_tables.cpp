@@ -22,9 +22,15 @@ int main(int argc, char* argv[])
         const auto tables = daten.Lock();
         const double now = tables->NowFraction();
         for (int i = 0; i < 20; ++i)
-            tables->AddRouterRow(TRouterRow{TAddress::V4(0xC0A80001u + quint32(i)), 123456,
-                                            QTime(12, 0), qint64(i) << 30, qint64(i) << 28, 123400,
-                                            56});
+            tables->AddRouterRow(TRouterRow{TAddress::V4(0xC0A80001u + quint32(i)),
+                                            123456,
+                                            QTime(12, 0),
+                                            qint64(i) << 30,
+                                            qint64(i) << 28,
+                                            123400,
+                                            56,
+                                            {},
+                                            0});
         for (int i = 0; i < count; ++i) {
             const TAddress ip = TAddress::V4(10u << 24 | quint32(i + 1));
             const int row = tables->AddHostRow(

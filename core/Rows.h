@@ -20,6 +20,8 @@ struct TRouterRow {
     qint64 RouterUpBytes = 0;         // what local hosts sent
     qint64 RouterCountedSequence = 0; // the sequence expected from the flows counted so far
     qint64 RouterLostFlows = 0;
+    QList<quint32> RouterSubAgents; // sFlow: the sub-agents heard, in order (16 at most)
+    qint64 RouterSampleDrops = 0;   // sFlow: packets its sources could not sample
 
     bool operator==(const TRouterRow&) const = default;
 };

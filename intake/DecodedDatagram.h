@@ -21,6 +21,14 @@ struct TDecodedDatagram {
     // sFlow: for each record, the sampled frame's source and destination MACs (48 bits; 0
     // where the sample had no Ethernet header).
     std::vector<std::pair<quint64, quint64>> Macs;
+    // sFlow: each flow sample's source (its type in the top byte, then its index), sequence
+    // in that source's samples, and the source's count of packets it could not sample.
+    struct TSample {
+        quint32 Source = 0;
+        quint32 Sequence = 0;
+        quint32 Drops = 0;
+    };
+    std::vector<TSample> Samples;
     TTemplateCounts Templates; // what its templates could not do
 
     // Empties it for the next datagram; the records' memory is kept for reuse.
@@ -28,10 +36,13 @@ struct TDecodedDatagram {
     {
         std::vector<FlowRecord> records = std::move(Records);
         std::vector<std::pair<quint64, quint64>> macs = std::move(Macs);
+        std::vector<TSample> samples = std::move(Samples);
         records.clear();
         macs.clear();
+        samples.clear();
         *this = TDecodedDatagram{};
         Records = std::move(records);
         Macs = std::move(macs);
+        Samples = std::move(samples);
     }
 };

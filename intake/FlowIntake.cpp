@@ -9,6 +9,11 @@
 #include <algorithm>
 
 namespace {
+// The stream kind of an sFlow source's samples, beside its agent's datagrams.
+constexpr int kSflowSamples = kSflowVersion + 1;
+// Sub-agents an agent's row lists.
+constexpr qsizetype kSubAgentsShown = 16;
+
 int AddRouter(TTables& tables, const TAddress& ip, qint64 sequence, QTime now)
 {
     TRouterRow row;
@@ -31,15 +36,14 @@ int RouterRow(TTables& tables, const TAddress& from, qint64 sequence, QTime now)
 
 // The row shows the last sequence counted, its stream's counted sequence, and the flows
 // missing from all of the router's streams.
-void ShowSequence(TRouterRow& router, qint64 sequence, const TSequenceTracker::TStep& step,
-                  QTime now)
+void ShowSequence(TRouterRow& router, qint64 sequence, qint64 counted, qint64 lostChange, QTime now)
 {
     if (router.RouterSequence != sequence) {
         router.RouterSequence = sequence;
         router.RouterLastFlowTime = now;
     }
-    router.RouterCountedSequence = step.Counted;
-    router.RouterLostFlows = std::max<qint64>(0, router.RouterLostFlows + step.LostChange);
+    router.RouterCountedSequence = counted;
+    router.RouterLostFlows = std::max<qint64>(0, router.RouterLostFlows + lostChange);
 }
 
 // The MAC as station reports write it, in capitals or not.
@@ -100,14 +104,45 @@ std::optional<FlowStatus> TFlowIntake::HandleDatagram(QByteArrayView datagram, c
     return Account(from, whole, version);
 }
 
-std::optional<FlowStatus> TFlowIntake::HandleSflowDatagram(QByteArrayView datagram)
+std::optional<FlowStatus> TFlowIntake::HandleSflowDatagram(QByteArrayView datagram, TAddress* agent)
 {
     const bool whole = DecodeSflowDatagram(datagram, m_decoded);
     if (!m_decoded.HeaderRead) {
         ++m_counts.Unreadable;
         return {};
     }
+    if (agent)
+        *agent = m_decoded.Agent;
     return Account(m_decoded.Agent, whole, kSflowVersion);
+}
+
+// The source's drop counter, from a sample in order: what it grew by, or all of it where the
+// counter started again.
+void TFlowIntake::TakeDrops(const TStreamKey& source, quint32 drops, TRouterRow& router)
+{
+    if (m_sourceDrops.size() >= TSequenceTracker::kStreams && !m_sourceDrops.contains(source))
+        m_sourceDrops.clear();
+    quint32& last = m_sourceDrops[source];
+    router.RouterSampleDrops += drops >= last ? drops - last : drops;
+    last = drops;
+}
+
+qint64 TFlowIntake::TakeSamples(const TAddress& agent, TRouterRow& router)
+{
+    if (!router.RouterSubAgents.contains(m_decoded.Domain) &&
+        router.RouterSubAgents.size() < kSubAgentsShown) {
+        router.RouterSubAgents.append(m_decoded.Domain);
+        std::sort(router.RouterSubAgents.begin(), router.RouterSubAgents.end());
+    }
+    qint64 lost = 0;
+    for (const TDecodedDatagram::TSample& sample : m_decoded.Samples) {
+        const TStreamKey source{agent, sample.Source, kSflowSamples};
+        const TSequenceTracker::TStep step = m_sequences.Take(source, sample.Sequence, 1, true);
+        lost += step.LostChange;
+        if (step.Forward)
+            TakeDrops(source, sample.Drops, router);
+    }
+    return lost;
 }
 
 std::optional<FlowStatus> TFlowIntake::Account(const TAddress& from, bool whole, int version)
@@ -126,7 +161,12 @@ std::optional<FlowStatus> TFlowIntake::Account(const TAddress& from, bool whole,
     const auto counted = CountedVersion(version);
     ++m_counts.Datagrams[counted];
     m_counts.Flows[counted] += m_decoded.Records.size();
-    ShowSequence(tables->RouterRowAt(row), m_decoded.Sequence, step, now);
+    TRouterRow& router = tables->RouterRowAt(row);
+    // sFlow's lost flows are the samples missing from its sources' sequences, which also
+    // see every datagram lost.
+    const qint64 lostChange =
+        version == kSflowVersion ? TakeSamples(from, router) : step.LostChange;
+    ShowSequence(router, m_decoded.Sequence, step.Counted, lostChange, now);
     for (size_t i = 0; i < m_decoded.Macs.size() && i < m_decoded.Records.size(); ++i) {
         LearnAddress(*tables, m_decoded.Records[i].SrcAddr, m_decoded.Macs[i].first);
         LearnAddress(*tables, m_decoded.Records[i].DstAddr, m_decoded.Macs[i].second);

@@ -40,18 +40,25 @@ public:
     // datagram, a datagram cut short). Holds the data module's lock for the datagram.
     std::optional<FlowStatus> HandleDatagram(QByteArrayView datagram, const TAddress& from);
     // The same for an sFlow datagram: the router is the agent it names, each sub-agent a
-    // stream of its own.
-    std::optional<FlowStatus> HandleSflowDatagram(QByteArrayView datagram);
+    // stream of datagrams and each source a stream of samples; the samples missing from
+    // the latter are the router's lost flows. agent: the agent named, when one was.
+    std::optional<FlowStatus> HandleSflowDatagram(QByteArrayView datagram,
+                                                  TAddress* agent = nullptr);
     TIntakeCounts Counts() const;
 
 private:
     // Counts the decoded datagram's records under the data module's lock.
     std::optional<FlowStatus> Account(const TAddress& from, bool whole, int version);
+    // sFlow: how the samples' sequences change the agent's lost flows; adds the packets its
+    // sources newly could not sample to the row.
+    qint64 TakeSamples(const TAddress& agent, TRouterRow& router);
+    void TakeDrops(const TStreamKey& source, quint32 drops, TRouterRow& router);
 
     TDaten& m_daten;
     TAddressFacts m_facts;
     TTemplateStore m_templates;
     TSequenceTracker m_sequences;
+    QHash<TStreamKey, quint32> m_sourceDrops; // sFlow: each source's last drop count
     TDecodedDatagram m_decoded; // the datagram in hand; its memory serves the next one
     TIntakeCounts m_counts;
 };

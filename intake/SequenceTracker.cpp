@@ -64,11 +64,12 @@ TSequenceTracker::TStep TSequenceTracker::Take(const TStreamKey& key, qint64 seq
         found->Restart(sequence, whole ? advance : 0);
         found->Remember(sequence, advance);
         found->LastUse = m_tick;
-        return {true, found->Counted, 0};
+        return {true, found->Counted, 0, true};
     }
     TStream& stream = *found;
     stream.LastUse = m_tick;
     const qint64 lostBefore = stream.Lost;
+    bool forward = true;
     if (sequence >= stream.End) { // the next datagram, or one after a gap
         if (whole) {
             stream.AddGap(stream.End, sequence);
@@ -78,6 +79,7 @@ TSequenceTracker::TStep TSequenceTracker::Take(const TStreamKey& key, qint64 seq
     } else if (advance <= 0 || stream.IsRepeat(sequence, advance)) {
         return {};                                   // nothing to count, or counted already
     } else if (stream.FillsGap(sequence, advance)) { // late: it heals the loss it made
+        forward = false;
         if (whole) {
             stream.FillGap(sequence, sequence + advance);
             stream.Counted += advance;
@@ -88,7 +90,7 @@ TSequenceTracker::TStep TSequenceTracker::Take(const TStreamKey& key, qint64 seq
     if (whole)
         stream.Remember(sequence, advance);
     stream.Lost = std::max<qint64>(0, stream.End - stream.Counted);
-    return {true, stream.Counted, stream.Lost - lostBefore};
+    return {true, stream.Counted, stream.Lost - lostBefore, forward};
 }
 
 // Forgets the streams not heard from in the last half of the store's size of datagrams: at

@@ -36,6 +36,7 @@ public:
         bool Count = false;    // false: a repeated datagram, or a late one without records
         qint64 Counted = 0;    // the stream's counted sequence after it
         qint64 LostChange = 0; // how its missing flows changed
+        bool Forward = false;  // it moved the stream on: next, after a gap, or a restart
     };
     // A datagram of the stream with its sequence and how far it moves it on (records for v5
     // and IPFIX, 1 for a v9 export packet). A datagram cut short (not whole) is counted as

@@ -193,16 +193,19 @@ std::optional<TPacket> DataRecord(TXdr record, bool v6)
 // One flow sample, or expanded flow sample: its flow, if its records give one.
 bool FlowSample(TXdr sample, bool expanded, TDecodedDatagram& decoded)
 {
-    sample.U32(); // the sample's sequence
-    sample.U32(); // the source id (expanded: its type, then below its index)
+    TDecodedDatagram::TSample facts;
+    facts.Sequence = sample.U32();
+    facts.Source = sample.U32(); // expanded: its type, then its index
     if (expanded)
-        sample.U32();
+        facts.Source = facts.Source << 24 | (sample.U32() & 0xFFFFFF);
     const quint32 rate = std::max<quint32>(1, sample.U32());
     sample.U32(); // sample pool
-    sample.U32(); // drops
+    facts.Drops = sample.U32();
     for (int i = 0; i < (expanded ? 4 : 2); ++i)
         sample.U32(); // input and output interfaces
     const quint32 records = sample.U32();
+    if (sample.Ok())
+        decoded.Samples.push_back(facts);
     std::optional<TPacket> fromHeader, fromData;
     for (quint32 i = 0; i < records && sample.Ok(); ++i) {
         const quint32 format = sample.U32();

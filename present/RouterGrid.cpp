@@ -4,6 +4,29 @@
 #include "core/Clock.h"
 #include "present/NumberTexts.h"
 
+QString RouterName(const TRouterRow& router)
+{
+    QString name = QString::fromLatin1(router.RouterIp.Text());
+    if (router.RouterSubAgents.size() > 1) {
+        QStringList subAgents;
+        for (const quint32 subAgent : router.RouterSubAgents)
+            subAgents << QString::number(subAgent);
+        name += QStringLiteral(" (sub-agents %1)").arg(subAgents.join(QStringLiteral(", ")));
+    }
+    return name;
+}
+
+namespace {
+// The flows lost, and for an sFlow agent whose sources dropped packets, those in brackets.
+QString LossText(const TRouterRow& router)
+{
+    const QString lost = QString::number(router.RouterLostFlows);
+    if (router.RouterSampleDrops == 0)
+        return lost;
+    return QStringLiteral("%1 (%2)").arg(lost).arg(router.RouterSampleDrops);
+}
+} // namespace
+
 const std::array<TRouterColumn, RouterColumn::Count>& RouterColumns()
 {
     using F = const TRouterRow&;
@@ -13,7 +36,7 @@ const std::array<TRouterColumn, RouterColumn::Count>& RouterColumns()
                   .Width = 100,
                   .Widest = Widest::Address,
                   .Bold = true},
-         .Text = [](F r) { return QString::fromLatin1(r.RouterIp.Text()); }},
+         .Text = RouterName},
         {.Look = {.Header = QStringLiteral("FlowSeq."),
                   .Width = 60,
                   .Widest = Widest::TenDigits,
@@ -48,7 +71,7 @@ const std::array<TRouterColumn, RouterColumn::Count>& RouterColumns()
                   .HeaderAlign = right,
                   .Widest = Widest::TenDigits,
                   .Align = right},
-         .Text = [](F r) { return QString::number(r.RouterLostFlows); }},
+         .Text = LossText},
     }};
     return columns;
 }

@@ -18,5 +18,7 @@ struct TRouterColumn {
 
 const std::array<TRouterColumn, RouterColumn::Count>& RouterColumns();
 
+// The router's address, with its sFlow sub-agents where it has more than one.
+QString RouterName(const TRouterRow& router);
 // The texts of a router's row, by column.
 std::array<QString, RouterColumn::Count> RouterRowTexts(const TRouterRow& router);

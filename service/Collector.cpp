@@ -544,7 +544,9 @@ void TCollector::SflowDataReceived(QByteArrayView payload)
 {
     if (!m_intakeEnabled)
         return;
-    m_flowIntake.HandleSflowDatagram(payload);
+    TAddress agent;
+    const std::optional<FlowStatus> status = m_flowIntake.HandleSflowDatagram(payload, &agent);
+    emit FlowDatagramHandled(agent, status);
 }
 
 void TCollector::NMUDP2DataReceived(QByteArrayView payload, const TAddress& from)

@@ -84,7 +84,7 @@ inline char* toString(const TRouterRow& r)
     return TestPrint::Fields()("RouterIp", r.RouterIp)("RouterSequence", r.RouterSequence)(
                "RouterLastFlowTime", r.RouterLastFlowTime)("RouterDownBytes", r.RouterDownBytes)(
                "RouterUpBytes", r.RouterUpBytes)("RouterCountedSequence", r.RouterCountedSequence)(
-               "RouterLostFlows", r.RouterLostFlows)
+               "RouterLostFlows", r.RouterLostFlows)("RouterSampleDrops", r.RouterSampleDrops)
         .Joined();
 }
 

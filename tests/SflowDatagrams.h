@@ -112,17 +112,18 @@ inline QByteArray DataRecord(const TAddress& src, const TAddress& dst, quint16 s
 }
 
 // A flow sample (format 1) or expanded flow sample (3) with its records.
+// Its source is an interface (type 0) of the given index.
 inline QByteArray FlowSample(quint32 rate, const QList<QByteArray>& records, bool expanded = false,
-                             quint32 sequence = 1)
+                             quint32 sequence = 1, quint32 source = 3, quint32 drops = 0)
 {
     QByteArray data;
     Put32(data, sequence);
-    Put32(data, 3); // source: interface 3
     if (expanded)
-        Put32(data, 3);
+        Put32(data, 0);
+    Put32(data, source);
     Put32(data, rate);
     Put32(data, rate * sequence); // sample pool
-    Put32(data, 0);               // drops
+    Put32(data, drops);
     for (int i = 0; i < (expanded ? 4 : 2); ++i)
         Put32(data, 0);
     Put32(data, quint32(records.size()));

@@ -271,8 +271,8 @@ void TestExport::stateTablesMirrorTheCollector()
         const auto tables = daten.Lock();
         AddHost(*tables, "10.0.0.1", "AA", 2147483647, 2147483647); // reported just now
         AddHost(*tables, "172.16.0.1", "BB", 1, 1);                 // not a user: not in akteth
-        tables->AddRouterRow(
-            TRouterRow{Ip("192.168.1.1"), 4294967295, QTime(12, 0, 1), 0, 0, 4294967295, -7});
+        tables->AddRouterRow(TRouterRow{
+            Ip("192.168.1.1"), 4294967295, QTime(12, 0, 1), 0, 0, 4294967295, -7, {}, 0});
         QList<TClientRow> clients;
         for (const auto& [mac, secondsAgo] :
              std::vector<std::pair<QByteArray, double>>{{"NOW", 1}, {"OLD", 70}})

@@ -57,7 +57,7 @@ void TestMainForm::tablesReachTheControls()
     {
         const auto tables = daten.Lock();
         tables->AddRouterRow(
-            TRouterRow{Ip("192.168.1.1"), 5000, QTime(12, 0, 1), 5500000, 1572864, 5030, 0});
+            TRouterRow{Ip("192.168.1.1"), 5000, QTime(12, 0, 1), 5500000, 1572864, 5030, 0, {}, 0});
         tables->AddHostRow(Ip("10.0.0.1"), "00:00:0C:01:02:03", "eth0");
         tables->AddHostRow(Ip("10.0.0.2"), "00:00:0C:01:02:04", "eth0");
         tables->HostRowAt(1).HostLastSeen = 0; // offline, hidden under "only Online User"

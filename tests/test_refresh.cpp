@@ -92,7 +92,8 @@ void TestRefresh::emptyTables()
 void TestRefresh::oneRouter()
 {
     TDaten daten;
-    const TRouterRow router{Ip("192.168.1.1"), 5000, QTime(12, 0, 1), 5500000, 1572864, 5030, 7};
+    const TRouterRow router{
+        Ip("192.168.1.1"), 5000, QTime(12, 0, 1), 5500000, 1572864, 5030, 7, {}, 0};
     daten.Lock()->AddRouterRow(router);
     const RefreshView view = Tick(daten);
     QCOMPARE(view.Routers.Rows.size(), size_t(1));
@@ -108,6 +109,14 @@ void TestRefresh::oneRouter()
     QCOMPARE(view.Routers.Bars[0].Value, 1572864.0);
     QCOMPARE(view.Routers.Bars[0].Label, QStringLiteral("192.168.1.1"));
     QCOMPARE(view.Routers.Bars[0].Colour, Colours::Blue);
+
+    // An sFlow agent lists its sub-agents once it has more than one, and its drops.
+    TRouterRow agent{Ip("192.0.2.9"), 7, QTime(12, 0, 2), 0, 0, 8, 3, {0}, 12};
+    QCOMPARE(RouterRowTexts(agent)[RouterColumn::Ip], QStringLiteral("192.0.2.9"));
+    agent.RouterSubAgents = {0, 1};
+    QCOMPARE(RouterRowTexts(agent)[RouterColumn::Ip],
+             QStringLiteral("192.0.2.9 (sub-agents 0, 1)"));
+    QCOMPARE(RouterRowTexts(agent)[RouterColumn::Loss], QStringLiteral("3 (12)"));
     QCOMPARE(view.Routers.Bars[1].Value, 5500000.0);
     QCOMPARE(view.Routers.Bars[1].Label, QStringLiteral("5.00"));
     QCOMPARE(view.Routers.Bars[1].Colour, Colours::Green);
@@ -428,7 +437,7 @@ void TestRefresh::refreshLeavesTheTablesAsTheyWere()
     AddHost(daten, "10.0.0.1", 1, 1);
     AddHost(daten, "10.0.0.2", 500, 500);
     AddClient(daten, "AA:BB", "strong", 1);
-    daten.Lock()->AddRouterRow(TRouterRow{Ip("10.0.0.254"), 1, QTime(12, 0), 5, 6, 2, 0});
+    daten.Lock()->AddRouterRow(TRouterRow{Ip("10.0.0.254"), 1, QTime(12, 0), 5, 6, 2, 0, {}, 0});
     const QList<THostRow> hosts = daten.Lock()->Hosts();
     const QList<TClientRow> clients = daten.Lock()->Clients();
     const QList<TRouterRow> routers = daten.Lock()->Routers();

@@ -26,6 +26,7 @@ private slots:
     void decodes_data();
     void decodes();
     void countsToHostsUnderTheAgent();
+    void lossFromEachSourcesSamplesAndTheirDrops();
     void fixtures();
     void ipv6AddressesJoinTheDeviceOfTheFramesMac();
 };
@@ -102,18 +103,23 @@ void TestSflow::decodes()
     }
 }
 
-// Flows of the agent count to the local hosts; the agent is the router, and a datagram
-// missing from its sub-agent's sequence is counted lost.
+// Flows of the agent count to the local hosts; the agent is the router, and the sample of a
+// datagram missing from its sub-agent's sequence is counted lost.
 void TestSflow::countsToHostsUnderTheAgent()
 {
     TDaten daten;
     daten.ReplaceNetworkLists({.LocalSubnets = {"10.0"}});
     daten.Lock()->ReportHost(kLan, "00:11:22:33:44:55", "eth0");
     TFlowIntake intake(daten);
-    const QByteArray sample =
-        FlowSample(10, {HeaderRecord(Frame(Ipv4Packet(kLan, kRemote, 50000, 443, 100), false))});
-    QVERIFY(intake.HandleSflowDatagram(Datagram(1, {sample})));
-    QVERIFY(intake.HandleSflowDatagram(Datagram(3, {sample, sample})));
+    const auto sample = [](quint32 sequence) {
+        return FlowSample(10,
+                          {HeaderRecord(Frame(Ipv4Packet(kLan, kRemote, 50000, 443, 100), false))},
+                          false, sequence);
+    };
+    TAddress agent;
+    QVERIFY(intake.HandleSflowDatagram(Datagram(1, {sample(1)}), &agent));
+    QCOMPARE(agent, TAddress::V4(0xC0000201u));
+    QVERIFY(intake.HandleSflowDatagram(Datagram(3, {sample(3), sample(4)})));
     QVERIFY(!intake.HandleSflowDatagram(QByteArray("\0\0\0\x04", 4)));
     const auto tables = daten.Lock();
     QCOMPARE(tables->Routers().size(), 1);
@@ -125,6 +131,47 @@ void TestSflow::countsToHostsUnderTheAgent()
     QCOMPARE(counts.Datagrams[TIntakeCounts::Sflow], quint64(2));
     QCOMPARE(counts.Flows[TIntakeCounts::Sflow], quint64(3));
     QCOMPARE(counts.Unreadable, quint64(1));
+}
+
+// Each source's samples are a sequence of their own, whichever sub-agent or kind of sample
+// carries them: the samples missing are the agent's lost flows, once, also where a whole
+// datagram went missing; a late sample heals it, a repeated one changes nothing, and a source
+// that starts again forgets its loss, as a NetFlow stream does. The sources' drop counters,
+// from samples in order, add up as they grow; one that starts again counts from zero.
+// Sub-agents are listed once there are two.
+void TestSflow::lossFromEachSourcesSamplesAndTheirDrops()
+{
+    TDaten daten;
+    TFlowIntake intake(daten);
+    const QByteArray header =
+        HeaderRecord(Frame(Ipv4Packet(kRemote, kLan, 443, 50000, 100), false));
+    const auto sample = [&header](quint32 source, quint32 sequence, quint32 drops,
+                                  bool expanded = false) {
+        return FlowSample(1, {header}, expanded, sequence, source, drops);
+    };
+    const struct {
+        quint32 subAgent, datagram;
+        QList<QByteArray> samples;
+        qint64 lost, drops;
+    } steps[] = {
+        {0, 1, {sample(3, 1, 0), sample(3, 2, 0)}, 0, 0},
+        {1, 1, {sample(4, 1, 5)}, 0, 5},
+        {0, 2, {sample(3, 5, 2, true)}, 2, 7}, // samples 3 and 4 of source 3 missing
+        {1, 3, {sample(4, 3, 9)}, 3, 11},      // datagram 2 of sub-agent 1 with sample 2
+        {1, 4, {sample(4, 1, 1)}, 3, 11},      // a sample had already
+        {0, 3, {sample(3, 6, 2), sample(4, 2, 1)}, 2, 11}, // late: sample 2 heals its loss
+        {0, 4, {sample(3, 0, 1)}, 0, 12}, // source 3 started again: its loss is forgotten
+    };
+    for (const auto& step : steps) {
+        QVERIFY(intake.HandleSflowDatagram(
+            Datagram(step.datagram, step.samples, kRemote6, step.subAgent)));
+        const TRouterRow router = daten.Lock()->Routers()[0];
+        QCOMPARE(router.RouterLostFlows, step.lost);
+        QCOMPARE(router.RouterSampleDrops, step.drops);
+    }
+    const TRouterRow router = daten.Lock()->Routers()[0];
+    QCOMPARE(router.RouterSubAgents, (QList<quint32>{0, 1}));
+    QCOMPARE(router.RouterIp, kRemote6);
 }
 
 // A device known by its IPv4 report only: its IPv6 address, seen as the source of sampled

@@ -70,8 +70,8 @@ void TestStatements::statementsWithPlainValues()
     QCOMPARE(One(Sql::CurrentHost, Sql::CurrentHostRow(dualStack, false, true)),
              QByteArray("insert into akteth (ip,mac,status,lasttraffic,device,ipv6)\n"
                         "values('10.0.0.7','AA:BB','0',42,'eth0','2001:db8::7 2001:db8::7:1')"));
-    QCOMPARE(One(Sql::Router, Sql::RouterRow(TRouterRow{Ip("192.168.1.1"), 5000, QTime(12, 0, 1), 0,
-                                                        0, 5030, 7})),
+    QCOMPARE(One(Sql::Router, Sql::RouterRow(TRouterRow{
+                                  Ip("192.168.1.1"), 5000, QTime(12, 0, 1), 0, 0, 5030, 7, {}, 0})),
              QByteArray("insert into aktrouter (ip,flowsequenz,lastflow,ploss)\n"
                         "values('192.168.1.1','5000','12:00:01',7)"));
     QCOMPARE(One(Sql::WirelessClient,
@@ -111,8 +111,8 @@ void TestStatements::severalRowsFollowTheFirst()
 {
     const TSqlStatement insert{
         Sql::Router,
-        {Sql::RouterRow(TRouterRow{Ip("10.0.0.1"), 1, QTime(1, 2, 3), 0, 0, 1, 0}),
-         Sql::RouterRow(TRouterRow{Ip("2001:db8::1"), 2, QTime(23, 0), 0, 0, 2, -3})}};
+        {Sql::RouterRow(TRouterRow{Ip("10.0.0.1"), 1, QTime(1, 2, 3), 0, 0, 1, 0, {}, 0}),
+         Sql::RouterRow(TRouterRow{Ip("2001:db8::1"), 2, QTime(23, 0), 0, 0, 2, -3, {}, 0})}};
     QCOMPARE(insert.PlainText(),
              QByteArray("insert into aktrouter (ip,flowsequenz,lastflow,ploss)\n"
                         "values('10.0.0.1','1','01:02:03',0),('2001:db8::1','2','23:00:00',-3)"));

@@ -330,7 +330,10 @@ void TestWebProgram::sflowCountsLikeFlowsAndLearnsIpv6Addresses()
     // The hosts' answer is kept for a second: asked until it holds the counted bytes.
     QVERIFY(AnswerComesToHold(QUrl(base + QStringLiteral("/api/hosts")),
                               R"("addresses":["10.0.0.7","2001:db8:1::7"],"up_bytes":2000)"));
-    QVERIFY(Ask(QUrl(base + QStringLiteral("/api/routers"))).Body.contains("192.0.2.1"));
+    const QByteArray routers = Ask(QUrl(base + QStringLiteral("/api/routers"))).Body;
+    QVERIFY2(routers.contains(R"("ip":"192.0.2.1")") &&
+                 routers.contains(R"("lost_flows":0,"sample_drops":0,"sub_agents":[0])"),
+             routers.constData());
     QCOMPARE(collector.Terminate(), 0);
 }
 

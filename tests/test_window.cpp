@@ -26,9 +26,15 @@ void Fill(TDaten& daten)
     daten.ReplaceNetworkLists({.LocalSubnets = {"192.168.1"}});
     const auto tables = daten.Lock();
     for (quint32 i = 1; i <= 3; ++i)
-        tables->AddRouterRow(TRouterRow{TAddress::V4(0xC0A86464u + i), kTenDigits,
-                                        QTime(23, 59, 59), 1294967295000, 1294967295000, kTenDigits,
-                                        kTenDigits});
+        tables->AddRouterRow(TRouterRow{TAddress::V4(0xC0A86464u + i),
+                                        kTenDigits,
+                                        QTime(23, 59, 59),
+                                        1294967295000,
+                                        1294967295000,
+                                        kTenDigits,
+                                        kTenDigits,
+                                        {},
+                                        0});
     for (int i = 1; i <= 5; ++i) {
         // The last device has a private MAC.
         const QByteArray mac =

@@ -42,7 +42,13 @@ QByteArray RouterValues(const QList<TRouterRow>& routers)
             .Integer(r.RouterSequence)
             .Key("lost_flows")
             .Integer(r.RouterLostFlows)
-            .Key("last_flow");
+            .Key("sample_drops")
+            .Integer(r.RouterSampleDrops)
+            .Key("sub_agents")
+            .BeginArray();
+        for (const quint32 subAgent : r.RouterSubAgents)
+            json.Integer(subAgent);
+        json.EndArray().Key("last_flow");
         if (r.RouterLastFlowTime.isValid())
             json.String(r.RouterLastFlowTime.toString(Qt::ISODate));
         else
