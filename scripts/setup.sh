@@ -15,10 +15,10 @@ case "${1:-}" in
                         busybox socat netcat-openbsd shellcheck dpkg-dev file xvfb xauth
                         openssl curl python3 chromium prometheus
                         mariadb-server galera-4 rsync sqlite3 faketime libfaketime
-                        python3-aiosmtpd libmaxmind-db-writer-perl mmdb-bin) ;;
+                        python3-aiosmtpd libmaxmind-db-writer-perl mmdb-bin pmacct) ;;
     --database) packages+=(mariadb-server-core mariadb-client-core) ;;
     --galera) packages+=(mariadb-server mariadb-client-core galera-4 rsync) ;;
-    --bench) packages+=(softflowd nfdump mariadb-server-core mariadb-client-core) ;;
+    --bench) packages+=(softflowd nfdump pmacct mariadb-server-core mariadb-client-core) ;;
     --package) packages+=(dpkg-dev file) ;;
     --screenshot) packages+=(xvfb xauth imagemagick) ;;
 esac

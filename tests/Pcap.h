@@ -25,6 +25,12 @@ public:
         m_file.write(header);
     }
 
+    // The MACs of the frames written from now on, as "02:00:00:00:00:01".
+    void SetMacs(const QByteArray& src, const QByteArray& dst)
+    {
+        m_macs = QByteArray(dst).replace(':', "") + QByteArray(src).replace(':', "");
+    }
+
     // One packet with payloadBytes of payload; returns its IP length (what NetFlow counts).
     int Packet(quint32 src, quint32 dst, quint16 sport, quint16 dport, int protocol,
                int payloadBytes, quint32 second)
@@ -88,8 +94,7 @@ private:
     }
     void WriteFrame(const char* etherType, const QByteArray& ip, quint32 second)
     {
-        const QByteArray frame =
-            QByteArray::fromHex(QByteArray("00112233445566778899aabb") + etherType) + ip;
+        const QByteArray frame = QByteArray::fromHex(m_macs + etherType) + ip;
         QByteArray record;
         PutLe32(record, 1700000000 + second);
         PutLe32(record, 0);
@@ -126,4 +131,5 @@ private:
 
     QFile m_file;
     quint16 m_id = 1;
+    QByteArray m_macs = "00112233445566778899aabb"; // destination, then source
 };

@@ -1,7 +1,8 @@
 // The station reporter run here as on a router: "ip" and "iw" are stand-ins that print
 // recorded outputs (tests/router), the other tools are BusyBox's or the one UDP sender of
 // the case. Its reports reach the real collector, which saves the hosts and clients; with
-// softflowd beside it, the traffic of a capture is credited to the reported hosts.
+// softflowd beside it, the traffic of a capture is credited to the reported hosts, and with
+// pmacctd's sfprobe, the samples of one.
 #include "Collector.h"
 #include "FlowDatagrams.h"
 #include "Pcap.h"
@@ -10,6 +11,7 @@
 #include "naming/MacNameImport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -18,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUdpSocket>
+#include <QtEndian>
 
 namespace {
 const QString kReporter = QStringLiteral(TARVIK_SOURCE "/reporter/tarvik-station");
@@ -117,6 +120,100 @@ bool ReplayCapture(const QString& capture, const QString& version)
            softflowd.exitCode() == 0;
 }
 
+// pmacctd's sfprobe samples a capture at the rate to its end. Returns the sFlow datagrams
+// it sent, or none when it failed.
+QByteArrayList SampleCapture(const QString& capture, int rate)
+{
+    QUdpSocket receiver;
+    if (!receiver.bind(QHostAddress::LocalHost))
+        return {};
+    receiver.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 8 << 20);
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("pmacctd.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("daemonize: false\npcap_savefile: " + capture.toUtf8() +
+               "\npcap_savefile_wait: false\nplugins: sfprobe\nsfprobe_receiver: 127.0.0.1:" +
+               QByteArray::number(receiver.localPort()) +
+               "\nsfprobe_agentip: 192.0.2.1\nsampling_rate: " + QByteArray::number(rate) + '\n');
+    file.close();
+    QProcess pmacctd;
+    pmacctd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    pmacctd.setStandardOutputFile(QProcess::nullDevice());
+    pmacctd.start(Tool(QStringLiteral("pmacctd")), {QStringLiteral("-f"), config});
+    QByteArrayList datagrams;
+    const auto take = [&] {
+        while (receiver.hasPendingDatagrams())
+            datagrams << receiver.receiveDatagram().data();
+    };
+    QElapsedTimer bound;
+    bound.start();
+    // Read while it runs, so that no datagram waits long in the socket's buffer.
+    while (pmacctd.state() != QProcess::NotRunning && bound.elapsed() < 60000) {
+        if (receiver.waitForReadyRead(20))
+            take();
+        else
+            pmacctd.waitForFinished(1);
+    }
+    take();
+    if (pmacctd.state() != QProcess::NotRunning || pmacctd.exitStatus() != QProcess::NormalExit ||
+        pmacctd.exitCode() != 0)
+        return {};
+    return datagrams;
+}
+
+// What the sFlow datagrams' flow samples say of each address, read here on their own: the
+// IP length of each sampled Ethernet frame times its sampling rate, by source and by
+// destination.
+struct TSampled {
+    QHash<TAddress, qint64> From, To;
+    int Samples = 0;
+};
+TSampled ReadSamples(const QByteArrayList& datagrams)
+{
+    TSampled sampled;
+    for (const QByteArray& d : datagrams) {
+        const auto u32 = [&d](qsizetype at) { return qFromBigEndian<quint32>(d.constData() + at); };
+        qsizetype at = 8 + (u32(4) == 1 ? 4 : 16) + 12;
+        const quint32 samples = u32(at);
+        at += 4;
+        for (quint32 i = 0; i < samples; ++i) {
+            const quint32 format = u32(at), size = u32(at + 4);
+            const qsizetype body = at + 8;
+            at = body + size;
+            if (format != 1)
+                continue;
+            const quint32 rate = u32(body + 8);
+            // sequence, source, rate, pool, drops, input, output, records; then the records:
+            // format, length, and for the raw header protocol, frame length, stripped, size
+            qsizetype record = body + 32;
+            for (quint32 n = u32(body + 28); n > 0 && u32(record) != 1; --n)
+                record += 8 + u32(record + 4);
+            if (record >= at || u32(record) != 1)
+                continue;
+            const uchar* frame = reinterpret_cast<const uchar*>(d.constData() + record + 24);
+            const quint16 type = qFromBigEndian<quint16>(frame + 12);
+            const uchar* ip = frame + 14;
+            TAddress src, dst;
+            qint64 length = 0;
+            if (type == 0x0800) {
+                length = qFromBigEndian<quint16>(ip + 2);
+                src = TAddress::V4(qFromBigEndian<quint32>(ip + 12));
+                dst = TAddress::V4(qFromBigEndian<quint32>(ip + 16));
+            } else {
+                length = qFromBigEndian<quint16>(ip + 4) + 40;
+                src = TAddress::V6(ip + 8);
+                dst = TAddress::V6(ip + 24);
+            }
+            sampled.From[src] += length * rate;
+            sampled.To[dst] += length * rate;
+            ++sampled.Samples;
+        }
+    }
+    return sampled;
+}
+
 QByteArray Here()
 {
     QFile name(QStringLiteral("/proc/sys/kernel/hostname"));
@@ -139,11 +236,14 @@ private slots:
     void trafficIsCreditedToReportedHosts();
     void dualStackDevicesGetAllTheirBytes_data();
     void dualStackDevicesGetAllTheirBytes();
+    void sfprobeSamplesCountToTheDevices_data();
+    void sfprobeSamplesCountToTheDevices();
 };
 
 void TestReporter::initTestCase()
 {
-    for (const char* tool : {"busybox", "socat", "nc.openbsd", "dash", "bash", "softflowd"})
+    for (const char* tool :
+         {"busybox", "socat", "nc.openbsd", "dash", "bash", "softflowd", "pmacctd"})
         QVERIFY2(!Tool(QString::fromLatin1(tool)).isEmpty(),
                  qPrintable(QStringLiteral("%1 is installed by scripts/setup.sh --tests")
                                 .arg(QString::fromLatin1(tool))));
@@ -472,6 +572,104 @@ void TestReporter::dualStackDevicesGetAllTheirBytes()
         const THostRow& host = tables->Hosts()[row];
         QCOMPARE(host.HostMac, device.Mac);
         QCOMPARE(host.HostIpv6.size(), 2);
+        QCOMPARE(host.HostUpBytes, device.Up);
+        QCOMPARE(host.HostDownBytes, device.Down);
+    }
+}
+
+void TestReporter::sfprobeSamplesCountToTheDevices_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("every packet") << 1;
+    QTest::newRow("one packet in ten") << 10;
+}
+
+// pmacctd's sfprobe samples a dual-stack capture to the sFlow port. The devices were reported
+// with their IPv4 address alone, and the IPv6 /64 is among the local subnets: their IPv6
+// addresses join them from the MACs of the sampled frames, so their totals hold their IPv4
+// and IPv6 bytes. At rate 1 those are the capture's IP lengths; at rate 10 they are what the
+// samples say, read here from the datagrams themselves.
+void TestReporter::sfprobeSamplesCountToTheDevices()
+{
+    QFETCH(int, rate);
+    struct Device {
+        QByteArray Mac;
+        TAddress V4, V6;
+        qint64 Up = 0, Down = 0;
+    };
+    QList<Device> devices;
+    for (int i = 0; i < 5; ++i)
+        devices << Device{"02:00:00:00:02:1" + QByteArray::number(i),
+                          *TAddress::Parse("192.168.1." + QByteArray::number(150 + i)),
+                          *TAddress::Parse("2001:db8:1::" + QByteArray::number(0x150 + i, 16))};
+    const QByteArray routerMac = "0a:00:00:00:00:01";
+    const TAddress remote4 = *TAddress::Parse("93.184.216.34");
+    const TAddress remote6 = *TAddress::Parse("2606:4700::1111");
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("sampled.pcap"));
+    {
+        PcapWriter pcap(capture);
+        for (int packet = 0; packet < 40; ++packet)
+            for (Device& device : devices)
+                for (const TAddress& address : {device.V4, device.V6}) {
+                    const TAddress far = address.IsV4() ? remote4 : remote6;
+                    pcap.SetMacs(device.Mac, routerMac);
+                    device.Up += pcap.Packet(address, far, 40000, 443, 6, 40 + packet, 1);
+                    pcap.SetMacs(routerMac, device.Mac);
+                    device.Down += pcap.Packet(far, address, 443, 40000, 6, 1000 + packet, 1);
+                }
+        // sfprobe keeps its last datagram, unfilled, when it ends: the capture ends with
+        // frames between two remote hosts, so that it holds none of the devices'.
+        pcap.SetMacs(routerMac, "0a:00:00:00:00:02");
+        for (int packet = 0; packet < 100; ++packet)
+            pcap.Packet(remote4, *TAddress::Parse("198.51.100.9"), 53, 53, 17, 100, 2);
+    }
+
+    const QByteArrayList datagrams = SampleCapture(capture, rate);
+    QVERIFY(!datagrams.isEmpty());
+    const TSampled sampled = ReadSamples(datagrams);
+    if (rate == 1) {
+        for (const Device& device : devices) {
+            QCOMPARE(sampled.From.value(device.V4) + sampled.From.value(device.V6), device.Up);
+            QCOMPARE(sampled.To.value(device.V4) + sampled.To.value(device.V6), device.Down);
+        }
+    } else {
+        QVERIFY(sampled.Samples > 0 && sampled.Samples < 400 + 100);
+        for (Device& device : devices) {
+            device.Up = sampled.From.value(device.V4) + sampled.From.value(device.V6);
+            device.Down = sampled.To.value(device.V4) + sampled.To.value(device.V6);
+        }
+    }
+
+    Collector collector;
+    {
+        TDaten start;
+        start.ReplaceNetworkLists({.LocalSubnets = {"192.168.1", "2001:db8:1::/64"}});
+        QVERIFY(start.SaveConfig(ConfigIn(collector.Folder())));
+    }
+    QVERIFY(collector.StartAndWait());
+    QUdpSocket router;
+    for (const Device& device : devices)
+        router.writeDatagram("a " + device.V4.Text() + " b c " + device.Mac + " d br-lan",
+                             QHostAddress::LocalHost, 2056);
+    // The reports are taken in before the file is written; the next start has the devices.
+    QCOMPARE(collector.Terminate(), 0);
+    QVERIFY(collector.StartAndWait());
+    for (const QByteArray& datagram : datagrams)
+        QCOMPARE(router.writeDatagram(datagram, QHostAddress::LocalHost, 6343),
+                 qint64(datagram.size()));
+    // What waits on the port is taken in before the file is written.
+    QCOMPARE(collector.Terminate(), 0);
+
+    TDaten saved;
+    saved.LoadConfig(ConfigIn(collector.Folder()));
+    const auto tables = saved.Lock();
+    for (const Device& device : devices) {
+        const int row = tables->FindHost(device.V4);
+        QVERIFY2(row >= 0, device.Mac.constData());
+        const THostRow& host = tables->Hosts()[row];
+        QCOMPARE(host.HostIpv6.size(), 1);
+        QCOMPARE(host.HostIpv6[0].Address, device.V6);
         QCOMPARE(host.HostUpBytes, device.Up);
         QCOMPARE(host.HostDownBytes, device.Down);
     }
