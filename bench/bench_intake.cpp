@@ -1,8 +1,9 @@
 // The flow intake path on its own: UDP socket -> decoder -> router tracking -> accounting,
 // with 50 dual-stack host rows (each with two IPv6 addresses) and a few local prefixes. Counts the
 // flows it took in and the CPU it used, and prints one RESULT line once the sender has gone quiet.
-// bench/intake.sh drives it with the load generator and compares it with nfcapd.
-//   build/bench/bench_intake PORT [MAX_SECONDS]
+// bench/intake.sh drives it with the load generator and compares it with nfcapd; with "sflow"
+// it takes sFlow datagrams, as the collector's sFlow port does.
+//   build/bench/bench_intake PORT [MAX_SECONDS] [sflow]
 #include "CpuSeconds.h"
 #include "intake/FlowDecoder.h"
 #include "intake/FlowIntake.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
         return 1;
     const quint16 port = quint16(QByteArray(argv[1]).toUInt());
     const int maxSeconds = argc > 2 ? QByteArray(argv[2]).toInt() : 60;
+    const bool sflow = argc > 3 && QByteArray(argv[3]) == "sflow";
 
     TDaten daten;
     // The load generator's local hosts are 192.168.1.1-254, over IPv6 2001:db8:1::192.168.1.x;
@@ -48,7 +50,9 @@ int main(int argc, char* argv[])
                               if (datagrams++ == 0)
                                   sinceFirst.start();
                               sinceLast.start();
-                              if (const auto status = intake.HandleDatagram(payload, from))
+                              const auto status = sflow ? intake.HandleSflowDatagram(payload)
+                                                        : intake.HandleDatagram(payload, from);
+                              if (status)
                                   flows += quint64(status->Count);
                           });
     QString error;

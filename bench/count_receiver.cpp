@@ -24,13 +24,17 @@ unsigned Read16(const unsigned char* p)
     return unsigned(p[0]) << 8 | p[1];
 }
 
-// The data records a datagram announces.
+// The data records a datagram announces (sFlow: its samples).
 unsigned long long FlowsIn(const unsigned char* p, unsigned size)
 {
     if (size < 24)
         return 0;
     const unsigned version = Read16(p);
     const unsigned count = Read16(p + 2);
+    if (version == 0 && count == 5) { // sFlow version 5: its samples, after an IPv4 agent
+        return size >= 28 && Read16(p + 6) == 1 ? unsigned(Read16(p + 24)) << 16 | Read16(p + 26)
+                                                : 0;
+    }
     if (version == 9)
         return count - (Read16(p + 20) == 0 && count > 0 ? 1 : 0);
     return version == 5 ? count : 0;

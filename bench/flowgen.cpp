@@ -6,9 +6,12 @@
 // template in its first datagram and every 64th). Half the records are uploads of a local
 // host (local source), half downloads (local destination). With -6 (v9 only) the records
 // carry IPv6 addresses: the local host a.b.c.d of the range is 2001:db8:1::a.b.c.d (in
-// 2001:db8:1::/64), the remote ones are in 2001:db8:ff::/64.
+// 2001:db8:1::/64), the remote ones are in 2001:db8:ff::/64. With -v sflow it sends sFlow
+// version 5 datagrams instead: each record a flow sample at rate 1 of a TCP packet's
+// Ethernet, IPv4 and TCP headers, whose IP length is the flow's bytes (the agent is the
+// exporter's address; sequence: the datagrams it sent before).
 //
-//   flowgen -t 127.0.0.1:2055 [-v 5|9] [-6] [-e EXPORTERS] [-F FLOWS_PER_SECOND]
+//   flowgen -t 127.0.0.1:2055 [-v 5|9|sflow] [-6] [-e EXPORTERS] [-F FLOWS_PER_SECOND]
 //           [-n DATAGRAMS] [-T SECONDS] [-l FIRST-LAST] [-r RECORDS] [-s SEED] [-q]
 //
 // Prints "RESULT datagrams=.. flows=.. bytes_out=.. bytes_in=.. seconds=.."; exit status 0
@@ -32,6 +35,7 @@
 namespace {
 constexpr int kHeader = 24;
 constexpr int kRecord = 48;
+constexpr int kSflow = 6343; // Options::Version of sFlow
 
 struct Options {
     sockaddr_in Target{};
@@ -113,7 +117,7 @@ bool ParseOptions(int argc, char** argv, Options& o)
         } else if (flag == "-r") {
             o.Records = std::atoi(value);
         } else if (flag == "-v") {
-            o.Version = std::atoi(value);
+            o.Version = std::strcmp(value, "sflow") == 0 ? kSflow : std::atoi(value);
         } else if (flag == "-s") {
             o.Seed = std::strtoull(value, nullptr, 10);
         } else if (flag == "-l") {
@@ -126,8 +130,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
         }
     }
     return target && o.Exporters >= 1 && o.Exporters <= 200 && o.Records >= 1 && o.Records <= 30 &&
-           o.Datagrams >= 0 && o.Seconds > 0 && (o.Version == 5 || o.Version == 9) &&
-           (!o.Ipv6 || o.Version == 9);
+           o.Datagrams >= 0 && o.Seconds > 0 &&
+           (o.Version == 5 || o.Version == 9 || o.Version == kSflow) && (!o.Ipv6 || o.Version == 9);
 }
 
 struct Exporter {
@@ -256,8 +260,65 @@ int MakeV9Datagram(const Options& o, Exporter& e, unsigned char* out, Totals& to
     return static_cast<int>(p - out);
 }
 
-int MakeDatagram(const Options& o, Exporter& e, unsigned char* out, Totals& totals)
+// sFlow: one flow sample (format 1) with one raw packet header record of an Ethernet frame
+// of a TCP packet over IPv4: 14 + 20 + 20 bytes of header, padded to 56.
+constexpr int kSflowHeader = 54;
+constexpr int kSflowSample = 8 + 32 + 8 + 16 + 56;
+
+unsigned char* PutSflowSample(const Flow& flow, uint32_t sequence, unsigned char* p)
 {
+    std::memset(p, 0, kSflowSample);
+    Put32(p, 1);
+    Put32(p + 4, kSflowSample - 8);
+    Put32(p + 8, sequence);
+    Put32(p + 12, 1);        // source: interface 1
+    Put32(p + 16, 1);        // sampling rate
+    Put32(p + 20, sequence); // sample pool
+    Put32(p + 36, 1);        // records
+    unsigned char* record = p + 40;
+    Put32(record, 1); // raw packet header
+    Put32(record + 4, 16 + 56);
+    Put32(record + 8, 1); // Ethernet
+    Put32(record + 12, 14 + flow.Bytes + 4);
+    Put32(record + 16, 4);
+    Put32(record + 20, kSflowHeader);
+    unsigned char* frame = record + 24;
+    const unsigned char macs[12] = {0x02, 0, 0, 0, 0, 1, 0x02, 0, 0, 0, 0, 2};
+    std::memcpy(frame, macs, sizeof macs);
+    Put16(frame + 12, 0x0800);
+    unsigned char* ip = frame + 14;
+    ip[0] = 0x45;
+    Put16(ip + 2, flow.Bytes);
+    ip[8] = 64;
+    ip[9] = 6;
+    Put32(ip + 12, flow.Src);
+    Put32(ip + 16, flow.Dst);
+    Put16(ip + 20, flow.SrcPort);
+    Put16(ip + 22, flow.DstPort);
+    ip[32] = 0x50;
+    return p + kSflowSample;
+}
+
+int MakeSflowDatagram(const Options& o, Exporter& e, unsigned char* out, Totals& totals,
+                      uint32_t agent)
+{
+    Put32(out, 5);
+    Put32(out + 4, 1);
+    Put32(out + 8, agent);
+    Put32(out + 12, 0);
+    Put32(out + 16, e.Packets++);
+    Put32(out + 20, 0);
+    Put32(out + 24, static_cast<uint32_t>(o.Records));
+    unsigned char* p = out + 28;
+    for (int r = 0; r < o.Records; ++r)
+        p = PutSflowSample(NextFlow(o, e, totals), e.Sequence++, p);
+    return static_cast<int>(p - out);
+}
+
+int MakeDatagram(const Options& o, Exporter& e, unsigned char* out, Totals& totals, uint32_t agent)
+{
+    if (o.Version == kSflow)
+        return MakeSflowDatagram(o, e, out, totals, agent);
     return o.Version == 9 ? MakeV9Datagram(o, e, out, totals) : MakeV5Datagram(o, e, out, totals);
 }
 } // namespace
@@ -298,9 +359,11 @@ int main(int argc, char** argv)
     // Each exporter sends a burst of datagrams in one system call, as a busy router's
     // exporter does; the generator, not its system calls, sets the pace.
     constexpr int kBurst = 16;
-    // Room for the longest datagram: 30 v5 records, or 30 IPv6 v9 records and the template.
+    // Room for the longest datagram: 30 v5 records, 30 IPv6 v9 records and the template, or
+    // 30 sFlow samples.
     constexpr size_t kSlot =
-        std::max(kHeader + kRecord * 30, 20 + 8 + 4 * 7 + 4 + kV9Ipv6Record * 30 + 3);
+        std::max({kHeader + kRecord * 30, 20 + 8 + 4 * 7 + 4 + kV9Ipv6Record * 30 + 3,
+                  28 + kSflowSample * 30});
     std::vector<unsigned char> buffers(kBurst * kSlot);
     int status = 0;
     while (totals.Datagrams < o.Datagrams) {
@@ -321,13 +384,15 @@ int main(int argc, char** argv)
             }
         }
         while (totals.Datagrams < due) {
-            Exporter& e = exporters[static_cast<size_t>((totals.Datagrams / kBurst) % o.Exporters)];
+            const auto number = static_cast<size_t>((totals.Datagrams / kBurst) % o.Exporters);
+            Exporter& e = exporters[number];
             const int count = static_cast<int>(std::min<long long>(kBurst, due - totals.Datagrams));
             iovec parts[kBurst];
             mmsghdr messages[kBurst];
             for (int i = 0; i < count; ++i) {
                 unsigned char* datagram = buffers.data() + static_cast<size_t>(i) * kSlot;
-                const int length = MakeDatagram(o, e, datagram, totals);
+                const int length = MakeDatagram(o, e, datagram, totals,
+                                                0x7F00000Bu + static_cast<uint32_t>(number));
                 parts[i] = {datagram, static_cast<size_t>(length)};
                 messages[i] = {};
                 messages[i].msg_hdr.msg_iov = &parts[i];

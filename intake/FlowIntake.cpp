@@ -134,13 +134,22 @@ qint64 TFlowIntake::TakeSamples(const TAddress& agent, TRouterRow& router)
         router.RouterSubAgents.append(m_decoded.Domain);
         std::sort(router.RouterSubAgents.begin(), router.RouterSubAgents.end());
     }
+    // A run of samples of one source in sequence is taken as one step: most datagrams hold
+    // a run or two, and each step is a look-up of the source's stream.
     qint64 lost = 0;
-    for (const TDecodedDatagram::TSample& sample : m_decoded.Samples) {
-        const TStreamKey source{agent, sample.Source, kSflowSamples};
-        const TSequenceTracker::TStep step = m_sequences.Take(source, sample.Sequence, 1, true);
+    const auto& samples = m_decoded.Samples;
+    for (size_t first = 0, end = 0; first < samples.size(); first = end) {
+        for (end = first + 1;
+             end < samples.size() && samples[end].Source == samples[first].Source &&
+             samples[end].Sequence == samples[end - 1].Sequence + 1;
+             ++end) {
+        }
+        const TStreamKey source{agent, samples[first].Source, kSflowSamples};
+        const TSequenceTracker::TStep step =
+            m_sequences.Take(source, samples[first].Sequence, int(end - first), true);
         lost += step.LostChange;
         if (step.Forward)
-            TakeDrops(source, sample.Drops, router);
+            TakeDrops(source, samples[end - 1].Drops, router);
     }
     return lost;
 }

@@ -1,8 +1,6 @@
 // sFlow version 5 datagrams.
 #include "intake/SflowDecoder.h"
 
-#include <optional>
-
 namespace {
 // A reader of XDR (big-endian, 4-byte aligned) that never reads past its end: a read that
 // would fails, and so does every read after it.
@@ -80,14 +78,11 @@ TAddress V4At(const uchar* at)
     return TAddress::V4(quint32(at[0]) << 24 | quint32(at[1]) << 16 | quint32(at[2]) << 8 | at[3]);
 }
 
-// A sampled packet as far as flows need it.
+// A sampled packet as far as flows need it: its flow, whose Bytes are its IP length, and
+// the MACs of its Ethernet frame (0 for none).
 struct TPacket {
-    TAddress Src;
-    TAddress Dst;
-    quint16 SrcPort = 0;
-    quint16 DstPort = 0;
-    qint64 IpLength = 0;
-    quint64 SrcMac = 0; // of the Ethernet frame; 0 for none
+    FlowRecord Flow;
+    quint64 SrcMac = 0;
     quint64 DstMac = 0;
 };
 
@@ -104,40 +99,41 @@ bool CarriesPorts(int protocol)
     return protocol == 6 || protocol == 17; // TCP, UDP
 }
 
-// An IPv4 header at offset of the sampled bytes.
-std::optional<TPacket> Ipv4At(const uchar* h, qsizetype size, qsizetype offset)
+// An IPv4 header at offset of the sampled bytes, into flow; false when there is none.
+bool Ipv4At(const uchar* h, qsizetype size, qsizetype offset, FlowRecord& flow)
 {
     if (size - offset < 20 || h[offset] >> 4 != 4)
-        return std::nullopt;
+        return false;
     const qsizetype headerLength = (h[offset] & 0x0f) * 4;
     if (headerLength < 20)
-        return std::nullopt;
-    TPacket packet{V4At(h + offset + 12), V4At(h + offset + 16), 0, 0, Be16(h + offset + 2)};
+        return false;
+    flow = {V4At(h + offset + 12), V4At(h + offset + 16), 0, 0, Be16(h + offset + 2)};
     const bool firstFragment = (Be16(h + offset + 6) & 0x1fff) == 0;
     const qsizetype ports = offset + headerLength;
     if (CarriesPorts(h[offset + 9]) && firstFragment && size - ports >= 4) {
-        packet.SrcPort = Be16(h + ports);
-        packet.DstPort = Be16(h + ports + 2);
+        flow.SrcPort = Be16(h + ports);
+        flow.DstPort = Be16(h + ports + 2);
     }
-    return packet;
+    return true;
 }
 
-std::optional<TPacket> Ipv6At(const uchar* h, qsizetype size, qsizetype offset)
+bool Ipv6At(const uchar* h, qsizetype size, qsizetype offset, FlowRecord& flow)
 {
     if (size - offset < 40 || h[offset] >> 4 != 6)
-        return std::nullopt;
-    TPacket packet{TAddress::V6(h + offset + 8), TAddress::V6(h + offset + 24), 0, 0,
-                   40 + qint64(Be16(h + offset + 4))};
+        return false;
+    flow = {TAddress::V6(h + offset + 8), TAddress::V6(h + offset + 24), 0, 0,
+            40 + qint64(Be16(h + offset + 4))};
     const qsizetype ports = offset + 40;
     if (CarriesPorts(h[offset + 6]) && size - ports >= 4) {
-        packet.SrcPort = Be16(h + ports);
-        packet.DstPort = Be16(h + ports + 2);
+        flow.SrcPort = Be16(h + ports);
+        flow.DstPort = Be16(h + ports + 2);
     }
-    return packet;
+    return true;
 }
 
-// A raw packet header record: header protocol 1 (Ethernet), 11 (IPv4) or 12 (IPv6).
-std::optional<TPacket> SampledHeader(TXdr record)
+// A raw packet header record: header protocol 1 (Ethernet), 11 (IPv4) or 12 (IPv6), into
+// packet; false when it gives no flow.
+bool SampledHeader(TXdr record, TPacket& packet)
 {
     const quint32 protocol = record.U32();
     record.U32(); // frame length
@@ -146,48 +142,48 @@ std::optional<TPacket> SampledHeader(TXdr record)
     const qsizetype size = header.Left();
     const uchar* h = header.Bytes(size);
     if (!record.Ok() || !h)
-        return std::nullopt;
+        return false;
     if (protocol == 11)
-        return Ipv4At(h, size, 0);
+        return Ipv4At(h, size, 0, packet.Flow);
     if (protocol == 12)
-        return Ipv6At(h, size, 0);
+        return Ipv6At(h, size, 0, packet.Flow);
     if (protocol != 1 || size < 14)
-        return std::nullopt;
+        return false;
     qsizetype offset = 12;
     quint16 type = Be16(h + offset);
     // 802.1Q, QinQ (802.1ad) and the older QinQ tag: each 4 bytes before the next type.
     for (int tags = 0; (type == 0x8100 || type == 0x88a8 || type == 0x9100) && tags < 4; ++tags) {
         offset += 4;
         if (size - offset < 2)
-            return std::nullopt;
+            return false;
         type = Be16(h + offset);
     }
     offset += 2;
-    std::optional<TPacket> packet = type == 0x0800   ? Ipv4At(h, size, offset)
-                                    : type == 0x86dd ? Ipv6At(h, size, offset)
-                                                     : std::nullopt;
-    if (packet) {
-        packet->DstMac = MacAt(h);
-        packet->SrcMac = MacAt(h + 6);
+    const bool read = type == 0x0800   ? Ipv4At(h, size, offset, packet.Flow)
+                      : type == 0x86dd ? Ipv6At(h, size, offset, packet.Flow)
+                                       : false;
+    if (read) {
+        packet.DstMac = MacAt(h);
+        packet.SrcMac = MacAt(h + 6);
     }
-    return packet;
+    return read;
 }
 
-// An IPv4 (format 3) or IPv6 (format 4) data record.
-std::optional<TPacket> DataRecord(TXdr record, bool v6)
+// An IPv4 (format 3) or IPv6 (format 4) data record, into packet; false when cut short.
+bool DataRecord(TXdr record, bool v6, TPacket& packet)
 {
-    TPacket packet;
-    packet.IpLength = record.U32();
+    FlowRecord& flow = packet.Flow;
+    flow.Bytes = record.U32();
     record.U32(); // protocol
     const uchar* src = record.Bytes(v6 ? 16 : 4);
     const uchar* dst = record.Bytes(v6 ? 16 : 4);
-    packet.SrcPort = quint16(record.U32());
-    packet.DstPort = quint16(record.U32());
+    flow.SrcPort = quint16(record.U32());
+    flow.DstPort = quint16(record.U32());
     if (!record.Ok())
-        return std::nullopt;
-    packet.Src = v6 ? TAddress::V6(src) : V4At(src);
-    packet.Dst = v6 ? TAddress::V6(dst) : V4At(dst);
-    return packet;
+        return false;
+    flow.SrcAddr = v6 ? TAddress::V6(src) : V4At(src);
+    flow.DstAddr = v6 ? TAddress::V6(dst) : V4At(dst);
+    return true;
 }
 
 // One flow sample, or expanded flow sample: its flow, if its records give one.
@@ -206,22 +202,24 @@ bool FlowSample(TXdr sample, bool expanded, TDecodedDatagram& decoded)
     const quint32 records = sample.U32();
     if (sample.Ok())
         decoded.Samples.push_back(facts);
-    std::optional<TPacket> fromHeader, fromData;
+    // The packet's own header where the sample has one, else its data record.
+    TPacket fromHeader, fromData;
+    bool haveHeader = false, haveData = false;
     for (quint32 i = 0; i < records && sample.Ok(); ++i) {
         const quint32 format = sample.U32();
         TXdr record = sample.Part(sample.U32());
         if (!sample.Ok())
             break;
-        if (format == 1 && !fromHeader)
-            fromHeader = SampledHeader(record);
-        else if ((format == 3 || format == 4) && !fromData)
-            fromData = DataRecord(record, format == 4);
+        if (format == 1 && !haveHeader)
+            haveHeader = SampledHeader(record, fromHeader);
+        else if ((format == 3 || format == 4) && !haveData)
+            haveData = DataRecord(record, format == 4, fromData);
     }
-    const std::optional<TPacket>& packet = fromHeader ? fromHeader : fromData;
-    if (packet) {
-        decoded.Records.push_back({packet->Src, packet->Dst, packet->SrcPort, packet->DstPort,
-                                   packet->IpLength * qint64(rate)});
-        decoded.Macs.push_back({packet->SrcMac, packet->DstMac});
+    if (haveHeader || haveData) {
+        const TPacket& packet = haveHeader ? fromHeader : fromData;
+        decoded.Records.push_back(packet.Flow);
+        decoded.Records.back().Bytes *= qint64(rate);
+        decoded.Macs.push_back({packet.SrcMac, packet.DstMac});
     }
     return sample.Ok();
 }
