@@ -57,11 +57,16 @@ TFormUsage::TFormUsage(TCollector& collector, QWidget* parent)
     layout->addLayout(ranges);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_period);
-    auto* pages = new QTabWidget(this);
-    pages->setObjectName(QStringLiteral("UsagePages"));
-    pages->addTab(usage, QStringLiteral("Usage"));
-    pages->addTab(MakeTalkPage(), QStringLiteral("Talks to"));
-    (new QVBoxLayout(this))->addWidget(pages);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("UsagePages"));
+    m_pages->addTab(usage, QStringLiteral("Usage"));
+    m_pages->addTab(MakeTalkPage(), QStringLiteral("Talks to"));
+    (new QVBoxLayout(this))->addWidget(m_pages);
+    // The lists are read when their page is shown, not with every refresh of the chart.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == kTalkPage)
+            ShowTalk();
+    });
     connect(m_ranges, &QButtonGroup::idClicked, this,
             [this](int range) { SetRange(TChartRange(range)); });
     connect(m_timer, &QTimer::timeout, this, &TFormUsage::Refresh);
@@ -166,7 +171,8 @@ void TFormUsage::Refresh()
         (point.Start == period ? thisTotal : lastTotal) += point.Up + point.Down;
     m_period->setText(PeriodTotalsText(period, thisTotal, lastTotal, calendar));
     ShowChart();
-    ShowTalk();
+    if (m_pages->currentIndex() == kTalkPage)
+        ShowTalk();
 }
 
 void TFormUsage::ShowChart()

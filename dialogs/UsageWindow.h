@@ -13,6 +13,7 @@
 class QButtonGroup;
 class QLabel;
 class QRadioButton;
+class QTabWidget;
 class QTimer;
 class TCollector;
 class TProfGrid;
@@ -27,6 +28,7 @@ class TFormUsage : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 10000;
+    static constexpr int kTalkPage = 1; // the page of what the device talks to
 
     explicit TFormUsage(TCollector& collector, QWidget* parent = nullptr);
 
@@ -58,6 +60,7 @@ private:
     QLabel* m_period = nullptr;
     QTimer* m_timer = nullptr;
     QRadioButton* m_talkOfPeriod = nullptr;
+    QTabWidget* m_pages = nullptr; // the usage, then what the device talks to
     TProfGrid* m_remotes = nullptr;
     TProfGrid* m_ports = nullptr;
     TProfGrid* m_networks = nullptr;

@@ -241,31 +241,24 @@ void TAlertMail::SetServer(TMailServer server)
 
 void TAlertMail::Deliver(const TAlertEvent& event)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_server.Host.isEmpty() || m_server.Recipients.isEmpty())
-            return;
-        if (m_queue.size() >= kQueueLimit) {
-            m_bound.CountOver();
-            return;
-        }
+    const std::lock_guard lock(m_mutex);
+    if (m_server.Host.isEmpty() || m_server.Recipients.isEmpty())
+        return;
+    if (m_queue.size() >= kQueueLimit) {
+        m_bound.CountOver();
+        return;
     }
-    if (m_bound.Take())
-        Enqueue(event);
+    if (!m_bound.Take())
+        return;
+    m_queue.push_back(
+        {AlertMailText(event, SenderOf(m_server), m_server.Recipients), m_clock.elapsed(), 0});
+    m_wake.notify_all();
 }
 
 quint64 TAlertMail::Delivered() const
 {
     const std::lock_guard lock(m_mutex);
     return m_delivered;
-}
-
-void TAlertMail::Enqueue(const TAlertEvent& event)
-{
-    const std::lock_guard lock(m_mutex);
-    m_queue.push_back(
-        {AlertMailText(event, SenderOf(m_server), m_server.Recipients), m_clock.elapsed(), 0});
-    m_wake.notify_all();
 }
 
 void TAlertMail::NewMinute()

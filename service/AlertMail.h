@@ -88,7 +88,6 @@ private:
         qint64 MadeMs = 0;
         int Tries = 0;
     };
-    void Enqueue(const TAlertEvent& event);
     void NewMinute();
     void SendLoop();
     // Sends one mail; the empty text when the server took it, else why not.

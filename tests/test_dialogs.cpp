@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -649,8 +650,11 @@ void TestDialogs::usageHistoryOpensOnAHostsTraffic()
         tables->Talk().Add(slot, Ip("2001:db8::1"), 53, 100);
         tables->Talk().Add(slot, Ip("198.51.100.1"), 443, 5000);
     }
-    usage.Refresh();
+    // Read when the page is shown, not with the chart's refresh while it is hidden.
     TProfGrid* remotes = Named<TProfGrid>(&usage, "TalkRemotes");
+    usage.Refresh();
+    QCOMPARE(remotes->model()->rowCount(), 0);
+    Named<QTabWidget>(&usage, "UsagePages")->setCurrentIndex(1);
     const auto text = [](TProfGrid* grid, int row, int column) {
         return grid->model()->index(row, column).data().toString();
     };
